@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "file_system.h"
+
+namespace sorvanta {
+
+// The single data channel: at most one data file open at a time. Every operation returns 0 or
+// the failure number (errno). Opening while a file is open fails with EBUSY and leaves the
+// open one as it is.
+class DataChannel {
+public:
+    explicit DataChannel(FileSystem& files = posix_file_system());
+    ~DataChannel();
+    DataChannel(const DataChannel&) = delete;
+    DataChannel& operator=(const DataChannel&) = delete;
+
+    int open_for_reading(const std::string& path);
+    // Creates the file when it is missing. An existing file is never emptied.
+    int open_for_writing(const std::string& path);
+    // Creates the file when it is missing; every write goes to its end.
+    int open_for_append(const std::string& path);
+
+    // Length in bytes of the open file.
+    int length(std::int64_t& bytes);
+
+    // Writes text followed by CR LF in one write. A write that fails part-way is cut back, so
+    // the file never holds half a line.
+    int write_line(std::string_view text);
+
+    // Closing a closed channel does nothing.
+    int close();
+
+    [[nodiscard]] bool is_open() const { return fd_ >= 0; }
+
+private:
+    int open_with(const std::string& path, int flags);
+
+    FileSystem& files_;
+    int fd_ = -1;
+    std::string line_;  // reused for every record, so writing one allocates nothing
+};
+
+}  // namespace sorvanta

@@ -1,0 +1,71 @@
+#include "data_files.h"
+
+#include <cstdio>
+
+namespace sorvanta {
+
+namespace {
+constexpr int kPathPanel = 1;
+}  // namespace
+
+std::string data_file_name(const LocalTime& t, std::int16_t flg_hour) {
+    char name[32];
+    const int length = (flg_hour != 0) ? std::snprintf(name, sizeof name, "%04u%02u%02u_%02u.txt",
+                                                       t.year, t.month, t.day, t.hour)
+                                       : std::snprintf(name, sizeof name, "%04u%02u%02u.txt",
+                                                       t.year, t.month, t.day);
+    return std::string(name, static_cast<std::size_t>(length));
+}
+
+std::string data_file_path(const std::string& save_path, const std::string& name) {
+    return save_path + "/" + name;
+}
+
+std::string header_line(const LocalTime& t, std::string_view comment) {
+    char head[64];
+    const int length =
+        std::snprintf(head, sizeof head, " Recive Data ,%02u/%02u/%02u,%02u:%02u:%02u,",
+                      t.year % 100u, t.month, t.day, t.hour, t.minute, t.second);
+    std::string line(head, static_cast<std::size_t>(length));
+    line += comment;
+    return line;
+}
+
+bool File_open(kvtm37_def& state, DataChannel& channel, WindowOps& window, const Clock& clock) {
+    const LocalTime now = clock();
+    state.data_file = data_file_path(state.save_path, data_file_name(now, state.flg_hour));
+
+    // A file that cannot be opened for reading counts as new.
+    const bool is_new = channel.open_for_reading(state.data_file) != 0;
+    if (is_new) {
+        window.set_status_panel(kPathPanel, state.data_file);
+    }
+    channel.close();
+
+    if (is_new) {
+        // The first failure is the one worth reporting: once the open fails, the steps after
+        // it could only add "no file open".
+        int failure = channel.open_for_writing(state.data_file);
+        std::int64_t bytes = -1;
+        if (failure == 0) {
+            failure = channel.length(bytes);
+        }
+        // A file that exists but could not be read keeps its records and gets no header.
+        if (failure == 0 && bytes == 0) {
+            failure = channel.write_line(header_line(now, state.file_comment));
+        }
+        if (failure != 0) {
+            window.message_box("Data file output error.  " + std::to_string(failure));
+            return false;
+        }
+        channel.close();
+    }
+
+    if (const int failure = channel.open_for_append(state.data_file); failure != 0) {
+        window.message_box("Unable to open data file1.  " + std::to_string(failure));
+        return false;
+    }
+    return true;
+}
+
+}  // namespace sorvanta

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "data_channel.h"
+#include "kvtm37_def.h"
+#include "local_clock.h"
+#include "window_ops.h"
+
+namespace sorvanta {
+
+// "yyyymmdd.txt", or "yyyymmdd_hh.txt" when flg_hour is non-zero.
+[[nodiscard]] std::string data_file_name(const LocalTime& time, std::int16_t flg_hour);
+
+// save_path, "/" and the name. The separator is added whatever save_path ends with.
+[[nodiscard]] std::string data_file_path(const std::string& save_path, const std::string& name);
+
+// The first line of a new data file, without its line end:
+// " Recive Data ,yy/mm/dd,hh:mm:ss,<comment>".
+[[nodiscard]] std::string header_line(const LocalTime& created, std::string_view comment);
+
+// Chooses the data file for a record completed now, creates it with its header when it is new,
+// and leaves it open for appending on the channel. Failures are reported in a message box with
+// their number. Returns true only when the channel is open for appending to state.data_file;
+// the caller writes the record and closes the channel in every case.
+[[nodiscard]] bool File_open(kvtm37_def& state, DataChannel& channel, WindowOps& window,
+                             const Clock& clock);
+
+}  // namespace sorvanta

@@ -1,0 +1,30 @@
+#include "file_system.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace sorvanta {
+
+namespace {
+
+class PosixFileSystem final : public FileSystem {
+public:
+    int open(const char* path, int flags, mode_t mode) override {
+        return ::open(path, flags | O_CLOEXEC, mode);
+    }
+    ssize_t write(int fd, const void* data, std::size_t size) override {
+        return ::write(fd, data, size);
+    }
+    int fstat(int fd, struct stat* info) override { return ::fstat(fd, info); }
+    int ftruncate(int fd, off_t length) override { return ::ftruncate(fd, length); }
+    int close(int fd) override { return ::close(fd); }
+};
+
+}  // namespace
+
+FileSystem& posix_file_system() {
+    static PosixFileSystem system;
+    return system;
+}
+
+}  // namespace sorvanta

@@ -1,0 +1,28 @@
+#include <gtest/gtest.h>
+
+#include "kvtm37_def.h"
+
+namespace sorvanta {
+namespace {
+
+TEST(SharedState, StartsWithPortOneAt9600DailyFilesNoStampsAndNoComment) {
+    const kvtm37_def state;
+    EXPECT_EQ(state.com_port, 1);
+    EXPECT_EQ(state.baud_rate, "9600");
+    EXPECT_EQ(state.flg_datetime, kFalse);
+    EXPECT_EQ(state.flg_msec, kFalse);
+    EXPECT_EQ(state.flg_hour, 0);
+    EXPECT_EQ(state.file_comment, "");
+    EXPECT_EQ(state.stop_flag, kTrue);
+    EXPECT_EQ(state.tim_flag, kFalse);
+    EXPECT_TRUE(state.rcv_data.empty());
+    EXPECT_TRUE(state.rcv_buf.empty());
+    EXPECT_TRUE(state.data_file.empty());
+}
+
+TEST(SharedState, OneInstanceServesTheProcess) {
+    EXPECT_EQ(&process_state(), &process_state());
+}
+
+}  // namespace
+}  // namespace sorvanta
