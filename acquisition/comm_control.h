@@ -30,7 +30,7 @@ inline constexpr int kEvDisconnect = 1100;
 // failure number of the operation (an errno value), 0 on success; a failing setter leaves
 // the component as it was.
 class CommControl {
-public:
+  public:
     virtual ~CommControl() = default;
 
     virtual int CommPort(std::int16_t port) = 0;  // selects the port opened next
@@ -45,7 +45,8 @@ public:
     virtual int PortOpen(bool open) = 0;  // opens / closes the port
     [[nodiscard]] virtual bool PortOpen() const = 0;
 
-    // Bytes waiting to be taken; 0 while the port is closed.
+    // Bytes waiting to be taken; 0 while the port is closed, except that bytes received
+    // before a hang-up stay waiting until taken (closing the port discards them).
     [[nodiscard]] virtual int InBufferCount() = 0;
     // Setting 0 discards what is waiting, including what the kernel holds.
     virtual int InBufferCount(int count) = 0;
