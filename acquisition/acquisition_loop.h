@@ -15,7 +15,7 @@ namespace sorvanta {
 // shows it, until STOP. It runs on the window's thread and yields only inside its tick waits,
 // where every other handler of the program runs.
 class AcquisitionLoop {
-public:
+  public:
     AcquisitionLoop(kvtm37_def& state, CommControl& port, WindowOps& window,
                     std::function<void()> init_comm, Clock clock, DataChannel& channel);
 
@@ -27,7 +27,7 @@ public:
     // END: the loop returns at its next step, without touching the port or a file again.
     void request_end();
 
-private:
+  private:
     // (members: the loop's own)
 };
 

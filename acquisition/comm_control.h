@@ -30,7 +30,7 @@ inline constexpr int kEvDisconnect = 1100;
 // failure number of the operation (an errno value), 0 on success; a failing setter leaves
 // the component as it was.
 class CommControl {
-public:
+  public:
     virtual ~CommControl() = default;
 
     virtual int CommPort(std::int16_t port) = 0;  // selects the port opened next

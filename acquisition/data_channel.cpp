@@ -12,7 +12,9 @@ constexpr mode_t kNewFileMode = 0666;  // narrowed by the user's umask
 
 DataChannel::DataChannel(FileSystem& files) : files_(files) {}
 
-DataChannel::~DataChannel() { close(); }
+DataChannel::~DataChannel() {
+    close();
+}
 
 int DataChannel::open_with(const std::string& path, int flags) {
     if (fd_ >= 0) {
@@ -26,7 +28,9 @@ int DataChannel::open_with(const std::string& path, int flags) {
     return 0;
 }
 
-int DataChannel::open_for_reading(const std::string& path) { return open_with(path, O_RDONLY); }
+int DataChannel::open_for_reading(const std::string& path) {
+    return open_with(path, O_RDONLY);
+}
 
 int DataChannel::open_for_writing(const std::string& path) {
     return open_with(path, O_WRONLY | O_CREAT);

@@ -12,7 +12,7 @@ namespace sorvanta {
 // the failure number (errno). Opening while a file is open fails with EBUSY and leaves the
 // open one as it is.
 class DataChannel {
-public:
+  public:
     explicit DataChannel(FileSystem& files = posix_file_system());
     ~DataChannel();
     DataChannel(const DataChannel&) = delete;
@@ -36,7 +36,7 @@ public:
 
     [[nodiscard]] bool is_open() const { return fd_ >= 0; }
 
-private:
+  private:
     int open_with(const std::string& path, int flags);
 
     FileSystem& files_;

@@ -8,7 +8,7 @@ namespace sorvanta {
 namespace {
 
 class PosixFileSystem final : public FileSystem {
-public:
+  public:
     int open(const char* path, int flags, mode_t mode) override {
         return ::open(path, flags | O_CLOEXEC, mode);
     }

@@ -11,7 +11,7 @@ namespace sorvanta {
 // "no space" or "no permission" for a while. Each call returns what the system call returns
 // and leaves the failure in errno.
 class FileSystem {
-public:
+  public:
     virtual ~FileSystem() = default;
     virtual int open(const char* path, int flags, mode_t mode) = 0;
     virtual ssize_t write(int fd, const void* data, std::size_t size) = 0;

@@ -16,9 +16,9 @@ inline constexpr std::int16_t kFalse = 0;
 // Text is bytes: what the line sends is kept as it came, the comment is UTF-8.
 struct kvtm37_def {
     // Settings, changed by the Settings window's Close.
-    std::string save_path;          // directory for data files
-    std::int16_t com_port = 1;      // serial port number
-    std::string baud_rate = "9600"; // first field of the port settings text, used verbatim
+    std::string save_path;               // directory for data files
+    std::int16_t com_port = 1;           // serial port number
+    std::string baud_rate = "9600";      // first field of the port settings text, used verbatim
     std::int16_t flg_datetime = kFalse;  // records carry the date/time stamp
     std::int16_t flg_msec = kFalse;      // the stamp carries milliseconds
     std::string file_comment;            // last field of every data-file header

@@ -8,12 +8,14 @@ namespace {
 constexpr unsigned char kHighestDroppedCode = 15;
 }  // namespace
 
-bool is_line_end(std::string_view chunk) { return chunk == "\r" || chunk == "\r\n"; }
+bool is_line_end(std::string_view chunk) {
+    return chunk == "\r" || chunk == "\r\n";
+}
 
 std::string format_stamp(const LocalTime& t, bool with_msec) {
     char text[32];
-    int length = std::snprintf(text, sizeof text, "%04u/%02u/%02u,%02u:%02u:%02u", t.year,
-                               t.month, t.day, t.hour, t.minute, t.second);
+    int length = std::snprintf(text, sizeof text, "%04u/%02u/%02u,%02u:%02u:%02u", t.year, t.month,
+                               t.day, t.hour, t.minute, t.second);
     if (with_msec) {
         length += std::snprintf(text + length, sizeof text - static_cast<std::size_t>(length),
                                 ".%03u", t.millisecond);

@@ -8,7 +8,7 @@ namespace sorvanta {
 // What the logic asks of the main window. The Qt window implements it; tests and the
 // headless driver implement it without a display. Text is bytes (UTF-8 where it is shown).
 class WindowOps {
-public:
+  public:
     virtual ~WindowOps() = default;
 
     // Status bar panel text; panels are numbered from 1 (1 path, 2 port, 3 phase).

@@ -1,0 +1,229 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "data_files.h"
+#include "faulty_file_system.h"
+#include "fixed_clock.h"
+#include "recording_window.h"
+#include "temp_dir.h"
+
+namespace sorvanta {
+namespace {
+
+using test::FixedClock;
+using test::may25;
+using test::read_file;
+
+TEST(DataFileNames, DailyAndHourlyForms) {
+    struct Case {
+        LocalTime at;
+        std::int16_t flg_hour;
+        const char* name;
+    } cases[] = {
+        {may25(4, 47, 0), 0, "20050525.txt"},
+        {may25(4, 47, 0), 1, "20050525_04.txt"},
+        {may25(23, 59, 59), -1, "20050525_23.txt"},  // any non-zero value means hourly
+        {LocalTime{2026, 1, 2, 0, 0, 0, 0}, 7, "20260102_00.txt"},
+        {LocalTime{2026, 12, 31, 0, 0, 0, 0}, 0, "20261231.txt"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(data_file_name(c.at, c.flg_hour), c.name);
+    }
+    // The separator is added whatever the directory ends with.
+    EXPECT_EQ(data_file_path("/data", "20050525.txt"), "/data/20050525.txt");
+    EXPECT_EQ(data_file_path("/data/", "20050525.txt"), "/data//20050525.txt");
+}
+
+TEST(DataFileHeader, ExactText) {
+    EXPECT_EQ(header_line(may25(13, 46, 5), "Vartu"), " Recive Data ,05/05/25,13:46:05,Vartu");
+    EXPECT_EQ(header_line(LocalTime{2010, 1, 2, 3, 4, 5, 6}, ""),
+              " Recive Data ,10/01/02,03:04:05,");
+    // The comment goes in unchanged, whatever it holds.
+    EXPECT_EQ(header_line(may25(0, 0, 0), "a,b \"日本\";%s"),
+              " Recive Data ,05/05/25,00:00:00,a,b \"日本\";%s");
+}
+
+// A data directory, the state pointing at it, a fixed clock and a recording window.
+class DataFiles : public testing::Test {
+  protected:
+    DataFiles() : clock(may25(13, 46, 5)), channel(files) {
+        state.save_path = dir.path();
+        state.file_comment = "Vartu";
+    }
+
+    // What the acquisition loop does with one record.
+    bool store(const std::string& record) {
+        const bool open = File_open(state, channel, window, clock.clock());
+        if (open) {
+            EXPECT_EQ(channel.write_line(record), 0);
+        }
+        channel.close();
+        return open;
+    }
+
+    test::TempDir dir;
+    kvtm37_def state;
+    FixedClock clock;
+    test::FaultyFileSystem files;
+    DataChannel channel;
+    test::RecordingWindow window;
+};
+
+TEST_F(DataFiles, NewFileHoldsHeaderThenRecordsWithCrLf) {
+    ASSERT_TRUE(store("2005/05/25,13:46:05,A"));
+    clock.set(may25(13, 47, 0));
+    ASSERT_TRUE(store("B"));
+
+    const std::string path = dir.file("20050525.txt");
+    EXPECT_EQ(state.data_file, path);
+    EXPECT_EQ(read_file(path),
+              " Recive Data ,05/05/25,13:46:05,Vartu\r\n2005/05/25,13:46:05,A\r\nB\r\n");
+    // Panel 1 shows the path only when the file is made.
+    EXPECT_EQ(window.panel1_history, std::vector<std::string>{path});
+    EXPECT_TRUE(window.messages.empty());
+    EXPECT_FALSE(channel.is_open());
+}
+
+TEST_F(DataFiles, EmptyCommentEndsTheHeaderAtTheThirdComma) {
+    state.file_comment.clear();
+    ASSERT_TRUE(store("A"));
+    EXPECT_EQ(read_file(dir.file("20050525.txt")), " Recive Data ,05/05/25,13:46:05,\r\nA\r\n");
+}
+
+TEST_F(DataFiles, ExistingFilesAreAppendedToWithoutAHeader) {
+    struct Case {
+        const char* name;
+        std::string before;
+    } cases[] = {
+        {"second start on the same day", " Recive Data ,05/05/25,08:00:00,x\r\nold\r\n"},
+        {"existing empty file", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file("20050525.txt");
+        test::write_file(path, c.before);
+        window.panel1_history.clear();
+        ASSERT_TRUE(store("new"));
+        EXPECT_EQ(read_file(path), c.before + "new\r\n");
+        EXPECT_TRUE(window.panel1_history.empty());
+    }
+}
+
+TEST_F(DataFiles, HourlyFilesChangeAtTheFullHour) {
+    state.flg_hour = 1;
+    clock.set(may25(4, 59, 59, 999));
+    ASSERT_TRUE(store("before"));
+    clock.set(may25(5, 0, 0, 0));
+    ASSERT_TRUE(store("after"));
+    EXPECT_EQ(read_file(dir.file("20050525_04.txt")),
+              " Recive Data ,05/05/25,04:59:59,Vartu\r\nbefore\r\n");
+    EXPECT_EQ(read_file(dir.file("20050525_05.txt")),
+              " Recive Data ,05/05/25,05:00:00,Vartu\r\nafter\r\n");
+}
+
+TEST_F(DataFiles, RecordCompletedAfterMidnightGoesIntoTheNewDaysFile) {
+    clock.set(may25(23, 59, 59, 999));
+    ASSERT_TRUE(store("2005/05/25,23:59:59,late"));
+    // The line began before midnight, so its stamp says the 25th; it ended on the 26th.
+    clock.set(LocalTime{2005, 5, 26, 0, 0, 0, 1});
+    ASSERT_TRUE(store("2005/05/25,23:59:59,across"));
+    EXPECT_EQ(read_file(dir.file("20050525.txt")),
+              " Recive Data ,05/05/25,23:59:59,Vartu\r\n2005/05/25,23:59:59,late\r\n");
+    EXPECT_EQ(read_file(dir.file("20050526.txt")),
+              " Recive Data ,05/05/26,00:00:00,Vartu\r\n2005/05/25,23:59:59,across\r\n");
+}
+
+TEST_F(DataFiles, FailuresAreReportedWithTheirNumberAndWriteNothing) {
+    struct Case {
+        const char* name;
+        int refused_errno;  // refuse every open that writes, or 0
+        bool remove_dir;
+        const char* message;
+    } cases[] = {
+        {"missing directory", 0, true, "Data file output error.  2"},
+        {"read-only directory", EACCES, false, "Data file output error.  13"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir local;
+        state.save_path = c.remove_dir ? local.file("gone") : local.path();
+        files.refuse_open = [&](const std::string&, int flags) {
+            return (flags & O_ACCMODE) == O_RDONLY ? 0 : c.refused_errno;
+        };
+        window.messages.clear();
+        EXPECT_FALSE(store("lost?"));
+        EXPECT_EQ(window.messages, std::vector<std::string>{c.message});
+        EXPECT_FALSE(test::file_exists(state.data_file));
+        EXPECT_FALSE(channel.is_open());
+    }
+}
+
+TEST_F(DataFiles, AppendRefusedGivesTheSecondMessage) {
+    test::write_file(dir.file("20050525.txt"), "kept\r\n");
+    files.refuse_open = [](const std::string&, int flags) {
+        return (flags & O_APPEND) != 0 ? EACCES : 0;
+    };
+    EXPECT_FALSE(store("x"));
+    EXPECT_EQ(window.messages, std::vector<std::string>{"Unable to open data file1.  13"});
+    EXPECT_EQ(read_file(dir.file("20050525.txt")), "kept\r\n");
+}
+
+TEST_F(DataFiles, FileThatCannotBeReadIsNotEmptied) {
+    const std::string path = dir.file("20050525.txt");
+    test::write_file(path, " Recive Data ,05/05/25,08:00:00,x\r\nold\r\n");
+    files.refuse_open = [](const std::string&, int flags) {
+        return (flags & O_ACCMODE) == O_RDONLY ? EACCES : 0;
+    };
+    ASSERT_TRUE(store("new"));
+    EXPECT_EQ(read_file(path), " Recive Data ,05/05/25,08:00:00,x\r\nold\r\nnew\r\n");
+    // It counted as new, so panel 1 shows it.
+    EXPECT_EQ(window.panel1_history, std::vector<std::string>{path});
+    EXPECT_TRUE(window.messages.empty());
+}
+
+TEST_F(DataFiles, FullDiskWhileWritingTheHeaderLeavesNoHalfLine) {
+    files.bytes_before_full = 10;
+    EXPECT_FALSE(store("never"));
+    EXPECT_EQ(window.messages, std::vector<std::string>{"Data file output error.  28"});
+    EXPECT_EQ(read_file(dir.file("20050525.txt")), "");
+
+    // Space again: the file exists now, so it is appended to without a header.
+    files.bytes_before_full = -1;
+    ASSERT_TRUE(store("A"));
+    EXPECT_EQ(read_file(dir.file("20050525.txt")), "A\r\n");
+}
+
+TEST(DataChannel, WriteThatFailsPartWayIsCutBack) {
+    test::TempDir dir;
+    test::FaultyFileSystem files;
+    DataChannel channel(files);
+    const std::string path = dir.file("f.txt");
+    test::write_file(path, "one\r\n");
+    ASSERT_EQ(channel.open_for_append(path), 0);
+    files.bytes_before_full = 3;
+    EXPECT_EQ(channel.write_line("a longer record"), ENOSPC);
+    channel.close();
+    EXPECT_EQ(read_file(path), "one\r\n");
+}
+
+TEST(DataChannel, OneFileAtATime) {
+    test::TempDir dir;
+    DataChannel channel;
+    ASSERT_EQ(channel.open_for_append(dir.file("a.txt")), 0);
+    EXPECT_EQ(channel.open_for_append(dir.file("b.txt")), EBUSY);
+    EXPECT_EQ(channel.write_line("x"), 0);
+    EXPECT_EQ(channel.close(), 0);
+    EXPECT_EQ(channel.close(), 0);
+    EXPECT_EQ(channel.write_line("y"), EBADF);
+    EXPECT_EQ(read_file(dir.file("a.txt")), "x\r\n");
+    EXPECT_FALSE(test::file_exists(dir.file("b.txt")));
+}
+
+}  // namespace
+}  // namespace sorvanta

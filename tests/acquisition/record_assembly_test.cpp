@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "fixed_clock.h"
+#include "record_assembly.h"
+
+namespace sorvanta {
+namespace {
+
+using test::FixedClock;
+using test::may25;
+
+// One byte of the line, with the time at which it arrives.
+struct Arrival {
+    std::string chunk;
+    LocalTime at;
+};
+
+// Feeds the chunks through record assembly as the loop does and returns the records built.
+std::vector<std::string> assemble(kvtm37_def& state, const std::vector<Arrival>& arrivals) {
+    FixedClock clock(may25(0, 0, 0));
+    LineRecord line;
+    std::vector<std::string> records;
+    for (const Arrival& a : arrivals) {
+        clock.set(a.at);
+        state.rcv_data = a.chunk;
+        if (is_line_end(state.rcv_data)) {
+            end_line(state, line, clock.clock());
+            records.push_back(line.rec_text);
+            state.rcv_buf.clear();
+        } else {
+            take_line_char(state, line, clock.clock());
+        }
+    }
+    return records;
+}
+
+// Chunks of one byte each, all arriving at the same time t, one second apart from t onwards.
+std::vector<Arrival> bytes_from(const std::string& bytes, LocalTime t) {
+    std::vector<Arrival> arrivals;
+    for (char c : bytes) {
+        arrivals.push_back({std::string(1, c), t});
+        t.second = static_cast<std::uint16_t>(t.second + 1);
+    }
+    return arrivals;
+}
+
+TEST(ChunkClassification, OnlyCrOrCrLfEndALine) {
+    EXPECT_TRUE(is_line_end("\r"));
+    EXPECT_TRUE(is_line_end("\r\n"));
+    for (const char* chunk : {"\n", "\n\r", "A", "", "\r\r", " \r", "\r\n\n"}) {
+        EXPECT_FALSE(is_line_end(chunk)) << testing::PrintToString(std::string(chunk));
+    }
+}
+
+TEST(StampText, FixedFormatZeroPadded) {
+    EXPECT_EQ(format_stamp(may25(4, 47, 0, 85), false), "2005/05/25,04:47:00");
+    EXPECT_EQ(format_stamp(may25(4, 47, 0, 85), true), "2005/05/25,04:47:00.085");
+    EXPECT_EQ(format_stamp(LocalTime{999, 1, 2, 3, 4, 5, 6}, true), "0999/01/02,03:04:05.006");
+    EXPECT_EQ(format_stamp(LocalTime{2026, 12, 31, 23, 59, 59, 999}, true),
+              "2026/12/31,23:59:59.999");
+
+    kvtm37_def state;
+    const FixedClock clock(may25(4, 47, 0, 85));
+    state.flg_msec = kTrue;
+    EXPECT_EQ(Stamp_text(clock.clock(), state), "2005/05/25,04:47:00.085");
+    state.flg_msec = 1;  // only -1 counts as true
+    EXPECT_EQ(Stamp_text(clock.clock(), state), "2005/05/25,04:47:00");
+}
+
+struct AssemblyCase {
+    const char* name;
+    std::string bytes;
+    std::int16_t flg_datetime;
+    std::int16_t flg_msec;
+    std::vector<std::string> records;
+};
+
+void PrintTo(const AssemblyCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+// Bytes arrive one per second from 04:47:00, so a stamp tells which byte it was taken at.
+class RecordAssembly : public testing::TestWithParam<AssemblyCase> {};
+
+TEST_P(RecordAssembly, BuildsTheRecords) {
+    const AssemblyCase& c = GetParam();
+    kvtm37_def state;
+    state.flg_datetime = c.flg_datetime;
+    state.flg_msec = c.flg_msec;
+    EXPECT_EQ(assemble(state, bytes_from(c.bytes, may25(4, 47, 0, 85))), c.records);
+}
+
+std::string all_high_bytes() {
+    std::string bytes;
+    for (int b = 0x80; b <= 0xFF; ++b) {
+        bytes += static_cast<char>(b);
+    }
+    return bytes;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RecordAssembly,
+    testing::Values(
+        AssemblyCase{"CrLfEndsAndLfIsDropped", "AB\r\n", 0, 0, {"AB"}},
+        AssemblyCase{"TabDroppedDleKept", "A\tB\x10\r", 0, 0, {"AB\x10"}},
+        AssemblyCase{"CodesUpTo15DroppedFrom16Kept",
+                     std::string("\x00\x01\x0e\x0f\x10\x1f\x7f", 7) + "\r",
+                     0,
+                     0,
+                     {"\x10\x1f\x7f"}},
+        AssemblyCase{"LoneLfNeverEndsALine", "A\nB\r", 0, 0, {"AB"}},
+        AssemblyCase{"CommaAndSpaceKeptAsTheyCame", " a, b \r", 0, 0, {" a, b "}},
+        AssemblyCase{"ControlOnlyLineStampingOff", "\t\r", 0, 0, {""}},
+        // The dropped tab still takes the stamp; the record is that stamp and a comma.
+        AssemblyCase{"ControlOnlyLineStampingOn", "\t\r", -1, 0, {"2005/05/25,04:47:00,"}},
+        // The LF after a CR renews the stamp; the stamp that stays is the first kept byte's.
+        AssemblyCase{"StampIsFirstKeptCharacterNotLineEnd",
+                     "A\r\n\tB\r",
+                     -1,
+                     0,
+                     {"2005/05/25,04:47:00,A", "2005/05/25,04:47:04,B"}},
+        AssemblyCase{"MilliSecondsWhenBothFlagsOn", "A\r", -1, -1, {"2005/05/25,04:47:00.085,A"}},
+        AssemblyCase{"MilliSecondsAloneGiveTheBareLine", "A\r", 0, -1, {"A"}},
+        AssemblyCase{"StampingFlagOneCountsAsOff", "A\r", 1, -1, {"A"}},
+        AssemblyCase{"HighBytesPassUnchanged", all_high_bytes() + "\r", 0, 0, {all_high_bytes()}},
+        // Two CRs in a row: the empty line gets a stamp of its own, taken at its line end.
+        AssemblyCase{"EmptyLineGetsItsOwnStamp",
+                     "A\r\r",
+                     -1,
+                     0,
+                     {"2005/05/25,04:47:00,A", "2005/05/25,04:47:02,"}},
+        AssemblyCase{"EmptyLineStampingOffIsEmpty", "A\r\r", 0, 0, {"A", ""}}),
+    [](const testing::TestParamInfo<AssemblyCase>& row) { return std::string(row.param.name); });
+
+TEST(RecordAssembly, MultiByteChunkIsKeptOrDroppedByItsFirstByte) {
+    kvtm37_def state;
+    const std::vector<Arrival> arrivals = {
+        {"AB", may25(1, 0, 0)}, {"\tC", may25(1, 0, 1)}, {"\r\n", may25(1, 0, 2)}};
+    EXPECT_EQ(assemble(state, arrivals), std::vector<std::string>{"AB"});
+}
+
+}  // namespace
+}  // namespace sorvanta

@@ -8,7 +8,7 @@ namespace sorvanta::test {
 
 // A clock that stands where the test puts it. Copies of clock() share the same time.
 class FixedClock {
-public:
+  public:
     explicit FixedClock(LocalTime start) : now_(std::make_shared<LocalTime>(start)) {}
 
     void set(LocalTime time) { *now_ = time; }
@@ -18,13 +18,13 @@ public:
         return [now = now_] { return *now; };
     }
 
-private:
+  private:
     std::shared_ptr<LocalTime> now_;
 };
 
 // 25 May 2005, hh:mm:ss.ms: the date the examples use.
-[[nodiscard]] inline LocalTime may25(std::uint16_t hour, std::uint16_t minute,
-                                     std::uint16_t second, std::uint16_t ms = 0) {
+[[nodiscard]] inline LocalTime may25(std::uint16_t hour, std::uint16_t minute, std::uint16_t second,
+                                     std::uint16_t ms = 0) {
     return LocalTime{2005, 5, 25, hour, minute, second, ms};
 }
 

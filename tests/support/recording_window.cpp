@@ -11,7 +11,9 @@ void RecordingWindow::set_status_panel(int panel, const std::string& text) {
     }
 }
 
-void RecordingWindow::set_label_caption(const std::string& text) { label = text; }
+void RecordingWindow::set_label_caption(const std::string& text) {
+    label = text;
+}
 
 void RecordingWindow::message_box(const std::string& text) {
     messages.push_back(text);

@@ -11,7 +11,7 @@ namespace sorvanta::test {
 // Window operations that only remember what was asked of them. Message boxes return at once
 // (as if OK was pressed); on_message and on_process_events let a test act at those points.
 class RecordingWindow : public WindowOps {
-public:
+  public:
     void set_status_panel(int panel, const std::string& text) override;
     void set_label_caption(const std::string& text) override;
     void message_box(const std::string& text) override;

@@ -10,7 +10,8 @@
 namespace sorvanta::test {
 
 TempDir::TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "sorvanta-test-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "sorvanta-test-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) {
         throw std::runtime_error("mkdtemp failed");
     }
