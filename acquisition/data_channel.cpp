@@ -90,4 +90,8 @@ int DataChannel::close() {
     return files_.close(fd) == 0 ? 0 : errno;
 }
 
+int DataChannel::remove(const std::string& path) {
+    return files_.unlink(path.c_str()) == 0 ? 0 : errno;
+}
+
 }  // namespace sorvanta

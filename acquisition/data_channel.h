@@ -34,6 +34,9 @@ class DataChannel {
     // Closing a closed channel does nothing.
     int close();
 
+    // Removes a file; the channel must not hold it open.
+    int remove(const std::string& path);
+
     [[nodiscard]] bool is_open() const { return fd_ >= 0; }
 
   private:

@@ -1,5 +1,6 @@
 #include "data_files.h"
 
+#include <cerrno>
 #include <cstdio>
 
 namespace sorvanta {
@@ -36,7 +37,8 @@ bool File_open(kvtm37_def& state, DataChannel& channel, WindowOps& window, const
     state.data_file = data_file_path(state.save_path, data_file_name(now, state.flg_hour));
 
     // A file that cannot be opened for reading counts as new.
-    const bool is_new = channel.open_for_reading(state.data_file) != 0;
+    const int unreadable = channel.open_for_reading(state.data_file);
+    const bool is_new = unreadable != 0;
     if (is_new) {
         window.set_status_panel(kPathPanel, state.data_file);
     }
@@ -55,6 +57,12 @@ bool File_open(kvtm37_def& state, DataChannel& channel, WindowOps& window, const
             failure = channel.write_line(header_line(now, state.file_comment));
         }
         if (failure != 0) {
+            // A file made just now whose header did not get out (a full disk) is empty: it goes
+            // again, or the next opening would find it and write records under no header.
+            if (unreadable == ENOENT && bytes == 0) {
+                channel.close();
+                (void)channel.remove(state.data_file);
+            }
             window.message_box("Data file output error.  " + std::to_string(failure));
             return false;
         }

@@ -22,9 +22,11 @@ namespace sorvanta {
 [[nodiscard]] std::string header_line(const LocalTime& created, std::string_view comment);
 
 // Chooses the data file for a record completed now, creates it with its header when it is new,
-// and leaves it open for appending on the channel. Failures are reported in a message box with
-// their number. Returns true only when the channel is open for appending to state.data_file;
-// the caller writes the record and closes the channel in every case.
+// and leaves it open for appending on the channel. A file it has just made whose header could
+// not be written (a full disk) is removed again, so that it is made afresh with its header.
+// Failures are reported in a message box with their number. Returns true only when the channel
+// is open for appending to state.data_file; the caller writes the record and closes the channel
+// in every case.
 [[nodiscard]] bool File_open(kvtm37_def& state, DataChannel& channel, WindowOps& window,
                              const Clock& clock);
 

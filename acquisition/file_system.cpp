@@ -18,6 +18,7 @@ class PosixFileSystem final : public FileSystem {
     int fstat(int fd, struct stat* info) override { return ::fstat(fd, info); }
     int ftruncate(int fd, off_t length) override { return ::ftruncate(fd, length); }
     int close(int fd) override { return ::close(fd); }
+    int unlink(const char* path) override { return ::unlink(path); }
 };
 
 }  // namespace

@@ -18,6 +18,7 @@ class FileSystem {
     virtual int fstat(int fd, struct stat* info) = 0;
     virtual int ftruncate(int fd, off_t length) = 0;
     virtual int close(int fd) = 0;
+    virtual int unlink(const char* path) = 0;
 };
 
 // The real system calls.

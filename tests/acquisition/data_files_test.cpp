@@ -187,16 +187,31 @@ TEST_F(DataFiles, FileThatCannotBeReadIsNotEmptied) {
     EXPECT_TRUE(window.messages.empty());
 }
 
-TEST_F(DataFiles, FullDiskWhileWritingTheHeaderLeavesNoHalfLine) {
+TEST_F(DataFiles, FullDiskWhileWritingTheHeaderLeavesNoFileWithoutItsHeader) {
     files.bytes_before_full = 10;
     EXPECT_FALSE(store("never"));
     EXPECT_EQ(window.messages, std::vector<std::string>{"Data file output error.  28"});
-    EXPECT_EQ(read_file(dir.file("20050525.txt")), "");
+    // The file it had just made is gone again, not left empty.
+    EXPECT_FALSE(test::file_exists(dir.file("20050525.txt")));
 
-    // Space again: the file exists now, so it is appended to without a header.
+    // Space again: the file is made afresh, with its header.
     files.bytes_before_full = -1;
     ASSERT_TRUE(store("A"));
-    EXPECT_EQ(read_file(dir.file("20050525.txt")), "A\r\n");
+    EXPECT_EQ(read_file(dir.file("20050525.txt")),
+              " Recive Data ,05/05/25,13:46:05,Vartu\r\nA\r\n");
+}
+
+TEST_F(DataFiles, FullDiskWhileHeadingAnEmptyFileThatWasThereKeepsIt) {
+    // Counted as new because it could not be read: not made here, so it stays.
+    const std::string path = dir.file("20050525.txt");
+    test::write_file(path, "");
+    files.refuse_open = [](const std::string&, int flags) {
+        return (flags & O_ACCMODE) == O_RDONLY ? EACCES : 0;
+    };
+    files.disk_full = true;
+    EXPECT_FALSE(store("never"));
+    EXPECT_EQ(window.messages, std::vector<std::string>{"Data file output error.  28"});
+    EXPECT_TRUE(test::file_exists(path));
 }
 
 TEST(DataChannel, WriteThatFailsPartWayIsCutBack) {

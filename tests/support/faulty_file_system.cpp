@@ -49,4 +49,8 @@ int FaultyFileSystem::close(int fd) {
     return posix_file_system().close(fd);
 }
 
+int FaultyFileSystem::unlink(const char* path) {
+    return posix_file_system().unlink(path);
+}
+
 }  // namespace sorvanta::test

@@ -24,6 +24,7 @@ class FaultyFileSystem : public FileSystem {
     int fstat(int fd, struct stat* info) override;
     int ftruncate(int fd, off_t length) override;
     int close(int fd) override;
+    int unlink(const char* path) override;
 
     int opens = 0;
     int writes = 0;
