@@ -1,0 +1,132 @@
+// Faults of the disk and the data directory while the instrument streams lines at full speed:
+// the records written during the fault are kept and reach the files, in order and once, when
+// the fault is gone, and the program goes on receiving.
+
+#include <fcntl.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "data_files.h"
+#include "reliability_fixture.h"
+
+namespace sorvanta {
+namespace {
+
+constexpr int kLines = 1500;
+constexpr int kFaultFrom = 500;  // the fault begins once this record is shown
+constexpr int kFaultTo = 1000;   // and ends once this one is shown
+
+class FileFault : public test::ReliabilityTest {
+  public:
+    // The records of a day file the fault took away with it.
+    std::vector<std::string> taken_away;
+};
+
+struct FaultCase {
+    const char* name;
+    std::function<void(FileFault&)> begin, end;
+    // Shown for every record completed while the fault lasts.
+    const char* message;
+};
+
+class FileFaults : public FileFault, public testing::WithParamInterface<FaultCase> {};
+
+TEST_P(FileFaults, RecordsOfTheSpellAreKeptAndWrittenInOrderOnceWhenItEnds) {
+    const FaultCase& fault = GetParam();
+    const std::string during = test::numbered("L", kFaultFrom);
+    const std::string after = test::numbered("L", kFaultTo);
+    window.on_display = [&] {
+        // Between two records, on the loop's own thread: exactly records kFaultFrom + 1 to
+        // kFaultTo meet the fault.
+        if (window.display_text().ends_with(during)) {
+            fault.begin(*this);
+        } else if (window.display_text().ends_with(after)) {
+            fault.end(*this);
+        }
+    };
+    std::jthread instrument_thread;
+    start_run()
+        .act([&] {
+            instrument_thread = std::jthread([this] {
+                instrument->write_all(std::string(test::kPreamble) +
+                                      test::numbered_lines("L", 1, kLines));
+            });
+        })
+        .then([&] { return window.display_text().ends_with(test::numbered("L", kLines)); })
+        .act([this] { stop(); });
+    ASSERT_TRUE(play()) << "stuck at step " << script.step();
+
+    const test::FilesOnDisk on_disk = disk();
+    EXPECT_EQ(on_disk.problem, "");
+    std::vector<std::string> records = taken_away;
+    records.insert(records.end(), on_disk.records.begin(), on_disk.records.end());
+    const auto expected = test::numbered_records("L", 1, kLines);
+    EXPECT_EQ(test::first_difference(expected, records), "");
+    EXPECT_EQ(on_disk.names, std::vector<std::string>{"20050525.txt"});
+
+    EXPECT_EQ(window.messages(),
+              std::vector<std::string>(kFaultTo - kFaultFrom, std::string(fault.message)));
+    EXPECT_TRUE(loop.kept().empty());
+    EXPECT_EQ(loop.kept().dropped(), 0u);
+    EXPECT_EQ(window.panel(3), "Stop...");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, FileFaults,
+    testing::Values(
+        FaultCase{"DiskFullThenFreeAgain", [](FileFault& f) { f.files.disk_full = true; },
+                  [](FileFault& f) { f.files.disk_full = false; }, "Data file output error.  28"},
+        // The user removes the directory with the day's file in it, then makes it again: the
+        // records that had been written went with the file; the rest go into a new one.
+        FaultCase{"DataDirectoryRemovedThenMadeAgain",
+                  [](FileFault& f) {
+                      std::string problem;
+                      f.taken_away = test::records_of(test::read_file(f.day_file()), problem);
+                      EXPECT_EQ(problem, "");
+                      std::filesystem::remove_all(f.data.path());
+                  },
+                  [](FileFault& f) { std::filesystem::create_directory(f.data.path()); },
+                  "Data file output error.  2"},
+        // Root may write to any file, so the refusal comes from the file-system seam.
+        FaultCase{
+            "DayFileReadOnlyThenWritable",
+            [](FileFault& f) {
+                f.files.refuse_open = [day = f.day_file()](const std::string& path, int flags) {
+                    return path == day && (flags & O_ACCMODE) != O_RDONLY ? EACCES : 0;
+                };
+            },
+            [](FileFault& f) { f.files.refuse_open = nullptr; }, "Unable to open data file1.  13"}),
+    [](const testing::TestParamInfo<FaultCase>& row) { return std::string(row.param.name); });
+
+// The day changes while the disk is full: the new day's file cannot get its header then, and
+// must not be left without one once there is space again.
+TEST_F(FileFault, DiskFullAcrossMidnightLeavesTheNewDaysFileItsHeader) {
+    const LocalTime next_day{2005, 5, 26, 0, 0, 1, 0};
+    clock.set(test::may25(23, 59, 59));
+    window.on_display = [&] {
+        if (window.display_text().ends_with("L000005")) {
+            files.disk_full = true;
+            clock.set(next_day);
+        } else if (window.display_text().ends_with("L000007")) {
+            files.disk_full = false;
+        }
+    };
+    start_run().feed(std::string(test::kPreamble) + test::numbered_lines("L", 1, 8));
+    until_shown_last("L000008").act([this] { stop(); });
+    ASSERT_TRUE(play()) << "stuck at step " << script.step();
+
+    EXPECT_EQ(
+        test::read_file(data.file("20050525.txt")),
+        header_line(test::may25(23, 59, 59), "Vartu") + "\r\n" + test::numbered_lines("L", 1, 5));
+    EXPECT_EQ(test::read_file(data.file("20050526.txt")),
+              header_line(next_day, "Vartu") + "\r\n" + test::numbered_lines("L", 6, 8));
+    EXPECT_EQ(window.messages(), std::vector<std::string>(2, "Data file output error.  28"));
+}
+
+}  // namespace
+}  // namespace sorvanta

@@ -1,0 +1,99 @@
+// A logger without widgets, for tests that must kill the program: the serial component with
+// its port-event handler, the port set-up, the acquisition loop and the data files, driven by
+// the headless window, with START pressed at once. Stamping is off; the clock is the system's.
+//
+// usage: headless_logger <COM number> <data directory>
+//
+// Prints on stdout, one line each and at once, the phase of status panel 3 whenever it changes
+// ("phase: Initialize...") and every message box ("message: ..."). The phase is looked at from
+// a timer, which only runs inside the loop's waits, so "phase: Initialize..." comes after the
+// port has been opened and its waiting input discarded: from then on, what the instrument
+// sends counts. The logger ends as END does when its standard input reaches its end, so it
+// never outlives the test that started it.
+
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "acquisition_loop.h"
+#include "buttons.h"
+#include "data_channel.h"
+#include "headless_window.h"
+#include "init_comm.h"
+#include "kvtm37_def.h"
+#include "local_clock.h"
+#include "mscomm.h"
+#include "port_events.h"
+
+namespace {
+
+constexpr std::chrono::milliseconds kPhaseWatch{5};
+
+void say(const std::string& what, const std::string& text) {
+    std::printf("%s: %s\n", what.c_str(), text.c_str());
+    std::fflush(stdout);
+}
+
+bool parse_com_port(std::string_view text, std::int16_t& port) {
+    const char* end = text.data() + text.size();
+    const auto [at, error] = std::from_chars(text.data(), end, port);
+    return error == std::errc() && at == end && port >= 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    std::int16_t com_port = 0;
+    if (argc != 3 || !parse_com_port(argv[1], com_port) || argv[2][0] == '\0') {
+        std::fprintf(stderr, "usage: %s <COM number> <data directory>\n", argv[0]);
+        return 2;
+    }
+
+    using namespace sorvanta;
+    kvtm37_def state;
+    state.com_port = com_port;
+    state.save_path = argv[2];
+    MSComm port;
+    HeadlessWindow window(state);
+    DataChannel channel;
+    AcquisitionLoop loop(
+        state, port, window, [&] { Init_Comm(port, state, window); }, system_local_time, channel);
+    port.OnComm = [&] { MSComm1_OnComm(port, state, window); };
+    window.on_message = [](const std::string& text) { say("message", text); };
+
+    std::string phase;
+    QTimer phase_watch;
+    QObject::connect(&phase_watch, &QTimer::timeout, [&] {
+        if (window.panel(3) != phase) {
+            phase = window.panel(3);
+            say("phase", phase);
+        }
+    });
+    phase_watch.start(kPhaseWatch);
+
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, [&] {
+        char chunk[256];
+        const ssize_t n = ::read(STDIN_FILENO, chunk, sizeof chunk);
+        if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) {
+            input.setEnabled(false);
+            loop.request_end();
+        }
+    });
+
+    press_start(state);
+    loop.run();
+    return 0;
+}

@@ -1,0 +1,222 @@
+// The logger killed with SIGKILL in the middle of a burst: every record it completed is in the
+// day's file whole, none half-written, and a logger started again appends after the last one.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "data_files.h"
+#include "line_model.h"
+#include "local_clock.h"
+#include "port_names.h"
+#include "pty_instrument.h"
+#include "temp_dir.h"
+
+extern char** environ;
+
+namespace sorvanta {
+namespace {
+
+using std::chrono::steady_clock;
+
+constexpr auto kDeadline = std::chrono::seconds(20);
+
+// One run of the headless logger on COM1 and the test's data directory. Its standard input is
+// a pipe the test holds, so it ends by itself should the test die first.
+class Logger {
+  public:
+    explicit Logger(const std::string& data_dir) {
+        int in[2];
+        int out[2];
+        if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) {
+            ADD_FAILURE() << "pipe2 failed";
+            return;
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        const std::string program = SORVANTA_HEADLESS_LOGGER;
+        std::vector<std::string> args = {program, "1", data_dir};
+        std::vector<char*> argv;
+        for (std::string& arg : args) {
+            argv.push_back(arg.data());
+        }
+        argv.push_back(nullptr);
+        if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) {
+            ADD_FAILURE() << "cannot start " << program;
+            pid_ = -1;
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(in[0]);
+        ::close(out[1]);
+        stdin_ = in[1];
+        stdout_ = out[0];
+    }
+    ~Logger() {
+        kill();
+        ::close(stdin_);
+        ::close(stdout_);
+    }
+    Logger(const Logger&) = delete;
+    Logger& operator=(const Logger&) = delete;
+
+    // Waits until the logger has printed `line`; everything it printed is in output().
+    bool wait_for_line(const std::string& line) {
+        const auto deadline = steady_clock::now() + kDeadline;
+        while (output_.find(line + "\n") == std::string::npos) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - steady_clock::now());
+            pollfd p{stdout_, POLLIN, 0};
+            if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0) {
+                return false;
+            }
+            char chunk[512];
+            const ssize_t n = ::read(stdout_, chunk, sizeof chunk);
+            if (n <= 0) {
+                return false;
+            }
+            output_.append(chunk, static_cast<std::size_t>(n));
+        }
+        return true;
+    }
+    [[nodiscard]] const std::string& output() const { return output_; }
+
+    // SIGKILL; true when that is what ended it.
+    bool kill() {
+        if (pid_ < 0) {
+            return false;
+        }
+        ::kill(pid_, SIGKILL);
+        int status = 0;
+        const bool reaped = ::waitpid(pid_, &status, 0) == pid_;
+        pid_ = -1;
+        return reaped && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+    }
+
+  private:
+    pid_t pid_ = -1;
+    int stdin_ = -1;
+    int stdout_ = -1;
+    std::string output_;
+};
+
+class KilledLogger : public testing::Test {
+  protected:
+    KilledLogger() {
+        ::setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+        plug_in_instrument();
+    }
+    ~KilledLogger() override { ::unsetenv("XDG_CONFIG_HOME"); }
+
+    void plug_in_instrument() {
+        instrument.reset();
+        instrument = std::make_unique<test::PtyInstrument>();
+        std::string error;
+        if (!instrument->make_alias(port_alias_path(1), &error)) {
+            ADD_FAILURE() << error;
+        }
+    }
+    // Bytes in all data files: the logger takes the system's clock, which may pass midnight.
+    [[nodiscard]] off_t bytes_on_disk() const {
+        off_t bytes = 0;
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(data.path(), ec)) {
+            struct stat info {};
+            if (::stat(entry.path().c_str(), &info) == 0) {
+                bytes += info.st_size;
+            }
+        }
+        return bytes;
+    }
+
+    test::TempDir config;
+    test::TempDir data;
+    std::unique_ptr<test::PtyInstrument> instrument;
+};
+
+TEST_F(KilledLogger, EveryRecordCompletedBeforeTheKillIsWholeAndAStartAgainAppendsAfterIt) {
+    constexpr int kBeforeKill = 3000;        // records in the file when the kill comes
+    constexpr std::size_t kRecordBytes = 9;  // "L000001\r\n"
+
+    auto logger = std::make_unique<Logger>(data.path());
+    ASSERT_TRUE(logger->wait_for_line("phase: Initialize...")) << logger->output();
+    ASSERT_TRUE(instrument->write_all("s1\r\ns2\r\ns3\r\nFIRST\r\n"));
+
+    // The burst: numbered lines as fast as the line takes them, until the kill.
+    std::atomic<bool> burst_over{false};
+    std::atomic<int> lines_sent{0};
+    std::jthread burst([&] {
+        for (int n = 1; !burst_over.load(); ++n) {
+            const std::string line = test::numbered("L", n) + "\r\n";
+            std::size_t sent = 0;
+            while (!burst_over.load() && sent < line.size()) {
+                sent += instrument->write_some(std::string_view(line).substr(sent));
+                if (sent < line.size()) {
+                    std::this_thread::sleep_for(std::chrono::microseconds(200));
+                }
+            }
+            lines_sent = n;
+        }
+    });
+    const auto deadline = steady_clock::now() + kDeadline;
+    const auto enough =
+        static_cast<off_t>(header_line(LocalTime{}, "").size() + 2 + kBeforeKill * kRecordBytes);
+    while (bytes_on_disk() < enough && steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(logger->kill()) << logger->output();
+    burst_over = true;
+    burst.join();
+    EXPECT_EQ(logger->output().find("message:"), std::string::npos) << logger->output();
+    logger.reset();
+
+    const test::FilesOnDisk killed = test::files_on_disk(data.path());
+    EXPECT_EQ(killed.problem, "");
+    ASSERT_GE(killed.records.size(), static_cast<std::size_t>(kBeforeKill));
+    const int last = static_cast<int>(killed.records.size());
+    EXPECT_LT(last, lines_sent.load());  // the kill came in the middle of the burst
+    EXPECT_EQ(test::first_difference(test::numbered_records("L", 1, last), killed.records), "");
+
+    // Started again (an instrument on the same COM number): appended after the last whole
+    // record, with no second header. Its first record since start is shown only.
+    plug_in_instrument();
+    logger = std::make_unique<Logger>(data.path());
+    ASSERT_TRUE(logger->wait_for_line("phase: Initialize...")) << logger->output();
+    ASSERT_TRUE(
+        instrument->write_all("s1\r\ns2\r\ns3\r\nAGAIN\r\n" + test::numbered_lines("M", 1, 100)));
+    const auto again_deadline = steady_clock::now() + kDeadline;
+    test::FilesOnDisk again = test::files_on_disk(data.path());
+    while ((again.records.empty() || again.records.back() != "M000100") &&
+           steady_clock::now() < again_deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        again = test::files_on_disk(data.path());
+    }
+    EXPECT_TRUE(logger->kill()) << logger->output();
+    EXPECT_EQ(logger->output().find("message:"), std::string::npos) << logger->output();
+    again = test::files_on_disk(data.path());
+
+    std::vector<std::string> expected = test::numbered_records("L", 1, last);
+    const std::vector<std::string> appended = test::numbered_records("M", 1, 100);
+    expected.insert(expected.end(), appended.begin(), appended.end());
+    EXPECT_EQ(again.problem, "");
+    EXPECT_EQ(test::first_difference(expected, again.records), "");
+}
+
+}  // namespace
+}  // namespace sorvanta

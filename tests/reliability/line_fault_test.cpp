@@ -1,0 +1,119 @@
+// Faults of the line: an instrument that hangs up in the middle of a line and another one
+// plugged in on the same COM number, and a megabyte of random bytes at full speed.
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "reliability_fixture.h"
+
+namespace sorvanta {
+namespace {
+
+class LineFault : public test::ReliabilityTest {};
+
+std::vector<std::string> stamped(const std::string& stamp, std::vector<std::string> records) {
+    for (std::string& record : records) {
+        record = stamp + "," + record;
+    }
+    return records;
+}
+
+TEST_F(LineFault, HangUpMidLineKeepsEveryFinishedLineDropsTheHalfOneAndANewInstrumentIsReceived) {
+    state.flg_datetime = kTrue;
+    const std::string sent =
+        std::string(test::kPreamble) + test::numbered_lines("L", 1, 300) + "HALF-LI";
+    int held_at_hang_up = 0;
+    start_run()
+        .feed(sent)
+        // The line goes while the loop is still synchronising, one byte a tick, and everything
+        // else waits in the component's buffer, which outlives the hang-up. (Bytes in the
+        // buffer show that the kernel has passed the one write on; what it had not passed on,
+        // a hang-up would discard.)
+        .then([&] {
+            held_at_hang_up = port.InBufferCount();
+            return window.panel(3) == "Initialize..." && held_at_hang_up > 0 &&
+                   instrument->unread_by_program() == 0;
+        })
+        .act([this] { instrument->hang_up(); })
+        .then([this] { return window.label() == "Com1 : Disconnection detected"; });
+    until_shown_last("L000300").act([this] {
+        stop();
+        plug_in_instrument();
+        clock.set(test::may25(10, 5, 0));
+    });
+    // Same entry of the loop: the new run's first record is written.
+    start_run().feed("s1\r\ns2\r\ns3\r\n" + test::numbered_lines("M", 1, 200));
+    until_shown_last("M000200").act([this] { stop(); });
+    ASSERT_TRUE(play()) << "stuck at step " << script.step();
+
+    const test::FilesOnDisk on_disk = disk();
+    EXPECT_EQ(on_disk.problem, "");
+    std::vector<std::string> expected =
+        stamped("2005/05/25,10:00:00", test::numbered_records("L", 1, 300));
+    const std::vector<std::string> second =
+        stamped("2005/05/25,10:05:00", test::numbered_records("M", 1, 200));
+    expected.insert(expected.end(), second.begin(), second.end());
+    EXPECT_EQ(test::first_difference(expected, on_disk.records), "");
+
+    EXPECT_GT(held_at_hang_up, static_cast<int>(sent.size() - test::kPreamble.size()));
+    EXPECT_EQ(window.beeps(), 1);  // the disconnection, reported once
+    EXPECT_TRUE(window.messages().empty());
+    EXPECT_TRUE(loop.kept().empty());
+    EXPECT_FALSE(port.PortOpen());
+}
+
+struct RandomCase {
+    const char* name;
+    bool line_ends;  // CR bytes among the random ones
+};
+
+class RandomBytes : public LineFault, public testing::WithParamInterface<RandomCase> {};
+
+TEST_P(RandomBytes, MegabyteAtFullSpeedGivesExactlyTheRecordsOfItsLines) {
+    constexpr std::size_t kBytes = std::size_t{1} << 20;
+    std::mt19937 random(20050525);
+    std::uniform_int_distribution<int> byte(0, 255);
+    std::string noise(kBytes, '\0');
+    for (char& c : noise) {
+        do {
+            c = static_cast<char>(byte(random));
+        } while (!GetParam().line_ends && c == '\r');
+    }
+    // The unfinished last line of the noise ends here, and one known record follows.
+    const std::string delivered = std::string(test::kPreamble) + noise + "\r" + "ZZEND\r\n";
+
+    std::jthread instrument_thread;
+    start_run()
+        .act([&] {
+            instrument_thread = std::jthread(
+                [&] { EXPECT_TRUE(instrument->write_all(delivered, std::chrono::seconds(60))); });
+        })
+        .then([this] { return window.display_text().ends_with("ZZEND"); })
+        .act([this] { stop(); });
+    ASSERT_TRUE(play()) << "stuck at step " << script.step();
+
+    const test::ExpectedRecords expected = test::expected_records(delivered);
+    ASSERT_EQ(expected.first_shown, "FIRST");
+    ASSERT_EQ(expected.written.back(), "ZZEND");
+    if (!GetParam().line_ends) {
+        ASSERT_EQ(expected.written.size(), 2u);  // the whole noise as one record, then ZZEND
+    }
+    const test::FilesOnDisk on_disk = disk();
+    EXPECT_EQ(on_disk.problem, "");
+    EXPECT_EQ(test::first_difference(expected.written, on_disk.records), "");
+    EXPECT_TRUE(window.messages().empty());
+    EXPECT_EQ(window.beeps(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Noise, RandomBytes,
+                         testing::Values(RandomCase{"WithLineEnds", true},
+                                         RandomCase{"WithoutLineEnds", false}),
+                         [](const testing::TestParamInfo<RandomCase>& row) {
+                             return std::string(row.param.name);
+                         });
+
+}  // namespace
+}  // namespace sorvanta

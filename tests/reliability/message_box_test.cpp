@@ -1,0 +1,146 @@
+// A file failure's message box held open while the instrument keeps sending. The acquisition
+// loop stands still under the box; the serial component goes on reading into its 8192-byte
+// receive buffer, and behind it the kernel holds what else arrives. What neither can hold is
+// lost at the line: a pseudo-terminal refuses it to the writer, a serial line drops it and
+// counts it as a buffer overrun, which the program reports in its label.
+
+#include <fcntl.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "line_counters.h"
+#include "reliability_fixture.h"
+
+namespace sorvanta {
+namespace {
+
+constexpr std::string_view kRefusedMessage = "Unable to open data file1.  13";
+
+class HeldMessageBox : public test::ReliabilityTest {
+  protected:
+    // The next opening for appending is refused, once: the record of that line raises the box.
+    void refuse_next_append() {
+        files.refuse_open = [this](const std::string&, int flags) {
+            if ((flags & O_APPEND) == 0) {
+                return 0;
+            }
+            files.refuse_open = nullptr;
+            return EACCES;
+        };
+    }
+
+    // START, then L000001 to L000010 written; the record of L000011 then meets the box.
+    void up_to_the_box() {
+        start_run().feed(std::string(test::kPreamble) + test::numbered_lines("L", 1, 10));
+        until_shown_last("L000010").act([this] { refuse_next_append(); });
+        feed(test::numbered_lines("L", 11, 11));
+    }
+};
+
+TEST_F(HeldMessageBox, LosesNothingWhileTheKernelAndThe8192ByteReceiveBufferHoldTheLine) {
+    // More than the component's buffer, less than it and the kernel's 4 KiB line buffer hold.
+    constexpr int kHeldLines = 1300;  // 9 bytes each
+    constexpr int kLast = 11 + kHeldLines;
+    int in_buffer = 0;
+    std::size_t in_kernel = 0;
+    window.on_message = [&](const std::string&) {
+        std::atomic<bool> sent{false};
+        std::jthread sender([&] {
+            EXPECT_TRUE(instrument->write_all(test::numbered_lines("L", 12, kLast)));
+            sent = true;
+        });
+        EXPECT_TRUE(test::process_events_until([&] {
+            in_buffer = port.InBufferCount();
+            in_kernel = instrument->unread_by_program();
+            return sent.load() && in_buffer == static_cast<int>(MSComm::kInBufferSize) &&
+                   in_kernel > 0;
+        })) << "in the buffer: "
+            << in_buffer << ", in the kernel: " << in_kernel;
+    };
+    up_to_the_box();
+    until_shown_last(test::numbered("L", kLast)).act([this] { stop(); });
+    ASSERT_TRUE(play()) << "stuck at step " << script.step();
+
+    EXPECT_EQ(in_buffer, 8192);
+    EXPECT_GT(in_kernel, 0u);
+    const test::FilesOnDisk on_disk = disk();
+    EXPECT_EQ(on_disk.problem, "");
+    EXPECT_EQ(test::first_difference(test::numbered_records("L", 1, kLast), on_disk.records), "");
+    EXPECT_EQ(window.messages(), std::vector<std::string>{std::string(kRefusedMessage)});
+    EXPECT_EQ(window.label(), ".");
+    EXPECT_TRUE(loop.kept().empty());
+}
+
+TEST_F(HeldMessageBox, PastWhatTheLineHoldsLosesOnlyTheBytesItRefusedReportedAsBufferOverflow) {
+    // The instrument counts what the line refuses where a serial line's kernel would.
+    std::atomic<std::uint32_t> refused{0};
+    port.set_line_counter_source([&](int) -> std::optional<LineCounters> {
+        LineCounters counters;
+        counters.buf_overrun = refused.load();
+        return counters;
+    });
+
+    std::string delivered = std::string(test::kPreamble) + test::numbered_lines("L", 1, 11);
+    std::size_t held = 0;
+    std::string label_while_held;
+    bool box_done = false;
+    window.on_message = [&](const std::string&) {
+        // Sends on at its own pace whatever the line does, as an instrument without flow
+        // control does; a line refused in whole or in part is gone.
+        std::atomic<bool> release{false};
+        std::string accepted;
+        std::thread sender([&] {
+            for (int n = 12; !release.load(); ++n) {
+                const std::string line = test::numbered("L", n) + "\r\n";
+                const std::size_t got = instrument->write_some(line);
+                accepted.append(line, 0, got);
+                if (got < line.size()) {
+                    refused += static_cast<std::uint32_t>(line.size() - got);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+            }
+        });
+        EXPECT_TRUE(test::process_events_until([&] {
+            return refused.load() >= 1000 &&
+                   window.label() == "Com1 : Receive buffer overflow detected";
+        }));
+        label_while_held = window.label();
+        release = true;
+        sender.join();
+        held = accepted.size();
+        delivered += accepted;
+        box_done = true;
+    };
+    up_to_the_box();
+    then([&] { return box_done; });
+    const std::string after = test::numbered_lines("F", 1, 20);
+    feed(after);
+    until_shown_last("F000020").act([this] { stop(); });
+    ASSERT_TRUE(play()) << "stuck at step " << script.step();
+    delivered += after;
+
+    RecordProperty("bytes_held_while_the_box_was_up", static_cast<int>(held));
+    EXPECT_GE(held, MSComm::kInBufferSize);
+    EXPECT_GT(refused.load(), 0u);
+    EXPECT_EQ(label_while_held, "Com1 : Receive buffer overflow detected");
+    EXPECT_GE(window.beeps(), 1);
+
+    // Every byte the line took is in the files, in order: the model of the delivered bytes
+    // (a line cut short by the refusal runs on into the next one that got through).
+    const test::ExpectedRecords expected = test::expected_records(delivered);
+    const test::FilesOnDisk on_disk = disk();
+    EXPECT_EQ(on_disk.problem, "");
+    EXPECT_EQ(test::first_difference(expected.written, on_disk.records), "");
+    EXPECT_EQ(window.messages(), std::vector<std::string>{std::string(kRefusedMessage)});
+    EXPECT_TRUE(loop.kept().empty());
+}
+
+}  // namespace
+}  // namespace sorvanta

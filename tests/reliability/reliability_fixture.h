@@ -1,0 +1,127 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "acquisition_loop.h"
+#include "buttons.h"
+#include "data_channel.h"
+#include "faulty_file_system.h"
+#include "fixed_clock.h"
+#include "headless_window.h"
+#include "init_comm.h"
+#include "line_model.h"
+#include "mscomm.h"
+#include "port_events.h"
+#include "port_names.h"
+#include "pty_instrument.h"
+#include "temp_dir.h"
+#include "timed_script.h"
+
+namespace sorvanta::test {
+
+// Three lines that synchronisation skips, then the first record since the loop was entered,
+// which is shown but not written.
+inline constexpr std::string_view kPreamble = "s1\r\ns2\r\ns3\r\nFIRST\r\n";
+
+// The program without its widgets, as the main window wires it: a pseudo-terminal instrument
+// aliased as COM1 under a temporary XDG_CONFIG_HOME, the serial component with the port-event
+// handler, the port set-up, the headless window, the acquisition loop, and data files in a
+// temporary directory reached through a file system that can be told to fail. The clock stands
+// at 10:00:00 on 25 May 2005.
+class ReliabilityTest : public testing::Test {
+  public:
+    ReliabilityTest() : clock(may25(10, 0, 0)), channel(files), window(state) {
+        ::setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+        plug_in_instrument();
+        state.save_path = data.path();
+        state.file_comment = "Vartu";
+        port.OnComm = [this] { MSComm1_OnComm(port, state, window); };
+    }
+    ~ReliabilityTest() override { ::unsetenv("XDG_CONFIG_HOME"); }
+
+    // A new instrument on COM1; the one before, if any, goes away with its line.
+    void plug_in_instrument() {
+        instrument.reset();
+        instrument = std::make_unique<PtyInstrument>();
+        std::string error;
+        if (!instrument->make_alias(port_alias_path(1), &error)) {
+            ADD_FAILURE() << error;
+        }
+    }
+
+    // Script steps, in the order the loop meets them.
+    ReliabilityTest& then(TimedScript::Step step) {
+        script.then(std::move(step));
+        return *this;
+    }
+    ReliabilityTest& act(std::function<void()> action) {
+        script.act(std::move(action));
+        return *this;
+    }
+    void start() { press_start(state); }
+    void stop() { press_stop(state, port, window, &loop); }
+    // START, done once the run has opened the port and discarded what was waiting.
+    ReliabilityTest& start_run() {
+        return act([this] { start(); }).then([this] { return window.panel(3) == "Initialize..."; });
+    }
+    // Writes bytes as fast as the line takes them, without holding up the loop's thread.
+    ReliabilityTest& feed(std::string bytes) {
+        auto sent = std::make_shared<std::size_t>(0);
+        return then([this, bytes = std::move(bytes), sent] {
+            *sent += instrument->write_some(std::string_view(bytes).substr(*sent));
+            return *sent == bytes.size();
+        });
+    }
+    ReliabilityTest& until_shown_last(std::string record) {
+        return then(
+            [this, record = std::move(record)] { return window.display_text().ends_with(record); });
+    }
+    // Plays the steps; false when they did not all run before the deadline.
+    [[nodiscard]] bool play() { return script.play(); }
+
+    [[nodiscard]] FilesOnDisk disk() const { return files_on_disk(data.path()); }
+    [[nodiscard]] std::string day_file() const { return data.file("20050525.txt"); }
+
+    TempDir config;
+    TempDir data;
+    std::unique_ptr<PtyInstrument> instrument;
+    kvtm37_def state;
+    FixedClock clock;
+    FaultyFileSystem files;
+    DataChannel channel;
+    MSComm port;
+    HeadlessWindow window;
+    AcquisitionLoop loop{state,         port,   window, [this] { Init_Comm(port, state, window); },
+                         clock.clock(), channel};
+    TimedScript script{loop};
+};
+
+// Processes events, sleeping until one comes (a 5 ms timer keeps it from oversleeping), until
+// `done` holds or `timeout` has passed; returns whether it holds. For hooks that hold the
+// program inside a message box.
+inline bool process_events_until(const std::function<bool()>& done,
+                                 std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    QTimer wake;
+    wake.start(std::chrono::milliseconds(5));
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return done();
+        }
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+}  // namespace sorvanta::test
