@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace sorvanta {
@@ -52,15 +53,43 @@ int DataChannel::length(std::int64_t& bytes) {
     return 0;
 }
 
+int DataChannel::tail(std::size_t count, std::string& bytes) {
+    std::int64_t size = 0;
+    if (const int failure = length(size); failure != 0) {
+        return failure;
+    }
+    const auto n = static_cast<std::size_t>(std::min(size, static_cast<std::int64_t>(count)));
+    const auto from = static_cast<off_t>(size) - static_cast<off_t>(n);
+    bytes.assign(n, '\0');
+    std::size_t got = 0;
+    while (got < n) {
+        const ssize_t r =
+            files_.pread(fd_, bytes.data() + got, n - got, from + static_cast<off_t>(got));
+        if (r > 0) {
+            got += static_cast<std::size_t>(r);
+        } else if (r < 0 && errno == EINTR) {
+            continue;
+        } else {
+            bytes.resize(got);
+            return r == 0 ? 0 : errno;  // shorter than fstat said: what there is
+        }
+    }
+    return 0;
+}
+
 int DataChannel::write_line(std::string_view text) {
+    line_.assign(text);
+    line_ += "\r\n";
+    return write_bytes(line_);
+}
+
+int DataChannel::write_bytes(std::string_view bytes) {
     if (fd_ < 0) {
         return EBADF;
     }
-    line_.assign(text);
-    line_ += "\r\n";
     std::size_t written = 0;
-    while (written < line_.size()) {
-        const ssize_t n = files_.write(fd_, line_.data() + written, line_.size() - written);
+    while (written < bytes.size()) {
+        const ssize_t n = files_.write(fd_, bytes.data() + written, bytes.size() - written);
         if (n > 0) {
             written += static_cast<std::size_t>(n);
             continue;

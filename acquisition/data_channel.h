@@ -27,9 +27,14 @@ class DataChannel {
     // Length in bytes of the open file.
     int length(std::int64_t& bytes);
 
+    // Up to `count` of the open file's last bytes (fewer when the file is shorter).
+    int tail(std::size_t count, std::string& bytes);
+
     // Writes text followed by CR LF in one write. A write that fails part-way is cut back, so
     // the file never holds half a line.
     int write_line(std::string_view text);
+    // Writes bytes as they stand, in one write, cut back in the same way.
+    int write_bytes(std::string_view bytes);
 
     // Closing a closed channel does nothing.
     int close();

@@ -7,6 +7,16 @@ namespace sorvanta {
 
 namespace {
 constexpr int kPathPanel = 1;
+
+// What a file that ends in `last` lacks before a record can start on a line of its own: nothing
+// when it is empty or ends a line; LF after a lone CR; CR LF after anything else, such as a
+// long record that the kernel had written only in part when the program was killed.
+std::string_view missing_line_end(std::string_view last) {
+    if (last.empty() || last.back() == '\n') {
+        return {};
+    }
+    return last.back() == '\r' ? "\n" : "\r\n";
+}
 }  // namespace
 
 std::string data_file_name(const LocalTime& t, std::int16_t flg_hour) {
@@ -39,8 +49,11 @@ bool File_open(kvtm37_def& state, DataChannel& channel, WindowOps& window, const
     // A file that cannot be opened for reading counts as new.
     const int unreadable = channel.open_for_reading(state.data_file);
     const bool is_new = unreadable != 0;
+    std::string last;
     if (is_new) {
         window.set_status_panel(kPathPanel, state.data_file);
+    } else {
+        (void)channel.tail(1, last);
     }
     channel.close();
 
@@ -72,6 +85,13 @@ bool File_open(kvtm37_def& state, DataChannel& channel, WindowOps& window, const
     if (const int failure = channel.open_for_append(state.data_file); failure != 0) {
         window.message_box("Unable to open data file1.  " + std::to_string(failure));
         return false;
+    }
+    // A record never runs on from a line left unfinished.
+    if (const std::string_view end = missing_line_end(last); !end.empty()) {
+        if (const int failure = channel.write_bytes(end); failure != 0) {
+            window.message_box("Data file output error.  " + std::to_string(failure));
+            return false;
+        }
     }
     return true;
 }

@@ -23,7 +23,8 @@ namespace sorvanta {
 
 // Chooses the data file for a record completed now, creates it with its header when it is new,
 // and leaves it open for appending on the channel. A file it has just made whose header could
-// not be written (a full disk) is removed again, so that it is made afresh with its header.
+// not be written (a full disk) is removed again, so that it is made afresh with its header. The
+// last line of an existing file that has no line end (a write cut short) is ended first.
 // Failures are reported in a message box with their number. Returns true only when the channel
 // is open for appending to state.data_file; the caller writes the record and closes the channel
 // in every case.

@@ -15,6 +15,9 @@ class PosixFileSystem final : public FileSystem {
     ssize_t write(int fd, const void* data, std::size_t size) override {
         return ::write(fd, data, size);
     }
+    ssize_t pread(int fd, void* data, std::size_t size, off_t offset) override {
+        return ::pread(fd, data, size, offset);
+    }
     int fstat(int fd, struct stat* info) override { return ::fstat(fd, info); }
     int ftruncate(int fd, off_t length) override { return ::ftruncate(fd, length); }
     int close(int fd) override { return ::close(fd); }

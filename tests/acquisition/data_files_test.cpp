@@ -115,6 +115,36 @@ TEST_F(DataFiles, ExistingFilesAreAppendedToWithoutAHeader) {
     }
 }
 
+// A record written in part when the program was killed, or a file edited without a final line
+// end: the next record starts on a line of its own instead of running on from it.
+TEST_F(DataFiles, LastLineWithoutALineEndIsEndedBeforeTheNextRecord) {
+    const std::string head = " Recive Data ,05/05/25,08:00:00,x\r\nold\r\n";
+    struct Case {
+        const char* name;
+        std::string before;
+        std::string after;
+    } cases[] = {
+        {"record cut short", head + "hal", head + "hal\r\nnew\r\n"},
+        {"cut between CR and LF", head + "half\r", head + "half\r\nnew\r\n"},
+        {"LF alone ends a line", head + "edited\n", head + "edited\nnew\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file("20050525.txt");
+        test::write_file(path, c.before);
+        ASSERT_TRUE(store("new"));
+        EXPECT_EQ(read_file(path), c.after);
+        EXPECT_TRUE(window.messages.empty());
+    }
+
+    // No space for the line end: reported like any write, and the file is left as it was.
+    test::write_file(dir.file("20050525.txt"), head + "hal");
+    files.disk_full = true;
+    EXPECT_FALSE(store("new"));
+    EXPECT_EQ(window.messages, std::vector<std::string>{"Data file output error.  28"});
+    EXPECT_EQ(read_file(dir.file("20050525.txt")), head + "hal");
+}
+
 TEST_F(DataFiles, HourlyFilesChangeAtTheFullHour) {
     state.flg_hour = 1;
     clock.set(may25(4, 59, 59, 999));

@@ -218,5 +218,33 @@ TEST_F(KilledLogger, EveryRecordCompletedBeforeTheKillIsWholeAndAStartAgainAppen
     EXPECT_EQ(test::first_difference(expected, again.records), "");
 }
 
+// A long record can be cut short by the kill: the kernel writes a long write page by page and
+// stops between pages once the signal is there (seen here for records of 64 KiB, about one kill
+// in forty). The day's file is left as such a kill leaves it; the next start ends the cut line
+// before its first record, so no record it writes runs on from the fragment.
+TEST_F(KilledLogger, LineCutShortByAKillIsEndedBeforeTheNextStartWrites) {
+    const LocalTime today = system_local_time();
+    const std::string path = data.file(data_file_name(today, 0));
+    const std::string head = header_line(today, "") + "\r\n";
+    const std::string cut = std::string(5000, 'x');
+    test::write_file(path, head + "L000001\r\n" + cut);
+
+    Logger logger(data.path());
+    ASSERT_TRUE(logger.wait_for_line("phase: Initialize...")) << logger.output();
+    ASSERT_TRUE(instrument->write_all("s1\r\ns2\r\ns3\r\nAGAIN\r\nM000001\r\nM000002\r\n"));
+    const auto deadline = steady_clock::now() + kDeadline;
+    test::FilesOnDisk disk = test::files_on_disk(data.path());
+    while ((disk.records.empty() || disk.records.back() != "M000002") &&
+           steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        disk = test::files_on_disk(data.path());
+    }
+    EXPECT_TRUE(logger.kill()) << logger.output();
+    if (disk.names.size() > 1) {
+        GTEST_SKIP() << "midnight passed: the records went into the next day's file";
+    }
+    EXPECT_EQ(test::read_file(path), head + "L000001\r\n" + cut + "\r\nM000001\r\nM000002\r\n");
+}
+
 }  // namespace
 }  // namespace sorvanta

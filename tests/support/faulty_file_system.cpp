@@ -37,6 +37,10 @@ ssize_t FaultyFileSystem::write(int fd, const void* data, std::size_t size) {
     return posix_file_system().write(fd, data, size);
 }
 
+ssize_t FaultyFileSystem::pread(int fd, void* data, std::size_t size, off_t offset) {
+    return posix_file_system().pread(fd, data, size, offset);
+}
+
 int FaultyFileSystem::fstat(int fd, struct stat* info) {
     return posix_file_system().fstat(fd, info);
 }

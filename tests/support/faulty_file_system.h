@@ -21,6 +21,7 @@ class FaultyFileSystem : public FileSystem {
 
     int open(const char* path, int flags, mode_t mode) override;
     ssize_t write(int fd, const void* data, std::size_t size) override;
+    ssize_t pread(int fd, void* data, std::size_t size, off_t offset) override;
     int fstat(int fd, struct stat* info) override;
     int ftruncate(int fd, off_t length) override;
     int close(int fd) override;
