@@ -9,8 +9,10 @@
 // a timer, which only runs inside the loop's waits, so "phase: Initialize..." comes after the
 // port has been opened and its waiting input discarded: from then on, what the instrument
 // sends counts. The logger ends as END does when its standard input reaches its end, so it
-// never outlives the test that started it.
+// never outlives the test that started it. Being a test helper, it opens only a COM number that
+// has an alias, never the serial device the number would otherwise name.
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -35,6 +37,7 @@
 #include "local_clock.h"
 #include "mscomm.h"
 #include "port_events.h"
+#include "port_names.h"
 
 namespace {
 
@@ -62,6 +65,12 @@ int main(int argc, char** argv) {
     }
 
     using namespace sorvanta;
+    struct stat alias {};
+    if (::lstat(port_alias_path(com_port).c_str(), &alias) != 0) {
+        std::fprintf(stderr, "%s: COM%d has no alias under the ports directory\n", argv[0],
+                     static_cast<int>(com_port));
+        return 2;
+    }
     kvtm37_def state;
     state.com_port = com_port;
     state.save_path = argv[2];

@@ -23,19 +23,22 @@ std::vector<std::string> stamped(const std::string& stamp, std::vector<std::stri
 
 TEST_F(LineFault, HangUpMidLineKeepsEveryFinishedLineDropsTheHalfOneAndANewInstrumentIsReceived) {
     state.flg_datetime = kTrue;
+    // Synchronisation takes the first line ends one byte a tick, and no more than these.
+    constexpr std::size_t kSyncBytes = std::string_view("s1\r\ns2\r\ns3\r\n").size();
+    // Longer than that, so a component that holds all but kSyncBytes holds every whole line.
+    const std::string half = "HALF-A-LINE-WITHOUT-ITS-END";
     const std::string sent =
-        std::string(test::kPreamble) + test::numbered_lines("L", 1, 300) + "HALF-LI";
+        std::string(test::kPreamble) + test::numbered_lines("L", 1, 300) + half;
     int held_at_hang_up = 0;
     start_run()
         .feed(sent)
-        // The line goes while the loop is still synchronising, one byte a tick, and everything
-        // else waits in the component's buffer, which outlives the hang-up. (Bytes in the
-        // buffer show that the kernel has passed the one write on; what it had not passed on,
-        // a hang-up would discard.)
+        // The line goes while the loop is still synchronising, and everything else waits in the
+        // component's buffer, which outlives the hang-up. (The kernel passes a write on in
+        // pieces; what it has not passed on when the line goes, it discards.)
         .then([&] {
             held_at_hang_up = port.InBufferCount();
-            return window.panel(3) == "Initialize..." && held_at_hang_up > 0 &&
-                   instrument->unread_by_program() == 0;
+            return window.panel(3) == "Initialize..." &&
+                   held_at_hang_up >= static_cast<int>(sent.size() - kSyncBytes);
         })
         .act([this] { instrument->hang_up(); })
         .then([this] { return window.label() == "Com1 : Disconnection detected"; });
@@ -58,7 +61,6 @@ TEST_F(LineFault, HangUpMidLineKeepsEveryFinishedLineDropsTheHalfOneAndANewInstr
     expected.insert(expected.end(), second.begin(), second.end());
     EXPECT_EQ(test::first_difference(expected, on_disk.records), "");
 
-    EXPECT_GT(held_at_hang_up, static_cast<int>(sent.size() - test::kPreamble.size()));
     EXPECT_EQ(window.beeps(), 1);  // the disconnection, reported once
     EXPECT_TRUE(window.messages().empty());
     EXPECT_TRUE(loop.kept().empty());

@@ -57,8 +57,12 @@ class ReliabilityTest : public testing::Test {
         std::string error;
         if (!instrument->make_alias(port_alias_path(1), &error)) {
             ADD_FAILURE() << error;
+            // Without its alias COM1 would name a real serial device: point the program at a
+            // number that names nothing instead.
+            state.com_port = kNoDevice;
         }
     }
+    static constexpr std::int16_t kNoDevice = 200;
 
     // Script steps, in the order the loop meets them.
     ReliabilityTest& then(TimedScript::Step step) {
