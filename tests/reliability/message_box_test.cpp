@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -27,11 +28,11 @@ class HeldMessageBox : public test::ReliabilityTest {
   protected:
     // The next opening for appending is refused, once: the record of that line raises the box.
     void refuse_next_append() {
-        files.refuse_open = [this](const std::string&, int flags) {
-            if ((flags & O_APPEND) == 0) {
+        files.refuse_open = [armed = std::make_shared<bool>(true)](const std::string&, int flags) {
+            if ((flags & O_APPEND) == 0 || !*armed) {
                 return 0;
             }
-            files.refuse_open = nullptr;
+            *armed = false;
             return EACCES;
         };
     }
@@ -78,7 +79,8 @@ TEST_F(HeldMessageBox, LosesNothingWhileTheKernelAndThe8192ByteReceiveBufferHold
     EXPECT_TRUE(loop.kept().empty());
 }
 
-TEST_F(HeldMessageBox, PastWhatTheLineHoldsLosesOnlyTheBytesItRefusedReportedAsBufferOverflow) {
+TEST_F(HeldMessageBox,
+       PastWhatTheLineHoldsLosesTheBytesItRefusedAndTheLabelReportsReceiveBufferOverflow) {
     // The instrument counts what the line refuses where a serial line's kernel would.
     std::atomic<std::uint32_t> refused{0};
     port.set_line_counter_source([&](int) -> std::optional<LineCounters> {
