@@ -45,7 +45,8 @@ class CommControl {
     virtual int PortOpen(bool open) = 0;  // opens / closes the port
     [[nodiscard]] virtual bool PortOpen() const = 0;
 
-    // Bytes waiting to be taken; 0 while the port is closed.
+    // Bytes waiting to be taken; 0 while the port is closed, except that bytes received
+    // before a hang-up stay waiting until taken (closing the port discards them).
     [[nodiscard]] virtual int InBufferCount() = 0;
     // Setting 0 discards what is waiting, including what the kernel holds.
     virtual int InBufferCount(int count) = 0;

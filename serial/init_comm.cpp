@@ -1,0 +1,29 @@
+#include "init_comm.h"
+
+#include <string>
+
+namespace sorvanta {
+
+void Init_Comm(CommControl& port, const kvtm37_def& state, WindowOps& window) {
+    int failure = 0;
+    const auto step = [&failure](int result) {
+        if (result != 0) {
+            failure = result;
+        }
+    };
+    step(port.CommPort(state.com_port));
+    // The speed text goes in as chosen: the component is what rejects a text that is no speed.
+    step(port.Settings(state.baud_rate + ",N,8,1"));
+    step(port.InputLen(1));
+    step(port.DTREnable(true));
+    step(port.RTSEnable(true));
+    step(port.RThreshold(1));
+    step(port.SThreshold(1));
+    step(port.PortOpen(true));
+    if (failure != 0) {
+        window.message_box("Error : <COM" + std::to_string(state.com_port) + "> " +
+                           std::to_string(failure));
+    }
+}
+
+}  // namespace sorvanta

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "comm_control.h"
+#include "kvtm37_def.h"
+#include "window_ops.h"
+
+namespace sorvanta {
+
+// Configures the port from com_port and baud_rate and opens it. Every step is attempted even
+// after a failure; the last failure's number is shown once as "Error : <COM<n>> <number>" in a
+// message box. The caller goes on whether or not the port opened.
+void Init_Comm(CommControl& port, const kvtm37_def& state, WindowOps& window);
+
+}  // namespace sorvanta

@@ -1,0 +1,125 @@
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+
+#include <array>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "comm_control.h"
+#include "line_counters.h"
+#include "line_mode.h"
+#include "line_termios.h"
+
+class QSocketNotifier;
+
+namespace sorvanta {
+
+// The serial port component over POSIX termios. COM<n> opens the alias or device that
+// port_device_path names. Everything happens on the thread that owns the object (the window's):
+// a notifier on the descriptor fills the receive buffer and raises OnComm during event
+// processing, so no thread of its own is needed.
+//
+// Hang-up (adapter unplugged, pseudo-terminal's other side closed): the descriptor is closed
+// once, PortOpen reads false and kEvDisconnect is raised once. Bytes already received stay
+// readable through InBufferCount/Input until taken or discarded, so no record that reached the
+// buffer is lost; closing the port (PortOpen(false)) discards them.
+class MSComm : public QObject, public CommControl {
+    Q_OBJECT
+
+  public:
+    static constexpr std::size_t kInBufferSize = 8192;  // bytes
+    static constexpr std::size_t kOutBufferSize = 512;  // bytes
+    // How often the line counters are read while the port is open and quiet.
+    static constexpr std::chrono::milliseconds kCounterPollInterval{200};
+
+    explicit MSComm(QObject* parent = nullptr);
+    ~MSComm() override;
+    MSComm(const MSComm&) = delete;
+    MSComm& operator=(const MSComm&) = delete;
+
+    // While open, only the number already open is accepted (16 otherwise).
+    int CommPort(std::int16_t port) override;
+    [[nodiscard]] std::int16_t CommPort() const override { return comm_port_; }
+    // Checked at once (22 for a text that is no setting); applied at once while open.
+    int Settings(std::string_view text) override;
+    int InputLen(int count) override;  // 0: Input hands out everything waiting
+    int DTREnable(bool on) override;
+    int RTSEnable(bool on) override;
+    int RThreshold(int count) override;  // > 0: kEvReceive when that many bytes wait
+    int SThreshold(int count) override;  // > 0: kEvSend when fewer than that remain to send
+
+    int PortOpen(bool open) override;
+    [[nodiscard]] bool PortOpen() const override { return fd_ >= 0; }
+
+    [[nodiscard]] int InBufferCount() override;
+    int InBufferCount(int count) override;
+    [[nodiscard]] std::string Input() override;
+    // Text that does not fit in the send buffer raises kTxFull and is not sent at all.
+    int Output(std::string_view text) override;
+
+    [[nodiscard]] int CommEvent() const override { return comm_event_; }
+
+    // Where line-error counters come from; the kernel's by default. A pseudo-terminal has
+    // none, so tests inject readings here. Read at opening (the baseline), on every readable
+    // notification and every kCounterPollInterval while open.
+    void set_line_counter_source(LineCounterSource source);
+
+    // The settings applied at the next opening (or now, while open).
+    [[nodiscard]] const LineMode& line_mode() const { return mode_; }
+
+  private:
+    int open_port();
+    void close_port();
+    void release_descriptor();
+    int set_modem_line(int line, bool raised);
+    void resume_reading();
+
+    // Reads what the kernel holds into the free part of the receive buffer.
+    void fill_from_line();
+    void on_readable();
+    void on_writable();
+    void flush_output();
+    void read_counters();
+    void hang_up();
+
+    // Events are queued and delivered from the event loop, never from inside an operation
+    // the caller is running.
+    void raise(int code);
+    void deliver_events();
+
+    int fd_ = -1;
+    std::int16_t comm_port_ = 1;
+    LineMode mode_;
+    int input_len_ = 0;
+    bool dtr_ = false;
+    bool rts_ = false;
+    int rthreshold_ = 0;
+    int sthreshold_ = 0;
+    line_termios::SavedLine saved_line_{};
+
+    std::array<char, kInBufferSize> in_{};
+    std::size_t in_head_ = 0;   // first waiting byte
+    std::size_t in_count_ = 0;  // bytes waiting
+    bool reading_paused_ = false;
+    std::string out_;
+
+    // Children of this object; replaced at every opening.
+    QSocketNotifier* read_notifier_ = nullptr;
+    QSocketNotifier* write_notifier_ = nullptr;
+    QTimer counter_timer_;
+    LineCounterSource counter_source_;
+    std::optional<LineCounters> last_counters_;
+
+    std::vector<int> pending_events_;
+    bool delivery_scheduled_ = false;
+    int comm_event_ = 0;
+};
+
+}  // namespace sorvanta

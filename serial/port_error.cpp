@@ -1,0 +1,34 @@
+#include "port_error.h"
+
+#include <cerrno>
+
+namespace sorvanta::port_error {
+
+int from_errno(int err) {
+    switch (err) {
+        // The name leads nowhere, or to something that is not a serial line (an alias to a
+        // regular file answers ENOTTY to the line calls).
+        case ENOENT:
+        case ENODEV:
+        case ENXIO:
+        case ENOTDIR:
+        case ELOOP:
+        case ENAMETOOLONG:
+        case ENOTTY:
+            return kNoSuchPort;
+        case EACCES:
+        case EPERM:
+        case EROFS:
+            return kNoPermission;
+        // flock answers EWOULDBLOCK where the tty's own exclusive flag does not stop root.
+        case EBUSY:
+        case EWOULDBLOCK:
+            return kBusy;
+        case EINVAL:
+            return kInvalidSettings;
+        default:
+            return kIo;
+    }
+}
+
+}  // namespace sorvanta::port_error

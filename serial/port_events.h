@@ -1,0 +1,20 @@
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include "comm_control.h"
+#include "kvtm37_def.h"
+#include "window_ops.h"
+
+namespace sorvanta {
+
+// The text shown for a port event code, or nullopt for codes that are not reported (the
+// receive and send notifications, 1005, anything unknown).
+[[nodiscard]] std::optional<std::string_view> port_event_text(int code);
+
+// OnComm of the port: shows "Com<com_port> : <text>" in the label and beeps for the codes that
+// have a text; anything else shows nothing. It never touches the acquisition.
+void MSComm1_OnComm(const CommControl& port, const kvtm37_def& state, WindowOps& window);
+
+}  // namespace sorvanta

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace sorvanta {
+
+// The per-user directory of COM aliases: $XDG_CONFIG_HOME/sorvanta/ports, or
+// ~/.config/sorvanta/ports when XDG_CONFIG_HOME is unset or not absolute. Empty when neither
+// XDG_CONFIG_HOME nor HOME gives a directory.
+[[nodiscard]] std::string ports_directory();
+
+// Where the alias of COM<com_port> lives (whether or not it exists); empty when there is no
+// ports directory or the number is not a port number.
+[[nodiscard]] std::string port_alias_path(std::int16_t com_port);
+
+// The path opened for COM<com_port>: its alias when anything stands at the alias path (even a
+// broken link, so a stale alias fails visibly instead of falling through to a real port) or
+// the alias path cannot be looked at, otherwise the traditional device /dev/ttyS<n-1>. Empty
+// for numbers below 1.
+[[nodiscard]] std::string port_device_path(std::int16_t com_port);
+
+}  // namespace sorvanta

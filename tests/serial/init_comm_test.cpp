@@ -1,0 +1,137 @@
+#include "init_comm.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "line_termios.h"
+#include "port_fixture.h"
+#include "recording_window.h"
+
+namespace sorvanta::test {
+namespace {
+
+// Over the real component and a pseudo-terminal aliased as COM1.
+struct SetUpCase {
+    const char* name;
+    std::int16_t com_port;
+    const char* baud_rate;
+    bool held_elsewhere;
+    std::vector<std::string> messages;
+    bool opened;
+};
+
+void PrintTo(const SetUpCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class InitComm : public PortFixture, public ::testing::WithParamInterface<SetUpCase> {};
+
+TEST_P(InitComm, ConfiguresOpensAndReportsTheLastFailureOnce) {
+    const SetUpCase& c = GetParam();
+    kvtm37_def state;
+    state.com_port = c.com_port;
+    state.baud_rate = c.baud_rate;
+    RecordingWindow window;
+    MSComm holder;
+    if (c.held_elsewhere) {
+        ASSERT_EQ(holder.CommPort(1), 0);
+        ASSERT_EQ(holder.PortOpen(true), 0);
+    }
+
+    Init_Comm(port, state, window);
+
+    EXPECT_EQ(window.messages, c.messages);
+    EXPECT_EQ(port.PortOpen(), c.opened);
+    EXPECT_EQ(port.CommPort(), c.com_port);
+}
+
+const SetUpCase kSetUpCases[] = {
+    {"PlainSpeed", 1, "9600", false, {}, true},
+    {"OtherSpeed", 1, "4800", false, {}, true},
+    // A text that is no speed fails the settings, yet the open is still attempted.
+    {"LettersForSpeed", 1, "abc", false, {"Error : <COM1> 22"}, true},
+    {"EmptySpeed", 1, "", false, {"Error : <COM1> 22"}, true},
+    {"LetterOInSpeed", 1, "96OO", false, {"Error : <COM1> 22"}, true},
+    {"ZeroSpeed", 1, "0", false, {"Error : <COM1> 22"}, true},
+    {"NoDevice", 200, "9600", false, {"Error : <COM200> 2"}, false},
+    // Both fail: the open's number, the later one, is shown.
+    {"NoDeviceAndNoSpeed", 200, "abc", false, {"Error : <COM200> 2"}, false},
+    {"TwoDigitPort", 12, "9600", false, {"Error : <COM12> 2"}, false},
+    {"Busy", 1, "9600", true, {"Error : <COM1> 16"}, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, InitComm, ::testing::ValuesIn(kSetUpCases),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(PortFixture, InitCommSetsTheChosenSpeedOnTheLine) {
+    kvtm37_def state;
+    state.baud_rate = "14400";
+    RecordingWindow window;
+    Init_Comm(port, state, window);
+    ASSERT_TRUE(window.messages.empty());
+    std::uint32_t in = 0;
+    std::uint32_t out = 0;
+    ASSERT_EQ(line_termios::read_speed(instrument.master_fd(), in, out), 0);
+    EXPECT_EQ(out, 14400U);
+    EXPECT_EQ(port.line_mode(), (LineMode{14400, Parity::kNone, 8, StopBits::kOne}));
+}
+
+// The order of the steps and their values, seen from the component's side.
+class StepLog : public CommControl {
+  public:
+    explicit StepLog(int fail_with) : fail_(fail_with) {}
+    int CommPort(std::int16_t port) override { return log("CommPort " + std::to_string(port)); }
+    [[nodiscard]] std::int16_t CommPort() const override { return 0; }
+    int Settings(std::string_view text) override { return log("Settings " + std::string(text)); }
+    int InputLen(int n) override { return log("InputLen " + std::to_string(n)); }
+    int DTREnable(bool on) override { return log(std::string("DTREnable ") + (on ? "1" : "0")); }
+    int RTSEnable(bool on) override { return log(std::string("RTSEnable ") + (on ? "1" : "0")); }
+    int RThreshold(int n) override { return log("RThreshold " + std::to_string(n)); }
+    int SThreshold(int n) override { return log("SThreshold " + std::to_string(n)); }
+    int PortOpen(bool open) override { return log(std::string("PortOpen ") + (open ? "1" : "0")); }
+    [[nodiscard]] bool PortOpen() const override { return false; }
+    [[nodiscard]] int InBufferCount() override { return 0; }
+    int InBufferCount(int) override { return 0; }
+    [[nodiscard]] std::string Input() override { return {}; }
+    int Output(std::string_view) override { return 0; }
+    [[nodiscard]] int CommEvent() const override { return 0; }
+
+    std::vector<std::string> steps;
+
+  private:
+    // Each step fails with a number of its own, so the message shows which one was last.
+    int log(std::string step) {
+        steps.push_back(std::move(step));
+        return fail_ == 0 ? 0 : fail_ + static_cast<int>(steps.size());
+    }
+    int fail_;
+};
+
+TEST(InitCommSteps, AllStepsInOrderEvenWhenEveryOneFails) {
+    const std::vector<std::string> expected = {
+        "CommPort 3",  "Settings 4800,N,8,1", "InputLen 1",   "DTREnable 1",
+        "RTSEnable 1", "RThreshold 1",        "SThreshold 1", "PortOpen 1",
+    };
+    kvtm37_def state;
+    state.com_port = 3;
+    state.baud_rate = "4800";
+
+    StepLog good(0);
+    RecordingWindow quiet;
+    Init_Comm(good, state, quiet);
+    EXPECT_EQ(good.steps, expected);
+    EXPECT_TRUE(quiet.messages.empty());
+
+    StepLog failing(100);
+    RecordingWindow window;
+    Init_Comm(failing, state, window);
+    EXPECT_EQ(failing.steps, expected);
+    EXPECT_EQ(window.messages, std::vector<std::string>{"Error : <COM3> 108"});
+    EXPECT_EQ(window.beeps, 0);
+}
+
+}  // namespace
+}  // namespace sorvanta::test

@@ -1,0 +1,191 @@
+// Port events over a real pseudo-terminal: hang-up, line errors, notifications, sending.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "event_wait.h"
+#include "kvtm37_def.h"
+#include "port_events.h"
+#include "port_fixture.h"
+#include "recording_window.h"
+
+namespace sorvanta::test {
+namespace {
+
+using Events = PortFixture;
+
+bool has(const std::vector<int>& events, int code) {
+    return std::find(events.begin(), events.end(), code) != events.end();
+}
+
+// The instrument hangs up in the middle of a line.
+TEST_F(Events, HangUpIsOneDisconnectionAndNoBusyLoop) {
+    open();
+    ASSERT_TRUE(instrument.write_all("ST,+00"));
+    ASSERT_TRUE(wait_until([&] { return port.InBufferCount() == 6; }));
+    instrument.hang_up();
+
+    ASSERT_TRUE(wait_until([&] { return has(events, comm_event::kEvDisconnect); }));
+    EXPECT_FALSE(port.PortOpen());
+
+    const double cpu_before = process_cpu_seconds();
+    run_events_for(std::chrono::seconds(1));
+    EXPECT_LT(process_cpu_seconds() - cpu_before, 0.15);
+    EXPECT_EQ(count_of(comm_event::kEvDisconnect), 1);
+
+    // What had arrived stays readable; after it, nothing is waiting.
+    ASSERT_EQ(port.InputLen(0), 0);
+    EXPECT_EQ(port.InBufferCount(), 6);
+    EXPECT_EQ(port.Input(), "ST,+00");
+    EXPECT_EQ(port.InBufferCount(), 0);
+    EXPECT_EQ(port.Output("x"), 5);
+    run_events_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(count_of(comm_event::kEvDisconnect), 1);
+}
+
+// Found by polling, outside event processing: the event still comes once, from the event loop.
+TEST_F(Events, HangUpFoundByPollingIsReportedOnce) {
+    open();
+    instrument.hang_up();
+    EXPECT_EQ(port.InBufferCount(), 0);
+    EXPECT_FALSE(port.PortOpen());
+    EXPECT_TRUE(events.empty());
+    ASSERT_TRUE(wait_until([&] { return has(events, comm_event::kEvDisconnect); }));
+    EXPECT_EQ(port.InBufferCount(), 0);
+    run_events_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(count_of(comm_event::kEvDisconnect), 1);
+}
+
+// STOP and START after a hang-up: a new line under the same COM number opens again.
+TEST_F(Events, PortOpensAgainAfterHangUp) {
+    open();
+    instrument.hang_up();
+    ASSERT_TRUE(wait_until([&] { return has(events, comm_event::kEvDisconnect); }));
+    ASSERT_EQ(port.PortOpen(false), 0);
+    instrument.remove_alias();
+
+    PtyInstrument replugged;
+    ASSERT_TRUE(replugged.make_alias(port_alias_path(1)));
+    open();
+    ASSERT_TRUE(replugged.write_all("back"));
+    ASSERT_EQ(port.InputLen(0), 0);
+    std::string received;
+    ASSERT_TRUE(wait_until([&] {
+        received += port.Input();
+        return received.size() >= 4;
+    }));
+    EXPECT_EQ(received, "back");
+}
+
+// Line errors come from the kernel's counters; a pseudo-terminal has none, so the test
+// stands in for them. Each rise reaches the label through the port-event handler.
+TEST_F(Events, CounterRisesRaiseTheirCodesAndLabelTexts) {
+    LineCounters counters;
+    port.set_line_counter_source([&counters](int) { return counters; });
+    kvtm37_def state;
+    RecordingWindow window;
+    port.OnComm = [&] {
+        events.push_back(port.CommEvent());
+        MSComm1_OnComm(port, state, window);
+    };
+    open();
+
+    struct Case {
+        std::uint32_t LineCounters::*counter;
+        int code;
+        const char* label;
+    };
+    const Case cases[] = {
+        {&LineCounters::brk, 1001, "Com1 : Break signal detected"},
+        {&LineCounters::frame, 1004, "Com1 : Framing error detected"},
+        {&LineCounters::overrun, 1006, "Com1 : Over run error detected"},
+        {&LineCounters::buf_overrun, 1008, "Com1 : Receive buffer overflow detected"},
+        {&LineCounters::parity, 1009, "Com1 : Parity error detected"},
+    };
+    int beeps = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        events.clear();
+        counters.*c.counter += 3;
+        ASSERT_TRUE(wait_until([&] { return !events.empty(); }));
+        EXPECT_EQ(events, std::vector<int>{c.code});
+        EXPECT_EQ(window.label, c.label);
+        EXPECT_EQ(window.beeps, ++beeps);
+    }
+
+    // The current port number, even when the settings changed it after opening.
+    state.com_port = 7;
+    events.clear();
+    ++counters.frame;
+    ASSERT_TRUE(wait_until([&] { return !events.empty(); }));
+    EXPECT_EQ(window.label, "Com7 : Framing error detected");
+
+    // Counters standing still raise nothing.
+    events.clear();
+    run_events_for(std::chrono::milliseconds(500));
+    EXPECT_TRUE(events.empty());
+}
+
+TEST_F(Events, ReceiveNotificationChangesNothingOnTheLabel) {
+    kvtm37_def state;
+    RecordingWindow window;
+    port.OnComm = [&] {
+        events.push_back(port.CommEvent());
+        MSComm1_OnComm(port, state, window);
+    };
+    ASSERT_EQ(port.RThreshold(1), 0);
+    open();
+    ASSERT_TRUE(instrument.write_all("12.5 g\r\n"));
+    ASSERT_TRUE(wait_until([&] { return has(events, comm_event::kEvReceive); }));
+    EXPECT_EQ(window.label, ".");
+    EXPECT_EQ(window.beeps, 0);
+    EXPECT_EQ(port.InBufferCount(), 8);  // the notification took nothing away
+}
+
+TEST_F(Events, NoReceiveNotificationWithoutThreshold) {
+    open();
+    ASSERT_TRUE(instrument.write_all("abc"));
+    ASSERT_TRUE(wait_until([&] { return port.InBufferCount() == 3; }));
+    run_events_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(has(events, comm_event::kEvReceive));
+}
+
+TEST_F(Events, OutputSendsTextUnchanged) {
+    open();
+    std::string text;
+    for (int i = 0; i < 256; ++i) {
+        text.push_back(static_cast<char>(255 - i));
+    }
+    ASSERT_EQ(port.Output(text.substr(0, 200)), 0);
+    ASSERT_EQ(port.Output(text.substr(200)), 0);
+    EXPECT_EQ(instrument.read_at_least(256, std::chrono::seconds(20)), text);
+}
+
+TEST_F(Events, TextThatDoesNotFitRaises1010AndIsNotSentInPart) {
+    open();
+    EXPECT_NE(port.Output(std::string(MSComm::kOutBufferSize + 1, 'a')), 0);
+    ASSERT_TRUE(wait_until([&] { return has(events, comm_event::kTxFull); }));
+    ASSERT_EQ(port.Output("Z"), 0);
+    // The first byte to reach the instrument is the marker sent after the refused text.
+    EXPECT_EQ(instrument.read_at_least(1, std::chrono::seconds(20)), "Z");
+    EXPECT_EQ(port.Output(std::string(MSComm::kOutBufferSize, 'b')), 0);
+}
+
+TEST_F(Events, SendNotificationWhenTheSendBufferDrains) {
+    ASSERT_EQ(port.SThreshold(1), 0);
+    open();
+    ASSERT_EQ(port.Output("ping"), 0);
+    ASSERT_TRUE(wait_until([&] { return has(events, comm_event::kEvSend); }));
+    EXPECT_EQ(instrument.read_at_least(4, std::chrono::seconds(20)), "ping");
+}
+
+TEST_F(Events, IdleOpenPortUsesAlmostNoCpu) {
+    open();
+    const double cpu_before = process_cpu_seconds();
+    run_events_for(std::chrono::seconds(1));
+    EXPECT_LT(process_cpu_seconds() - cpu_before, 0.15);
+}
+
+}  // namespace
+}  // namespace sorvanta::test
