@@ -1,0 +1,200 @@
+#include "acquisition_loop.h"
+
+#include <chrono>
+#include <string>
+#include <utility>
+
+#include "data_files.h"
+
+namespace sorvanta {
+
+namespace {
+constexpr std::chrono::milliseconds kTick{1};
+constexpr int kPhasePanel = 3;
+constexpr std::int16_t kSyncLineEnds = 3;  // line ends skipped before the first record
+constexpr std::int16_t kDisplayRecords = 10;
+
+// Clears a flag when the scope is left, whichever way.
+class ClearOnExit {
+  public:
+    explicit ClearOnExit(bool& flag) : flag_(flag) { flag_ = true; }
+    ~ClearOnExit() { flag_ = false; }
+    ClearOnExit(const ClearOnExit&) = delete;
+    ClearOnExit& operator=(const ClearOnExit&) = delete;
+
+  private:
+    bool& flag_;
+};
+}  // namespace
+
+AcquisitionLoop::AcquisitionLoop(kvtm37_def& state, CommControl& port, WindowOps& window,
+                                 std::function<void()> init_comm, Clock clock, DataChannel& channel,
+                                 std::size_t kept_limit_bytes)
+    : state_(state),
+      port_(port),
+      window_(window),
+      init_comm_(std::move(init_comm)),
+      clock_(std::move(clock)),
+      channel_(channel),
+      kept_(kept_limit_bytes) {}
+
+void AcquisitionLoop::run() {
+    if (running_ || end_) {
+        return;
+    }
+    const ClearOnExit running(running_);
+
+    window_.start_timer(kTick);
+    flg_first_ = kTrue;
+    while (!end_) {
+        if (state_.stop_flag == kFalse) {
+            one_run();
+            if (end_) {
+                break;
+            }
+        }
+        Tick_wait();
+    }
+    // END has closed the port already; nothing here touches it or a file again.
+}
+
+void AcquisitionLoop::request_end() {
+    if (end_) {
+        return;
+    }
+    end_ = true;
+    if (port_.PortOpen()) {
+        port_.PortOpen(false);
+    }
+}
+
+void AcquisitionLoop::one_run() {
+    window_.set_status_panel(kPhasePanel, "Initialize...");
+    init_comm_();
+    // Init_Comm may have shown a message box, inside which STOP closed the port again.
+    if (stopped()) {
+        return;
+    }
+    port_.InBufferCount(0);
+    state_.rcv_data.clear();
+    state_.rcv_buf.clear();
+    sync_cnt_ = 1;
+
+    // STOP during synchronisation returns to Idle like STOP while receiving, so the next START
+    // runs without the window having to enter the loop again.
+    if (!synchronise()) {
+        return;
+    }
+
+    window_.set_status_panel(kPhasePanel, "RcvData...");
+    state_.rcv_buf.clear();
+    state_.rcv_data.clear();
+    disp_cnt_ = 0;
+    receive();
+}
+
+bool AcquisitionLoop::synchronise() {
+    do {
+        // One chunk per tick at most; the port buffers the rest.
+        if (port_.InBufferCount() > 0) {
+            state_.rcv_data = port_.Input();
+            if (is_line_end(state_.rcv_data)) {
+                ++sync_cnt_;
+                if (sync_cnt_ > kSyncLineEnds) {
+                    return true;
+                }
+            }
+        }
+        Tick_wait();
+    } while (!stopped());
+    return false;
+}
+
+void AcquisitionLoop::receive() {
+    do {
+        if (port_.InBufferCount() <= 0) {
+            Tick_wait();
+            continue;
+        }
+        state_.rcv_data = port_.Input();
+        if (!is_line_end(state_.rcv_data)) {
+            // Waiting characters are taken back to back, without yielding.
+            take_line_char(state_, line_, clock_);
+            continue;
+        }
+        complete_record();
+        if (end_) {
+            return;
+        }
+        // More already waiting: let the window handle what is pending and go straight on, so
+        // the record rate is not held to one per tick while the port's buffer fills.
+        if (state_.stop_flag == kFalse && port_.InBufferCount() > 0) {
+            window_.process_events(false);
+        } else {
+            Tick_wait();
+        }
+    } while (!stopped());
+}
+
+void AcquisitionLoop::complete_record() {
+    end_line(state_, line_, clock_);
+    const bool opened = File_open(state_, channel_, window_, clock_);
+    // END inside one of File_open's message boxes: the loop touches no file again.
+    if (end_) {
+        return;
+    }
+
+    // The first record since the loop was entered is shown only: it is neither written nor kept.
+    const bool write_this = flg_first_ != kTrue;
+    flg_first_ = kFalse;
+
+    int write_failure = 0;
+    bool written = false;
+    if (opened) {
+        // Records that could not be written earlier go first, so the file stays in order.
+        write_failure = kept_.write_to(channel_);
+        if (write_failure == 0 && write_this) {
+            write_failure = channel_.write_line(line_.rec_text);
+            written = write_failure == 0;
+        }
+    }
+    channel_.close();
+    const bool first_drop = write_this && !written && kept_.keep(line_.rec_text);
+
+    // File_open reports its own failures; a write that failed (a full disk) is reported here,
+    // with the text File_open uses for output that did not get out.
+    if (write_failure != 0) {
+        window_.message_box("Data file output error.  " + std::to_string(write_failure));
+        if (end_) {
+            return;
+        }
+    }
+    show(line_.rec_text);
+    state_.rcv_buf.clear();
+    if (first_drop) {
+        window_.message_box(kKeptRecordsDroppedMessage);
+    }
+}
+
+void AcquisitionLoop::show(const std::string& record) {
+    if (disp_cnt_ == 0) {
+        window_.set_display_text(record);
+    } else {
+        window_.set_display_text(window_.display_text() + "\r\n" + record);
+    }
+    ++disp_cnt_;
+    if (disp_cnt_ >= kDisplayRecords) {  // the next record replaces the ten shown
+        disp_cnt_ = 0;
+    }
+}
+
+void AcquisitionLoop::Tick_wait() {
+    state_.tim_flag = kFalse;
+    // The timer is never stopped, so each wait ends at the next tick. END ends it at once: the
+    // window may be going away and its timer with it.
+    while (state_.tim_flag != kTrue && !end_) {
+        window_.process_events(true);
+    }
+}
+
+}  // namespace sorvanta

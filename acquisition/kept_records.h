@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstddef>
+#include <deque>
+#include <string>
+
+#include "data_channel.h"
+
+namespace sorvanta {
+
+// Records that could not be written to their data file (the file would not open, or the write
+// failed), in the order they arrived, waiting for the next data file that opens. Bounded by the
+// bytes of their text: past the limit the oldest are dropped.
+class KeptRecords {
+  public:
+    static constexpr std::size_t kDefaultLimitBytes = std::size_t{64} << 20;  // 64 MiB
+
+    explicit KeptRecords(std::size_t limit_bytes = kDefaultLimitBytes);
+
+    // Keeps a record behind the others. Returns true when this made the first drop since the
+    // queue was last empty, so the user is told once per spell of failures, not per record.
+    [[nodiscard]] bool keep(std::string record);
+
+    // Writes the kept records, oldest first, each as one line on the open channel. A record
+    // leaves the queue as soon as it is written, so none is ever written twice; at the first
+    // failure the rest stay and that failure is returned (0 when all went out).
+    int write_to(DataChannel& channel);
+
+    [[nodiscard]] bool empty() const { return records_.empty(); }
+    [[nodiscard]] std::size_t size() const { return records_.size(); }
+    [[nodiscard]] std::size_t bytes() const { return bytes_; }
+    [[nodiscard]] std::size_t dropped() const { return dropped_; }
+
+  private:
+    std::size_t limit_bytes_;
+    std::deque<std::string> records_;
+    std::size_t bytes_ = 0;
+    std::size_t dropped_ = 0;         // since the program started
+    bool dropping_reported_ = false;  // since the queue was last empty
+};
+
+}  // namespace sorvanta

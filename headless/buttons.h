@@ -1,0 +1,17 @@
+#pragma once
+
+#include "comm_control.h"
+#include "kvtm37_def.h"
+#include "window_ops.h"
+
+namespace sorvanta {
+
+// START and STOP as the main window's buttons do them, for drivers that have no buttons.
+
+// Only while stopped: asks for a run, which the acquisition loop begins after its tick wait.
+void press_start(kvtm37_def& state);
+
+// Only while a run is requested or going on: stops it, shows "Stop..." and closes the port.
+void press_stop(kvtm37_def& state, CommControl& port, WindowOps& window);
+
+}  // namespace sorvanta

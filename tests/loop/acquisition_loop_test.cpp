@@ -1,0 +1,475 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "acquisition_loop.h"
+#include "loop_fixture.h"
+
+namespace sorvanta {
+namespace {
+
+using test::kSyncLines;
+using test::may25;
+using test::read_file;
+
+class Loop : public testing::Test, public test::LoopFixture {};
+
+// Row names of the tables of cases.
+template <class Case>
+std::string case_name(const testing::TestParamInfo<Case>& row) {
+    return row.param.name;
+}
+
+std::vector<std::string> texts(const std::vector<std::pair<int, std::string>>& history) {
+    std::vector<std::string> out;
+    for (const auto& entry : history) {
+        out.push_back(entry.second);
+    }
+    return out;
+}
+
+// --- Synchronisation --------------------------------------------------------------------------
+
+struct SyncCase {
+    const char* name;
+    const char* preamble;  // all of it is skipped
+};
+
+class LoopSync : public Loop, public testing::WithParamInterface<SyncCase> {};
+
+TEST_P(LoopSync, NothingUpToTheThirdLineEndReachesFileOrDisplay) {
+    // Three line ends already waiting when the port opens are thrown away before counting.
+    after_open = [this] { port.arrive("W1\rW2\rW3\r"); };
+    start_run();
+    send(GetParam().preamble);
+    send("FIRST\r\nSECOND\r\n");
+    host.act([this] { stop(); });
+    ASSERT_TRUE(play());
+
+    EXPECT_EQ(texts(host.displays), (std::vector<std::string>{"FIRST", "FIRST\r\nSECOND"}));
+    EXPECT_EQ(file_on(may25(10, 0, 0)), header() + "SECOND\r\n");
+    // The first thing done with the open port is discarding what waits.
+    ASSERT_GE(port.log.size(), 2u);
+    EXPECT_EQ(port.log[0], "open");
+    EXPECT_EQ(port.log[1], "discard");
+    EXPECT_EQ(texts(host.phases),
+              (std::vector<std::string>{"Initialize...", "RcvData...", "Stop..."}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Preambles, LoopSync,
+    testing::Values(SyncCase{"CrLf", "s1\r\ns2\r\ns3\r\n"}, SyncCase{"CrOnly", "s1\rs2\rs3\r"},
+                    SyncCase{"EmptyLines", "\r\r\r"},
+                    // A lone LF is a line character, not a line end.
+                    SyncCase{"LfDoesNotCount", "a\nb\nc\r\nd\ne\r\nf\r\n"},
+                    SyncCase{"ControlAndHighBytes", "\t\x01\xff\r\x10\x7f\r\x80\r"}),
+    case_name<SyncCase>);
+
+TEST_F(Loop, SynchronisationTakesOneChunkPerTickThenReceivingTakesThemBackToBack) {
+    start_run();
+    int arrived_at = 0;
+    host.act([&] {
+        arrived_at = host.tick();
+        port.arrive(std::string(kSyncLines) + "FIRST\r\nSECOND\r\nTHIRD\r\n");
+    });
+    host.then([this] { return port.waiting() == 0; });
+    host.act([this] { stop(); });
+    ASSERT_TRUE(play());
+
+    ASSERT_EQ(host.phases.size(), 3u);
+    ASSERT_EQ(host.phases[1].second, "RcvData...");
+    // Eleven chunks up to and including the third CR, one per tick.
+    EXPECT_GE(host.phases[1].first - arrived_at, 10);
+    // The three records waiting together are taken within one tick; after each (the LF or the
+    // next line still waiting) only pending events are processed, without waiting for the timer.
+    ASSERT_EQ(host.displays.size(), 3u);
+    EXPECT_EQ(host.displays[0].first, host.phases[1].first);
+    EXPECT_EQ(host.displays[2].first, host.phases[1].first);
+    EXPECT_EQ(host.quick_passes, 3);
+    EXPECT_EQ(file_on(may25(10, 0, 0)), header() + "SECOND\r\nTHIRD\r\n");
+}
+
+TEST_F(Loop, RecordWithNothingMoreWaitingIsFollowedByATickWait) {
+    start_run();
+    send(std::string(kSyncLines));
+    send("A\r");
+    send("B\r");
+    host.act([this] { stop(); });
+    ASSERT_TRUE(play());
+    EXPECT_EQ(host.quick_passes, 0);
+    ASSERT_EQ(host.displays.size(), 2u);
+    EXPECT_LT(host.displays[0].first, host.displays[1].first);
+}
+
+// --- First record, display ---------------------------------------------------------------------
+
+TEST_F(Loop, FirstRecordSinceEntryIsShownNotWrittenButItsFileIsCreated) {
+    start_run();
+    send(std::string(kSyncLines));
+    send("A\r\n");
+    host.act([this] {
+        stop();
+        EXPECT_EQ(file_on(may25(10, 0, 0)), header());
+        EXPECT_EQ(host.panel1_history, std::vector<std::string>{dir.file("20050525.txt")});
+    });
+    host.wait_ticks(1);
+    // STOP and START within the same entry: the first record of the new run is written.
+    start_run();
+    send(std::string(kSyncLines));
+    send("B\r\n");
+    host.act([this] { stop(); });
+    ASSERT_TRUE(play());
+
+    EXPECT_EQ(file_on(may25(10, 0, 0)), header() + "B\r\n");
+    EXPECT_EQ(texts(host.displays), (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(init_calls, 2);
+    EXPECT_TRUE(host.messages.empty());
+}
+
+TEST_F(Loop, EleventhRecordReplacesTheDisplay) {
+    std::string lines;
+    std::vector<std::string> records;
+    for (int i = 1; i <= 12; ++i) {
+        records.push_back("R" + std::to_string(100 + i));
+        lines += records.back() + "\r\n";
+    }
+    start_run();
+    send(std::string(kSyncLines));
+    send(lines);
+    host.act([this] { stop(); });
+    ASSERT_TRUE(play());
+
+    ASSERT_EQ(host.displays.size(), 12u);
+    std::string ten = records[0];
+    for (int i = 1; i < 10; ++i) {
+        ten += "\r\n" + records[static_cast<std::size_t>(i)];
+    }
+    EXPECT_EQ(host.displays[9].second, ten);
+    EXPECT_EQ(host.displays[10].second, "R111");
+    EXPECT_EQ(host.displays[11].second, "R111\r\nR112");
+
+    std::string expected = header();
+    for (std::size_t i = 1; i < records.size(); ++i) {
+        expected += records[i] + "\r\n";
+    }
+    EXPECT_EQ(file_on(may25(10, 0, 0)), expected);
+}
+
+// --- STOP --------------------------------------------------------------------------------------
+
+struct StopCase {
+    const char* name;
+    bool synchronised;  // STOP comes while receiving rather than while synchronising
+};
+
+class LoopStop : public Loop, public testing::WithParamInterface<StopCase> {};
+
+TEST_P(LoopStop, StopWithNoInputEndsTheRunAtOnceAndTheNextStartReceives) {
+    std::size_t log_at_stop = 0;
+    start_run();
+    if (GetParam().synchronised) {
+        send(std::string(kSyncLines));
+    } else {
+        send("half a line\r\n");  // one line end of three
+    }
+    host.wait_ticks(5);
+    host.act([&] {
+        stop();
+        log_at_stop = port.log.size();
+    });
+    host.wait_ticks(20);
+    // After STOP the loop went straight to its test and back to Idle: the port was not touched.
+    host.act([&] { EXPECT_EQ(port.log.size(), log_at_stop); });
+    start_run();
+    send(std::string(kSyncLines));
+    send("A\r\nB\r\n");
+    host.act([this] { stop(); });
+    ASSERT_TRUE(play());
+
+    EXPECT_EQ(init_calls, 2);
+    EXPECT_EQ(texts(host.displays), (std::vector<std::string>{"A", "A\r\nB"}));
+    EXPECT_EQ(file_on(may25(10, 0, 0)), header() + "B\r\n");
+    EXPECT_EQ(port.log.back(), "close");
+}
+
+INSTANTIATE_TEST_SUITE_P(Phases, LoopStop,
+                         testing::Values(StopCase{"WhileSynchronising", false},
+                                         StopCase{"WhileReceiving", true}),
+                         case_name<StopCase>);
+
+TEST_F(Loop, PortThatFailedToOpenIsPolledFindsNothingAndStopWorks) {
+    port.open_failure = ENOENT;
+    start_run();
+    host.act([this] { port.arrive(std::string(kSyncLines) + "A\r\nB\r\n"); });
+    host.wait_ticks(30);
+    std::size_t log_at_stop = 0;
+    host.act([&] {
+        stop();
+        log_at_stop = port.log.size();
+    });
+    host.wait_ticks(5);
+    ASSERT_TRUE(play());
+
+    EXPECT_EQ(host.messages, std::vector<std::string>{"Error : <COM1> 2"});
+    // Synchronisation was entered and polled the closed port.
+    EXPECT_GT(std::count(port.log.begin(), port.log.end(), "count"), 20);
+    EXPECT_EQ(std::count(port.log.begin(), port.log.end(), "input"), 0);
+    EXPECT_EQ(texts(host.phases), (std::vector<std::string>{"Initialize...", "Stop..."}));
+    EXPECT_TRUE(host.displays.empty());
+    EXPECT_FALSE(test::file_exists(dir.file("20050525.txt")));
+    EXPECT_EQ(port.log.size(), log_at_stop);
+}
+
+// --- Line ends ---------------------------------------------------------------------------------
+
+struct LfCase {
+    const char* name;
+    bool synchronised_first;  // CR-ended lines came before the LF-only ones
+};
+
+class LoopLfOnly : public Loop, public testing::WithParamInterface<LfCase> {};
+
+TEST_P(LoopLfOnly, InstrumentEndingLinesWithLfAloneYieldsNoRecord) {
+    start_run();
+    if (GetParam().synchronised_first) {
+        send(std::string(kSyncLines));
+    }
+    send("a\nb\nc\nd\ne\nf\ng\nh\n");
+    host.act([this] { stop(); });
+    ASSERT_TRUE(play());
+
+    EXPECT_TRUE(host.displays.empty());
+    EXPECT_FALSE(test::file_exists(dir.file("20050525.txt")));
+    EXPECT_EQ(host.phases.size(), GetParam().synchronised_first ? 3u : 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Phases, LoopLfOnly,
+                         testing::Values(LfCase{"FromTheStart", false},
+                                         LfCase{"AfterSynchronising", true}),
+                         case_name<LfCase>);
+
+// --- Records that cannot be written ----------------------------------------------------------
+
+struct FaultCase {
+    const char* name;
+    // Before R3 arrives, before R4, and before R5.
+    std::function<void(test::LoopFixture&)> fail, between, mend;
+    const char* message;
+};
+
+class LoopFileFault : public Loop, public testing::WithParamInterface<FaultCase> {};
+
+TEST_P(LoopFileFault, RecordIsShownKeptAndWrittenInOrderOnceTheFileOpensAgain) {
+    const std::string data = dir.file("data");
+    std::filesystem::create_directory(data);
+    state.save_path = data;
+    const FaultCase& fault = GetParam();
+
+    start_run();
+    send(std::string(kSyncLines));
+    send("FIRST\r\n");
+    send("R2\r\n");
+    host.act([&] { fault.fail(*this); });
+    send("R3\r\n");
+    host.act([&] {
+        EXPECT_EQ(host.display, "FIRST\r\nR2\r\nR3");
+        EXPECT_EQ(loop().kept().size(), 1u);
+        fault.between(*this);
+    });
+    send("R4\r\n");
+    host.act([&] { fault.mend(*this); });
+    send("R5\r\n");
+    host.act([this] { stop(); });
+    ASSERT_TRUE(play());
+
+    EXPECT_EQ(read_file(data + "/20050525.txt"), header() + "R2\r\nR3\r\nR4\r\nR5\r\n");
+    EXPECT_EQ(host.messages, (std::vector<std::string>{fault.message, fault.message}));
+    EXPECT_EQ(host.display, "FIRST\r\nR2\r\nR3\r\nR4\r\nR5");
+    EXPECT_TRUE(loop().kept().empty());
+}
+
+void nothing(test::LoopFixture&) {}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, LoopFileFault,
+    testing::Values(
+        // The directory goes away with its file and comes back.
+        FaultCase{"DirectoryRemoved",
+                  [](test::LoopFixture& f) {
+                      std::filesystem::rename(f.dir.file("data"), f.dir.file("away"));
+                  },
+                  nothing,
+                  [](test::LoopFixture& f) {
+                      std::filesystem::rename(f.dir.file("away"), f.dir.file("data"));
+                  },
+                  "Data file output error.  2"},
+        FaultCase{"DiskFull", [](test::LoopFixture& f) { f.files.disk_full = true; }, nothing,
+                  [](test::LoopFixture& f) { f.files.disk_full = false; },
+                  "Data file output error.  28"},
+        // R3 gets out while R4 is cut short: R3 must not be written a second time.
+        FaultCase{"DiskFullHalfWayThroughKeptRecords",
+                  [](test::LoopFixture& f) { f.files.disk_full = true; },
+                  [](test::LoopFixture& f) {
+                      f.files.disk_full = false;
+                      f.files.bytes_before_full = 5;  // "R3\r\n" and one byte of R4
+                  },
+                  [](test::LoopFixture& f) { f.files.bytes_before_full = -1; },
+                  "Data file output error.  28"}),
+    case_name<FaultCase>);
+
+TEST_F(Loop, FirstRecordIsNotKeptWhenItsFileCannotBeOpened) {
+    const std::string data = dir.file("data");
+    state.save_path = data;  // not there yet
+    start_run();
+    send(std::string(kSyncLines));
+    send("FIRST\r\n");
+    host.act([&] { std::filesystem::create_directory(data); });
+    send("SECOND\r\n");
+    host.act([this] { stop(); });
+    ASSERT_TRUE(play());
+
+    EXPECT_EQ(read_file(data + "/20050525.txt"), header() + "SECOND\r\n");
+    EXPECT_EQ(host.messages, std::vector<std::string>{"Data file output error.  2"});
+    EXPECT_EQ(host.display, "FIRST\r\nSECOND");
+}
+
+TEST_F(Loop, KeptRecordsPastTheLimitDropTheOldestAndTellTheUserOnce) {
+    kept_limit = 10;  // three records of three bytes
+    const std::string data = dir.file("data");
+    state.save_path = data;
+    start_run();
+    send(std::string(kSyncLines));
+    send("FIRST\r\n");
+    for (int i = 1; i <= 5; ++i) {
+        send("R0" + std::to_string(i) + "\r\n");
+    }
+    host.act([&] { std::filesystem::create_directory(data); });
+    send("R06\r\n");
+    host.act([this] { stop(); });
+    ASSERT_TRUE(play());
+
+    EXPECT_EQ(read_file(data + "/20050525.txt"), header() + "R03\r\nR04\r\nR05\r\nR06\r\n");
+    const std::string failed = "Data file output error.  2";
+    // FIRST and R01-R04 fail; R04 makes the first drop; R05 fails and drops again, silently.
+    EXPECT_EQ(host.messages, (std::vector<std::string>{failed, failed, failed, failed, failed,
+                                                       kKeptRecordsDroppedMessage, failed}));
+    EXPECT_EQ(loop().kept().dropped(), 2u);
+}
+
+// --- The clock -------------------------------------------------------------------------------
+
+TEST_F(Loop, RecordCompletedJustAfterMidnightGoesIntoTheNewDaysFile) {
+    state.flg_datetime = kTrue;
+    clock.set(may25(23, 59, 58));
+    const LocalTime next_day{2005, 5, 26, 0, 0, 0, 5};
+    start_run();
+    send(std::string(kSyncLines));
+    send("FIRST\r\n");
+    send("A\r\n");
+    host.act([this] { clock.set(may25(23, 59, 59, 990)); });
+    send("LATE");
+    host.act([&] { clock.set(next_day); });
+    send("\r\n");
+    host.act([this] { stop(); });
+    ASSERT_TRUE(play());
+
+    EXPECT_EQ(file_on(may25(0, 0, 0)),
+              header_line(may25(23, 59, 58), "Vartu") + "\r\n2005/05/25,23:59:58,A\r\n");
+    EXPECT_EQ(file_on(next_day), header_line(next_day, "Vartu") +
+                                     "\r\n"
+                                     "2005/05/25,23:59:59,LATE\r\n");
+    EXPECT_EQ(host.panels[0], dir.file("20050526.txt"));
+}
+
+// --- END and nesting --------------------------------------------------------------------------
+
+struct EndCase {
+    const char* name;
+    std::function<void(test::LoopFixture&)> script;
+    std::size_t displays;  // records shown before END
+};
+
+class LoopEnd : public Loop, public testing::WithParamInterface<EndCase> {};
+
+TEST_P(LoopEnd, EndReturnsWithThePortClosedAndTouchesNothingAfter) {
+    GetParam().script(*this);
+    ASSERT_TRUE(play());
+
+    EXPECT_FALSE(loop().running());
+    EXPECT_FALSE(port.PortOpen());
+    EXPECT_EQ(port.log.size(), log_at_end);
+    EXPECT_EQ(host.displays.size(), GetParam().displays);
+    EXPECT_LE(host.messages.size(), 1u);  // nothing ran on after the box that saw END
+    // Once ended, the loop is not entered again.
+    loop().run();
+    EXPECT_EQ(port.log.size(), log_at_end);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Waits, LoopEnd,
+    testing::Values(
+        EndCase{"WhileIdle",
+                [](test::LoopFixture& f) { f.host.wait_ticks(3).act([&f] { f.end(); }); }, 0},
+        EndCase{"WhileSynchronising",
+                [](test::LoopFixture& f) {
+                    f.start_run();
+                    f.send("x\r\n");
+                    f.host.act([&f] { f.end(); });
+                },
+                0},
+        EndCase{"WhileReceiving",
+                [](test::LoopFixture& f) {
+                    f.start_run();
+                    f.send(std::string(kSyncLines) + "A\r\n");
+                    f.host.act([&f] { f.end(); });
+                },
+                1},
+        EndCase{"InFileOpenMessage",
+                [](test::LoopFixture& f) {
+                    f.state.save_path = f.dir.file("missing");
+                    f.host.on_message = [&f](const std::string&) { f.end(); };
+                    f.start_run();
+                    f.host.act([&f] { f.port.arrive(std::string(kSyncLines) + "A\r\nB\r\n"); });
+                    f.host.then([] { return false; });  // until END
+                },
+                0},
+        EndCase{"InInitCommMessage",
+                [](test::LoopFixture& f) {
+                    f.port.open_failure = EBUSY;
+                    f.host.on_message = [&f](const std::string&) { f.end(); };
+                    f.host.act([&f] { f.start(); });
+                    f.host.then([] { return false; });
+                },
+                0}),
+    case_name<EndCase>);
+
+TEST_F(Loop, ActivationWhileRunningDoesNotNestASecondLoop) {
+    start_run();
+    host.act([this] {
+        ASSERT_TRUE(loop().running());
+        const int tick = host.tick();
+        loop().run();  // the window activated again
+        EXPECT_EQ(host.tick(), tick);
+        EXPECT_EQ(init_calls, 1);
+    });
+    send(std::string(kSyncLines));
+    send("A\r\nB\r\n");
+    host.act([this] { stop(); });
+    ASSERT_TRUE(play());
+    EXPECT_EQ(file_on(may25(10, 0, 0)), header() + "B\r\n");
+    EXPECT_FALSE(loop().running());
+}
+
+TEST_F(Loop, EntrySetsTheTimerToOneMillisecond) {
+    host.act([this] {
+        EXPECT_TRUE(host.timer_started);
+        EXPECT_EQ(host.timer_interval, std::chrono::milliseconds(1));
+    });
+    ASSERT_TRUE(play());
+}
+
+}  // namespace
+}  // namespace sorvanta

@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+
+#include "data_channel.h"
+#include "faulty_file_system.h"
+#include "kept_records.h"
+#include "temp_dir.h"
+
+namespace sorvanta {
+namespace {
+
+class Kept : public testing::Test {
+  protected:
+    Kept() : channel(files) {}
+
+    // Writes what is kept into the file and returns the failure.
+    int flush(KeptRecords& kept) {
+        EXPECT_EQ(channel.open_for_append(path), 0);
+        const int failure = kept.write_to(channel);
+        channel.close();
+        return failure;
+    }
+
+    test::TempDir dir;
+    std::string path = dir.file("f.txt");
+    test::FaultyFileSystem files;
+    DataChannel channel;
+};
+
+TEST_F(Kept, WritesOldestFirstAndEmpties) {
+    KeptRecords kept;
+    EXPECT_FALSE(kept.keep("a"));
+    EXPECT_FALSE(kept.keep("bb"));
+    EXPECT_EQ(kept.bytes(), 3u);
+    EXPECT_EQ(flush(kept), 0);
+    EXPECT_TRUE(kept.empty());
+    EXPECT_EQ(kept.bytes(), 0u);
+    EXPECT_EQ(test::read_file(path), "a\r\nbb\r\n");
+}
+
+TEST_F(Kept, WriteStopsAtTheFirstFailureAndWrittenRecordsLeave) {
+    KeptRecords kept;
+    (void)kept.keep("one");
+    (void)kept.keep("two");
+    (void)kept.keep("three");
+    files.bytes_before_full = 7;  // "one\r\n" and part of "two"
+    EXPECT_EQ(flush(kept), ENOSPC);
+    EXPECT_EQ(kept.size(), 2u);
+    files.bytes_before_full = -1;
+    EXPECT_EQ(flush(kept), 0);
+    EXPECT_EQ(test::read_file(path), "one\r\ntwo\r\nthree\r\n");
+}
+
+TEST_F(Kept, PastTheLimitTheOldestGoAndTheFirstDropOfASpellIsReported) {
+    KeptRecords kept(6);
+    EXPECT_FALSE(kept.keep("aaa"));
+    EXPECT_FALSE(kept.keep("bbb"));
+    EXPECT_TRUE(kept.keep("ccc"));   // drops aaa: told
+    EXPECT_FALSE(kept.keep("ddd"));  // drops bbb: already told
+    EXPECT_EQ(kept.dropped(), 2u);
+    EXPECT_EQ(kept.bytes(), 6u);
+    EXPECT_EQ(flush(kept), 0);
+    EXPECT_EQ(test::read_file(path), "ccc\r\nddd\r\n");
+
+    // Emptied: the next spell of drops is reported again.
+    (void)kept.keep("eee");
+    (void)kept.keep("fff");
+    EXPECT_TRUE(kept.keep("ggg"));
+}
+
+TEST_F(Kept, NewestRecordStaysEvenWhenLargerThanTheLimit) {
+    KeptRecords kept(4);
+    (void)kept.keep("ab");
+    EXPECT_TRUE(kept.keep("longer than the limit"));
+    EXPECT_EQ(kept.size(), 1u);
+    EXPECT_EQ(flush(kept), 0);
+    EXPECT_EQ(test::read_file(path), "longer than the limit\r\n");
+}
+
+}  // namespace
+}  // namespace sorvanta

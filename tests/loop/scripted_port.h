@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "comm_control.h"
+
+namespace sorvanta::test {
+
+// A serial port played by the test: bytes arrive when the test says so, opening fails when the
+// test says so, and every call the loop makes is logged, so a test can tell whether the port was
+// touched after STOP or END.
+class ScriptedPort : public CommControl {
+  public:
+    int CommPort(std::int16_t port) override;
+    [[nodiscard]] std::int16_t CommPort() const override { return port_; }
+    int Settings(std::string_view text) override;
+    int InputLen(int count) override;
+    int DTREnable(bool) override { return 0; }
+    int RTSEnable(bool) override { return 0; }
+    int RThreshold(int) override { return 0; }
+    int SThreshold(int) override { return 0; }
+
+    int PortOpen(bool open) override;
+    [[nodiscard]] bool PortOpen() const override { return open_; }
+
+    // Nothing is waiting on a closed port, whatever the line did.
+    [[nodiscard]] int InBufferCount() override;
+    int InBufferCount(int count) override;
+    [[nodiscard]] std::string Input() override;
+    int Output(std::string_view text) override;
+    [[nodiscard]] int CommEvent() const override { return 0; }
+
+    // The instrument sends bytes. A closed port loses them, as a real line does.
+    void arrive(std::string_view bytes);
+    [[nodiscard]] std::size_t waiting() const { return buffer_.size(); }
+
+    // PortOpen(true) fails with this errno while it is non-zero.
+    int open_failure = 0;
+
+    // Calls that read or take input ("count", "input", "discard") and opens and closes, in
+    // order. Setters are not logged.
+    std::vector<std::string> log;
+    std::string settings;
+    int opens = 0;
+
+  private:
+    std::int16_t port_ = 1;
+    bool open_ = false;
+    int input_len_ = 0;
+    std::string buffer_;
+};
+
+}  // namespace sorvanta::test
