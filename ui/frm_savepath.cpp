@@ -10,6 +10,7 @@
 
 #include "dir_list.h"
 #include "drive_list.h"
+#include "fonts.h"
 #include "icon.h"
 #include "twips.h"
 
@@ -65,6 +66,8 @@ void Frm_Savepath::build_layout() {
     setWindowIcon(settings_window_icon());
     setModal(false);
     setFixedSize(px(6240), px(3675));
+    // The boxes are sized for an 8 pt face; the desktop's larger default would cut captions.
+    setFont(sans_font(8.25));
 
     Frame1_ = frame(this, "Frame1", "Save Data", twips_rect(120, 120, 3135, 735));
     Check1_ = place(new QCheckBox(QStringLiteral("Date/Time"), Frame1_), "Check1",

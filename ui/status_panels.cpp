@@ -19,6 +19,9 @@ StatusPanels::StatusPanels(QWidget* parent) : QStatusBar(parent) {
     setObjectName(QStringLiteral("SB1"));
     setFont(sans_font(kPanelPoints));
     setFixedHeight(px(kBarHeightTwips));
+    // The panels keep their widths and are cut at the window's edge when it is made narrow;
+    // they never hold the window wider than its layout.
+    setMinimumWidth(1);
     setContentsMargins(0, 0, 0, 0);
     for (int i = 0; i < kPanels; ++i) {
         auto* label = new QLabel(this);

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QObject>
+#include <QRect>
+#include <QSize>
 #include <QString>
+
+#include <ostream>
 
 namespace sorvanta::test {
 
@@ -16,3 +20,11 @@ Widget* find_control(const QObject& parent, const char* name) {
 }
 
 }  // namespace sorvanta::test
+
+// Readable failure messages for geometry.
+inline void PrintTo(const QRect& r, std::ostream* os) {
+    *os << "(" << r.x() << "," << r.y() << " " << r.width() << "x" << r.height() << ")";
+}
+inline void PrintTo(const QSize& s, std::ostream* os) {
+    *os << s.width() << "x" << s.height();
+}
