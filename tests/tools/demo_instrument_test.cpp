@@ -1,0 +1,157 @@
+// The demo instrument as a user runs it: a separate process with its own alias.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "event_wait.h"
+#include "mscomm.h"
+#include "port_names.h"
+#include "temp_dir.h"
+
+extern char** environ;
+
+namespace sorvanta::test {
+namespace {
+
+std::string link_target(const std::string& path) {
+    std::array<char, PATH_MAX> target{};
+    const ssize_t n = ::readlink(path.c_str(), target.data(), target.size() - 1);
+    return n > 0 ? std::string(target.data(), static_cast<std::size_t>(n)) : std::string();
+}
+
+bool is_link(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+// Runs the demo instrument under the fixture's XDG_CONFIG_HOME, its output in files.
+class DemoInstrument : public ::testing::Test {
+  protected:
+    DemoInstrument() { ::setenv("XDG_CONFIG_HOME", config.path().c_str(), 1); }
+    ~DemoInstrument() override {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        ::unsetenv("XDG_CONFIG_HOME");
+    }
+
+    void start(std::vector<std::string> args) {
+        args.insert(args.begin(), SORVANTA_DEMO_INSTRUMENT);
+        std::vector<char*> argv;
+        for (std::string& a : args) {
+            argv.push_back(a.data());
+        }
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t files;
+        posix_spawn_file_actions_init(&files);
+        posix_spawn_file_actions_addopen(&files, 1, config.file("out").c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&files, 2, config.file("err").c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_EQ(posix_spawn(&pid_, argv[0], &files, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&files);
+    }
+
+    // The exit status once the tool has ended, or nullopt if it did not within the deadline.
+    std::optional<int> wait_exit(std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
+        int status = 0;
+        const bool ended =
+            wait_until([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; }, timeout);
+        if (!ended) {
+            return std::nullopt;
+        }
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+
+    [[nodiscard]] std::string out() const { return read_file(config.file("out")); }
+    [[nodiscard]] std::string err() const { return read_file(config.file("err")); }
+
+    TempDir config;
+    pid_t pid_ = -1;
+};
+
+class DemoInstrumentEnds : public DemoInstrument, public ::testing::WithParamInterface<int> {};
+
+TEST_P(DemoInstrumentEnds, LinesReachThePortAndTheAliasGoesAtTheEnd) {
+    const std::string alias = port_alias_path(3);
+    start({"--com", "3", "--rate", "50"});
+    ASSERT_TRUE(wait_until([&] { return is_link(alias); })) << err();
+
+    // The alias points at a live pseudo-terminal that the component can open.
+    const std::string target = link_target(alias);
+    struct stat st {};
+    ASSERT_EQ(::stat(target.c_str(), &st), 0) << target;
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+
+    MSComm port;
+    ASSERT_EQ(port.CommPort(3), 0);
+    ASSERT_EQ(port.Settings("9600,N,8,1"), 0);
+    ASSERT_EQ(port.PortOpen(true), 0);
+    ASSERT_EQ(port.InputLen(0), 0);
+    std::string received;
+    const std::regex three_lines(R"([\s\S]*(ST,[+-]\d{4}\.\d{3} g\r\n){3}[\s\S]*)");
+    ASSERT_TRUE(wait_until([&] {
+        received += port.Input();
+        return std::regex_match(received, three_lines);
+    })) << received;
+    ASSERT_EQ(port.PortOpen(false), 0);
+
+    ASSERT_EQ(::kill(pid_, GetParam()), 0);
+    EXPECT_EQ(wait_exit(), std::optional<int>(0)) << err();
+    EXPECT_FALSE(is_link(alias));
+    EXPECT_NE(out().find(alias), std::string::npos) << out();
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, DemoInstrumentEnds, ::testing::Values(SIGINT, SIGTERM),
+                         [](const auto& row) {
+                             return std::string(row.param == SIGINT ? "Interrupt" : "Terminate");
+                         });
+
+TEST_F(DemoInstrument, LeavesAliasesItDidNotMakeAlone) {
+    std::filesystem::create_directories(ports_directory());
+    write_file(config.file("elsewhere"), "");
+    ASSERT_EQ(::symlink(config.file("elsewhere").c_str(), port_alias_path(1).c_str()), 0);
+    write_file(port_alias_path(2), "a file of the user's");
+
+    for (const char* com : {"1", "2"}) {
+        SCOPED_TRACE(com);
+        start({"--com", com});
+        EXPECT_NE(wait_exit(), std::optional<int>(0));
+        const std::string alias = port_alias_path(static_cast<std::int16_t>(std::atoi(com)));
+        EXPECT_NE(err().find(alias + " already exists"), std::string::npos) << err();
+    }
+    EXPECT_EQ(link_target(port_alias_path(1)), config.file("elsewhere"));
+    EXPECT_EQ(read_file(port_alias_path(2)), "a file of the user's");
+}
+
+TEST_F(DemoInstrument, HelpAndBadOptions) {
+    start({"--help"});
+    EXPECT_EQ(wait_exit(), std::optional<int>(0));
+    EXPECT_NE(out().find("--rate"), std::string::npos);
+
+    for (const char* bad : {"--rate=0", "--rate=fast", "--com=0", "--com=x", "--loud"}) {
+        SCOPED_TRACE(bad);
+        start({bad});
+        EXPECT_EQ(wait_exit(), std::optional<int>(2));
+        EXPECT_FALSE(err().empty());
+    }
+    EXPECT_FALSE(std::filesystem::exists(ports_directory()));
+}
+
+}  // namespace
+}  // namespace sorvanta::test
