@@ -69,6 +69,7 @@ void AcquisitionLoop::request_end() {
 }
 
 void AcquisitionLoop::one_run() {
+    stop_noted_ = false;  // a STOP before this run belonged to the one before
     window_.set_status_panel(kPhasePanel, "Initialize...");
     init_comm_();
     // Init_Comm may have shown a message box, inside which STOP closed the port again.

@@ -37,6 +37,11 @@ class AcquisitionLoop {
     void run();
     [[nodiscard]] bool running() const { return running_; }
 
+    // Told by STOP after it has set stop_flag and closed the port: the current run ends at the
+    // loop's next test even when a START within the same wait has set stop_flag to 0 again, so
+    // that START begins a fresh run that opens the port again instead of polling a closed one.
+    void note_stop() { stop_noted_ = true; }
+
     // END: closes the port if it is open; the loop then returns at its next step, without
     // touching the port or a file again.
     void request_end();
@@ -56,7 +61,7 @@ class AcquisitionLoop {
     void show(const std::string& record);
     // Waits for the next timer tick, letting the window process its events meanwhile.
     void Tick_wait();
-    [[nodiscard]] bool stopped() const { return state_.stop_flag == kTrue || end_; }
+    [[nodiscard]] bool stopped() const { return state_.stop_flag == kTrue || stop_noted_ || end_; }
 
     kvtm37_def& state_;
     CommControl& port_;
@@ -67,6 +72,7 @@ class AcquisitionLoop {
 
     bool running_ = false;
     bool end_ = false;
+    bool stop_noted_ = false;  // a STOP has come since the current run began
 
     // Locals of one entry of the loop.
     std::int16_t flg_first_ = kTrue;  // the next record is the first since the loop was entered

@@ -8,7 +8,7 @@ void press_start(kvtm37_def& state) {
     }
 }
 
-void press_stop(kvtm37_def& state, CommControl& port, WindowOps& window) {
+void press_stop(kvtm37_def& state, CommControl& port, WindowOps& window, AcquisitionLoop* loop) {
     if (state.stop_flag != kFalse) {
         return;
     }
@@ -16,6 +16,9 @@ void press_stop(kvtm37_def& state, CommControl& port, WindowOps& window) {
     window.set_status_panel(3, "Stop...");
     if (port.PortOpen()) {
         port.PortOpen(false);
+    }
+    if (loop != nullptr) {
+        loop->note_stop();
     }
 }
 

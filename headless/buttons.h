@@ -1,5 +1,6 @@
 #pragma once
 
+#include "acquisition_loop.h"
 #include "comm_control.h"
 #include "kvtm37_def.h"
 #include "window_ops.h"
@@ -11,7 +12,9 @@ namespace sorvanta {
 // Only while stopped: asks for a run, which the acquisition loop begins after its tick wait.
 void press_start(kvtm37_def& state);
 
-// Only while a run is requested or going on: stops it, shows "Stop..." and closes the port.
-void press_stop(kvtm37_def& state, CommControl& port, WindowOps& window);
+// Only while a run is requested or going on: stops it, shows "Stop..." and closes the port, and
+// tells the loop (when given), so a START right after it begins a fresh run.
+void press_stop(kvtm37_def& state, CommControl& port, WindowOps& window,
+                AcquisitionLoop* loop = nullptr);
 
 }  // namespace sorvanta

@@ -115,7 +115,6 @@ TEST_F(Loop, FirstRecordSinceEntryIsShownNotWrittenButItsFileIsCreated) {
         EXPECT_EQ(file_on(may25(10, 0, 0)), header());
         EXPECT_EQ(host.panel1_history, std::vector<std::string>{dir.file("20050525.txt")});
     });
-    host.wait_ticks(1);
     // STOP and START within the same entry: the first record of the new run is written.
     start_run();
     send(std::string(kSyncLines));
@@ -193,6 +192,25 @@ TEST_P(LoopStop, StopWithNoInputEndsTheRunAtOnceAndTheNextStartReceives) {
     EXPECT_EQ(texts(host.displays), (std::vector<std::string>{"A", "A\r\nB"}));
     EXPECT_EQ(file_on(may25(10, 0, 0)), header() + "B\r\n");
     EXPECT_EQ(port.log.back(), "close");
+}
+
+TEST_P(LoopStop, StopAndStartWithinOneWaitBeginAFreshRunThatOpensThePortAgain) {
+    start_run();
+    send(GetParam().synchronised ? std::string(kSyncLines) : std::string("one\r\n"));
+    host.act([this] {
+        stop();
+        start();
+    });
+    host.then([this] { return phase() == "Initialize..."; });
+    send(std::string(kSyncLines));
+    send("A\r\nB\r\n");
+    host.act([this] { stop(); });
+    ASSERT_TRUE(play());
+
+    EXPECT_EQ(init_calls, 2);
+    EXPECT_EQ(port.opens, 2);
+    EXPECT_EQ(texts(host.displays), (std::vector<std::string>{"A", "A\r\nB"}));
+    EXPECT_EQ(file_on(may25(10, 0, 0)), header() + "B\r\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Phases, LoopStop,

@@ -44,7 +44,7 @@ class LoopFixture {
 
     // Script steps.
     void start() { press_start(state); }
-    void stop() { press_stop(state, port, host); }
+    void stop() { press_stop(state, port, host, &loop()); }
     // END, remembering how much of the port's log was written by then.
     void end() {
         loop().request_end();

@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "acquisition_loop.h"
+#include "buttons.h"
+#include "data_channel.h"
+#include "data_files.h"
+#include "fixed_clock.h"
+#include "headless_window.h"
+#include "init_comm.h"
+#include "mscomm.h"
+#include "port_names.h"
+#include "pty_instrument.h"
+#include "temp_dir.h"
+#include "timed_script.h"
+
+namespace sorvanta {
+namespace {
+
+using test::may25;
+using test::read_file;
+
+// The whole path without widgets: a pseudo-terminal instrument aliased as COM1, the serial
+// component, the port set-up, the headless window, and data files in a temporary directory.
+class LoopOverPty : public testing::Test {
+  protected:
+    LoopOverPty() : clock(may25(10, 0, 0)), window(state) {
+        ::setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+        std::string error;
+        if (!instrument.make_alias(port_alias_path(1), &error)) {
+            ADD_FAILURE() << error;
+        }
+        state.save_path = data.path();
+        state.file_comment = "Vartu";
+    }
+    ~LoopOverPty() override { ::unsetenv("XDG_CONFIG_HOME"); }
+
+    bool send(const std::string& bytes) { return instrument.write_all(bytes); }
+    [[nodiscard]] std::string day_file() const { return read_file(data.file("20050525.txt")); }
+
+    test::TempDir config;
+    test::TempDir data;
+    test::PtyInstrument instrument;
+    kvtm37_def state;
+    test::FixedClock clock;
+    MSComm port;
+    HeadlessWindow window;
+    DataChannel channel;
+    AcquisitionLoop loop{state,         port,   window, [this] { Init_Comm(port, state, window); },
+                         clock.clock(), channel};
+    test::TimedScript script{loop};
+};
+
+// A step that writes bytes as fast as the line takes them, without blocking the loop's thread.
+test::TimedScript::Step feed(test::PtyInstrument& instrument, std::string bytes) {
+    auto sent = std::make_shared<std::size_t>(0);
+    return [&instrument, bytes = std::move(bytes), sent] {
+        *sent += instrument.write_some(std::string_view(bytes).substr(*sent));
+        return *sent == bytes.size();
+    };
+}
+
+TEST_F(LoopOverPty, LinesFromTheInstrumentBecomeRecordsInTheDayFile) {
+    constexpr int kLines = 2000;
+    std::string lines;
+    std::string expected = header_line(may25(10, 0, 0), "Vartu") + "\r\n";
+    for (int i = 1; i <= kLines; ++i) {
+        const std::string line = "L" + std::to_string(100000 + i) + ",+12.5 g";
+        lines += line + "\r\n";
+        expected += line + "\r\n";
+    }
+    const std::string last = "L" + std::to_string(100000 + kLines) + ",+12.5 g";
+
+    // Waiting in the line before START: thrown away, not counted.
+    ASSERT_TRUE(send("old\r\nold\r\nold\r\nOLD\r\n"));
+    script.act([this] { press_start(state); })
+        .then([this] { return window.panel(3) == "Initialize..."; })
+        .then(feed(instrument, "s1\r\ns2\r\ns3\r\nFIRST\r\n" + lines))
+        .then([&] { return window.display_text().ends_with(last); })
+        .act([this] { press_stop(state, port, window, &loop); })
+        // STOP and START in the same entry: the port opens again and the first record is written.
+        .act([this] { press_start(state); })
+        .then([this] { return window.panel(3) == "Initialize..."; })
+        .then(feed(instrument, "s1\r\ns2\r\ns3\r\nAGAIN\r\n"))
+        .then([this] { return window.display_text() == "AGAIN"; })
+        .act([this] { press_stop(state, port, window, &loop); });
+    ASSERT_TRUE(script.play()) << "stuck at step " << script.step();
+
+    EXPECT_EQ(day_file(), expected + "AGAIN\r\n");
+    EXPECT_EQ(window.panel(1), data.file("20050525.txt"));
+    EXPECT_EQ(window.panel(3), "Stop...");
+    EXPECT_TRUE(window.messages().empty());
+    EXPECT_FALSE(port.PortOpen());
+    EXPECT_GT(window.ticks(), 0u);
+}
+
+TEST_F(LoopOverPty, PortThatDoesNotExistIsReportedPolledAndStopped) {
+    state.com_port = 200;  // no alias: a device that is not there
+    const auto begun = std::make_shared<std::chrono::steady_clock::time_point>();
+    script.act([this] { press_start(state); })
+        .then([this, begun] {
+            *begun = std::chrono::steady_clock::now();
+            return window.panel(3) == "Initialize...";
+        })
+        .then(feed(instrument, "s1\r\ns2\r\ns3\r\nA\r\nB\r\n"))
+        .then([begun] {
+            return std::chrono::steady_clock::now() - *begun > std::chrono::milliseconds(100);
+        })
+        .act([this] { press_stop(state, port, window, &loop); })
+        .then([this] { return window.panel(3) == "Stop..."; });
+    ASSERT_TRUE(script.play()) << "stuck at step " << script.step();
+
+    EXPECT_EQ(window.messages(), std::vector<std::string>{"Error : <COM200> 2"});
+    EXPECT_TRUE(window.display_text().empty());
+    EXPECT_FALSE(test::file_exists(data.file("20050525.txt")));
+}
+
+}  // namespace
+}  // namespace sorvanta
