@@ -19,19 +19,20 @@ StatusPanels::StatusPanels(QWidget* parent) : QStatusBar(parent) {
     setObjectName(QStringLiteral("SB1"));
     setFont(sans_font(kPanelPoints));
     setFixedHeight(px(kBarHeightTwips));
-    // The panels keep their widths and are cut at the window's edge when it is made narrow;
-    // they never hold the window wider than its layout.
-    setMinimumWidth(1);
-    setContentsMargins(0, 0, 0, 0);
+    // The window is resized by its frame; a grip would cover the clock.
+    setSizeGripEnabled(false);
+    // The panels sit side by side from the left edge at their own widths, as a status bar's
+    // panels do, and are cut at the window's edge when it is made narrow. They are placed by
+    // hand: the bar's own layout would add gaps and hold the window wider than its layout.
+    int left = 0;
     for (int i = 0; i < kPanels; ++i) {
         auto* label = new QLabel(this);
         label->setObjectName(QStringLiteral("SB1_panel%1").arg(i + 1));
-        label->setFixedWidth(px(kPanelTwips[static_cast<std::size_t>(i)]));
+        const int width = px(kPanelTwips[static_cast<std::size_t>(i)]);
+        label->setGeometry(left, 0, width, px(kBarHeightTwips));
         label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         label->setContentsMargins(2, 0, 2, 0);
-        // A long path is cut at the panel's edge rather than widening it.
-        label->setMinimumHeight(0);
-        addWidget(label);
+        left += width;
         panels_[static_cast<std::size_t>(i)] = label;
     }
     panels_[kClockPanel - 1]->setAlignment(Qt::AlignCenter);

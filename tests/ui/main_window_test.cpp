@@ -95,9 +95,14 @@ TEST_F(MainWindow, Layout) {
         EXPECT_EQ(widget->isVisible(), p.visible) << p.name;
     }
 
+    // The panels side by side from the bar's left edge.
     const int panel_twips[] = {4200, 1200, 1200, 1200};
+    int left = 0;
     for (int n = 1; n <= 4; ++n) {
-        EXPECT_EQ(control<StatusPanels>("SB1")->panel(n)->width(), px(panel_twips[n - 1])) << n;
+        const QLabel* shown = control<StatusPanels>("SB1")->panel(n);
+        EXPECT_EQ(shown->geometry(), QRect(px(left), 0, px(panel_twips[n - 1]), px(255))) << n;
+        EXPECT_TRUE(shown->isVisible()) << n;
+        left += panel_twips[n - 1];
     }
 
     EXPECT_EQ(window.windowTitle(), QString::fromUtf8("Sorvanta(シリアルデータ収集ソフト)"));
