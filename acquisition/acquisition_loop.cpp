@@ -90,6 +90,7 @@ void AcquisitionLoop::one_run() {
     window_.set_status_panel(kPhasePanel, "RcvData...");
     state_.rcv_buf.clear();
     state_.rcv_data.clear();
+    line_.stamped = false;  // a line cut short by an earlier STOP leaves no stamp behind
     disp_cnt_ = 0;
     receive();
 }
@@ -129,7 +130,7 @@ void AcquisitionLoop::receive() {
         }
         // More already waiting: let the window handle what is pending and go straight on, so
         // the record rate is not held to one per tick while the port's buffer fills.
-        if (state_.stop_flag == kFalse && port_.InBufferCount() > 0) {
+        if (!stopped() && port_.InBufferCount() > 0) {
             window_.process_events(false);
         } else {
             Tick_wait();

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QEventLoop>
+#include <QTimer>
+
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -98,6 +102,36 @@ TEST_F(LoopOverPty, LinesFromTheInstrumentBecomeRecordsInTheDayFile) {
     EXPECT_TRUE(window.messages().empty());
     EXPECT_FALSE(port.PortOpen());
     EXPECT_GT(window.ticks(), 0u);
+}
+
+TEST_F(LoopOverPty, LinesArrivingWhileAMessageIsUpWaitInThePortAndNoRecordIsLost) {
+    const std::string dir = data.file("day");
+    const std::string away = data.file("away");
+    std::filesystem::create_directory(dir);
+    state.save_path = dir;
+    // The message is held up while the instrument goes on sending; the directory is back by
+    // the time it is dismissed.
+    window.on_message = [&](const std::string&) {
+        instrument.write_all("C\r\nD\r\n");
+        QEventLoop held;
+        QTimer::singleShot(std::chrono::milliseconds(100), &held, &QEventLoop::quit);
+        held.exec();
+        std::filesystem::rename(away, dir);
+    };
+    script.act([this] { press_start(state); })
+        .then([this] { return window.panel(3) == "Initialize..."; })
+        .then(feed(instrument, "s1\r\ns2\r\ns3\r\nFIRST\r\nA\r\n"))
+        .then([this] { return window.display_text() == "FIRST\r\nA"; })
+        .act([&] { std::filesystem::rename(dir, away); })
+        .then(feed(instrument, "B\r\n"))
+        .then([this] { return window.display_text().ends_with("D"); })
+        .act([this] { press_stop(state, port, window, &loop); });
+    ASSERT_TRUE(script.play()) << "stuck at step " << script.step();
+
+    EXPECT_EQ(read_file(dir + "/20050525.txt"),
+              header_line(may25(10, 0, 0), "Vartu") + "\r\nA\r\nB\r\nC\r\nD\r\n");
+    EXPECT_EQ(window.messages(), std::vector<std::string>{"Data file output error.  2"});
+    EXPECT_EQ(window.display_text(), "FIRST\r\nA\r\nB\r\nC\r\nD");
 }
 
 TEST_F(LoopOverPty, PortThatDoesNotExistIsReportedPolledAndStopped) {
