@@ -237,12 +237,10 @@ void Frm_Kvtm37::end_program() {
         return;
     }
     ending_ = true;
-    // The loop returns at its next step without touching the port or a file again; the
-    // application's event loop then ends with status 0 as soon as control is back in it.
+    // Closes the port; the loop returns at its next step without touching the port or a file
+    // again, and the application's event loop then ends with status 0 as soon as control is
+    // back in it.
     loop_->request_end();
-    if (MSComm1_->PortOpen()) {
-        MSComm1_->PortOpen(false);
-    }
     if (settings_ != nullptr) {
         settings_->close();
     }

@@ -265,5 +265,24 @@ TEST(ProgramEnd, ClosingTheWindowExitsWithStatusZero) {
     EXPECT_EXIT(run_until_ended([](Frm_Kvtm37& w) { w.close(); }), testing::ExitedWithCode(0), "");
 }
 
+// Closing the window by its frame during a run ends the program as END does: the port is
+// closed and the status is 0.
+using ProgramEndOnInstrument = OnInstrument;
+
+TEST_F(ProgramEndOnInstrument, ClosingTheWindowDuringARunClosesThePort) {
+    auto run = [this] {
+        Frm_Kvtm37 window(state);
+        Script script(
+            {{"loop entered", [&] { return window.loop().running(); },
+              [&] { click(window, "Command1"); }},
+             {"port open", [&] { return window.comm().PortOpen(); }, [&] { window.close(); }}},
+            [] { std::_Exit(3); });
+        window.show();
+        const int status = QApplication::exec();
+        std::exit(window.comm().PortOpen() ? 5 : status);
+    };
+    EXPECT_EXIT(run(), testing::ExitedWithCode(0), "");
+}
+
 }  // namespace
 }  // namespace sorvanta
