@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "buttons.h"
 #include "display_box.h"
 #include "fonts.h"
 #include "frm_savepath.h"
@@ -191,13 +192,13 @@ void Frm_Kvtm37::Form_Activate() {
 }
 
 void Frm_Kvtm37::Command1_Click() {
-    if (start_clicked(state_)) {
+    if (press_start(state_)) {
         show_button_enables();
     }
 }
 
 void Frm_Kvtm37::Command4_Click() {
-    if (stop_clicked(state_, *MSComm1_, *ops_)) {
+    if (press_stop(state_, *MSComm1_, *ops_, loop_.get())) {
         show_button_enables();
     }
 }

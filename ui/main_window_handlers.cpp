@@ -31,26 +31,6 @@ void main_window_load(kvtm37_def& state, WindowOps& window, const std::string& p
     state.flg_hour = 0;
 }
 
-bool start_clicked(kvtm37_def& state) {
-    if (state.stop_flag != kTrue) {
-        return false;
-    }
-    state.stop_flag = kFalse;
-    return true;
-}
-
-bool stop_clicked(kvtm37_def& state, CommControl& port, WindowOps& window) {
-    if (state.stop_flag != kFalse) {
-        return false;
-    }
-    state.stop_flag = kTrue;
-    window.set_status_panel(kPhasePanel, "Stop...");
-    if (port.PortOpen()) {
-        port.PortOpen(false);
-    }
-    return true;
-}
-
 void timer_ticked(kvtm37_def& state) {
     state.tim_flag = kTrue;
 }

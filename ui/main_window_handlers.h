@@ -30,13 +30,6 @@ struct ButtonEnables {
 // status panels that show them.
 void main_window_load(kvtm37_def& state, WindowOps& window, const std::string& program_dir);
 
-// START: requests a run unless one is already requested. Returns whether anything changed.
-bool start_clicked(kvtm37_def& state);
-
-// STOP: ends a requested or running run and closes the port. Returns whether anything changed;
-// when stopped already, neither the panel nor the port is touched.
-bool stop_clicked(kvtm37_def& state, CommControl& port, WindowOps& window);
-
 // The tick timer's handler: the tick wait ends at its next look.
 void timer_ticked(kvtm37_def& state);
 

@@ -236,6 +236,40 @@ TEST_F(OnInstrument, RecordsFromStartToStopThenEnd) {
     EXPECT_EQ(panel(window, 1), QString::fromStdString(state.data_file));
 }
 
+// STOP and START clicked within one pass of events, while the loop is busy: the loop still sees
+// the STOP, so the START begins a fresh run that opens the port again and receives.
+TEST_F(OnInstrument, StopAndStartInOnePassBeginAFreshRun) {
+    Frm_Kvtm37 window(state);
+    state.save_path = data.path();
+    MSComm& port = window.comm();
+    const std::string preamble = "skip 1\r\nskip 2\r\nskip 3\r\n";
+
+    Script script(
+        {
+            {"loop entered", [&] { return window.loop().running(); },
+             [&] { click(window, "Command1"); }},
+            {"port open", [&] { return port.PortOpen(); },
+             [&] { EXPECT_TRUE(instrument.write_all(preamble + "before\r\n")); }},
+            {"first run receives", [&] { return window.window_ops().display_text() == "before"; },
+             [&] {
+                 click(window, "Command4");
+                 click(window, "Command1");
+             }},
+            {"port open again", [&] { return port.PortOpen(); },
+             [&] { EXPECT_TRUE(instrument.write_all(preamble + "after\r\n")); }},
+            {"second run receives", [&] { return window.window_ops().display_text() == "after"; },
+             [&] {
+                 click(window, "Command4");
+                 click(window, "Command3");
+             }},
+        },
+        [&] { window.close(); });
+
+    window.show();
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_NE(test::read_file(state.data_file).find("after\r\n"), std::string::npos);
+}
+
 // The program as main() runs it: END, or closing the window by its frame, ends the process
 // with status 0 once the loop has unwound.
 void run_until_ended(const std::function<void(Frm_Kvtm37&)>& end) {
