@@ -54,27 +54,7 @@ if [[ "${1:-}" == "--on-display" ]]; then
     exit 0
 fi
 
-needed=()
-command -v xvfb-run >/dev/null 2>&1 || needed+=(xvfb xauth)
-command -v xwininfo >/dev/null 2>&1 || needed+=(x11-utils)
-command -v xdotool >/dev/null 2>&1 || needed+=(xdotool)
-[[ -x /usr/bin/import ]] || needed+=(imagemagick)
-if [[ ${#needed[@]} -gt 0 ]]; then
-    echo "Installing: ${needed[*]}"
-    if [[ $(id -u) -eq 0 ]]; then
-        as_root=()
-    elif command -v sudo >/dev/null 2>&1; then
-        as_root=(sudo)
-    else
-        echo "Missing and neither root nor sudo is available: ${needed[*]}" >&2
-        exit 1
-    fi
-    "${as_root[@]}" apt-get update
-    DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y --no-install-recommends \
-        "${needed[@]}"
-fi
-
-bash scripts/setup.sh
+bash scripts/setup.sh xvfb xauth x11-utils xdotool imagemagick
 bash scripts/build.sh
 mkdir -p docs
 
