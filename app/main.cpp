@@ -1,6 +1,14 @@
-#include <cstdio>
+#include <QApplication>
 
-int main() {
-    std::puts("Sorvanta: the main window is not built yet.");
-    return 0;
+#include "frm_kvtm37.h"
+#include "icon.h"
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Sorvanta"));
+    QApplication::setWindowIcon(sorvanta::main_window_icon());
+
+    sorvanta::Frm_Kvtm37 window;
+    window.show();
+    return QApplication::exec();
 }

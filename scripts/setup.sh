@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing need, and only those that are missing.
 # Runs as root, or through sudo when started by another user. Does nothing when all is present.
+# Further package names given as arguments are installed the same way (the screenshot script's).
 set -euo pipefail
 
 packages=(
@@ -13,6 +14,7 @@ packages=(
     libgmock-dev
     fonts-ipafont-mincho
     fonts-dejavu-core
+    "$@"
 )
 
 missing=()

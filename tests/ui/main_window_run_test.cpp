@@ -1,0 +1,322 @@
+// The main window driving a pseudo-terminal instrument aliased as COM1.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "frm_kvtm37.h"
+#include "mscomm.h"
+#include "port_names.h"
+#include "pty_instrument.h"
+#include "status_panels.h"
+#include "temp_dir.h"
+#include "widget_lookup.h"
+
+namespace sorvanta {
+namespace {
+
+using test::find_control;
+
+constexpr int kPatienceMs = 10000;
+
+// A temporary XDG_CONFIG_HOME holding the COM1 alias of a pseudo-terminal instrument, and a
+// temporary data directory.
+class OnInstrument : public testing::Test {
+  protected:
+    OnInstrument() {
+        ::setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+        std::string error;
+        if (!instrument.make_alias(port_alias_path(1), &error)) {
+            ADD_FAILURE() << error;
+        }
+    }
+    ~OnInstrument() override { ::unsetenv("XDG_CONFIG_HOME"); }
+
+    test::TempDir config;
+    test::TempDir data;
+    test::PtyInstrument instrument;
+    kvtm37_def state;
+};
+
+QString panel(Frm_Kvtm37& window, int n) {
+    return find_control<StatusPanels>(window, "SB1")->panel_text(n);
+}
+
+void click(Frm_Kvtm37& window, const char* button) {
+    QTest::mouseClick(find_control<QPushButton>(window, button), Qt::LeftButton);
+}
+
+// The controls alone, the loop left out, over a port opened by hand.
+class ButtonsOnInstrument : public OnInstrument {
+  protected:
+    ButtonsOnInstrument() : window(state, MainWindowOptions{.run_loop_on_activate = false}) {
+        window.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+
+    void open_port() {
+        MSComm& port = window.comm();
+        ASSERT_EQ(port.CommPort(1), 0);
+        ASSERT_EQ(port.Settings("9600,N,8,1"), 0);
+        ASSERT_EQ(port.PortOpen(true), 0);
+    }
+
+    struct Enables {
+        bool start, stop, setting, end, send;
+        friend bool operator==(const Enables&, const Enables&) = default;
+    };
+    Enables enables() {
+        auto on = [&](const char* name) {
+            return find_control<QPushButton>(window, name)->isEnabled();
+        };
+        return {on("Command1"), on("Command4"), on("Command2"), on("Command3"), on("Command5")};
+    }
+
+    Frm_Kvtm37 window;
+};
+
+TEST_F(ButtonsOnInstrument, StartWhileRunningAndStopWhileStoppedChangeNothing) {
+    open_port();
+    MSComm& port = window.comm();
+    ASSERT_TRUE(instrument.write_all("abc"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return port.InBufferCount() == 3; }, kPatienceMs));
+
+    // STOP while stopped: the panel is not rewritten and the port stays open, its bytes waiting.
+    click(window, "Command4");
+    EXPECT_EQ(panel(window, 3), QStringLiteral("Wait..."));
+    EXPECT_TRUE(port.PortOpen());
+    EXPECT_EQ(port.InBufferCount(), 3);
+    EXPECT_EQ(state.stop_flag, kTrue);
+
+    click(window, "Command1");
+    ASSERT_EQ(state.stop_flag, kFalse);
+    window.window_ops().set_status_panel(3, "RcvData...");
+    const Enables running = enables();
+    // START is disabled while running; its handler, reached all the same, changes nothing.
+    window.Command1_Click();
+    EXPECT_EQ(enables(), running);
+    EXPECT_EQ(state.stop_flag, kFalse);
+    EXPECT_EQ(panel(window, 3), QStringLiteral("RcvData..."));
+    EXPECT_TRUE(port.PortOpen());
+    EXPECT_EQ(port.InBufferCount(), 3);
+
+    click(window, "Command4");
+    EXPECT_FALSE(port.PortOpen());
+    EXPECT_EQ(panel(window, 3), QStringLiteral("Stop..."));
+}
+
+TEST_F(ButtonsOnInstrument, SendPutsTheTextOnTheLineUnchanged) {
+    open_port();
+    click(window, "Command1");
+    auto* send = find_control<QPushButton>(window, "Command5");
+    EXPECT_TRUE(send->isEnabled());
+    EXPECT_FALSE(send->isVisible());
+    send->click();
+    EXPECT_EQ(instrument.read_at_least(15, std::chrono::milliseconds(kPatienceMs)),
+              "Send Data Input");
+}
+
+TEST_F(ButtonsOnInstrument, LineErrorsShowInTheLabel) {
+    auto counters = std::make_shared<LineCounters>();
+    window.comm().set_line_counter_source(
+        [counters](int) -> std::optional<LineCounters> { return *counters; });
+    open_port();
+    auto* label = find_control<QLabel>(window, "lbl_title");
+    EXPECT_EQ(label->text(), QStringLiteral("."));
+    ++counters->frame;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return label->text() == QStringLiteral("Com1 : Framing error detected"); },
+        kPatienceMs));
+}
+
+// Steps that run one after another from inside the acquisition loop's tick waits: each waits
+// for its condition, then acts. A step that waits too long fails the test and ends the program.
+class Script {
+  public:
+    struct Step {
+        const char* name;
+        std::function<bool()> ready;
+        std::function<void()> act;
+    };
+
+    Script(std::vector<Step> steps, std::function<void()> give_up)
+        : steps_(std::move(steps)), give_up_(std::move(give_up)) {
+        QObject::connect(&timer_, &QTimer::timeout, [this] { poll(); });
+        timer_.start(5);
+        clock_.start();
+    }
+
+  private:
+    void poll() {
+        if (next_ >= steps_.size()) {
+            timer_.stop();
+            return;
+        }
+        Step& step = steps_[next_];
+        if (step.ready()) {
+            ++next_;
+            clock_.restart();
+            step.act();
+        } else if (clock_.elapsed() > kPatienceMs) {
+            ADD_FAILURE() << "gave up waiting at step: " << step.name;
+            timer_.stop();
+            give_up_();
+        }
+    }
+
+    std::vector<Step> steps_;
+    std::function<void()> give_up_;
+    std::size_t next_ = 0;
+    QTimer timer_;
+    QElapsedTimer clock_;
+};
+
+TEST_F(OnInstrument, RecordsFromStartToStopThenEnd) {
+    Frm_Kvtm37 window(state);
+    // Where Setting would put them; the comment goes into the header.
+    state.save_path = data.path();
+    state.file_comment = "e2e";
+    MSComm& port = window.comm();
+    auto always = [] { return true; };
+    const std::string first = "first";
+    const std::string second = "second caf\xc3\xa9";
+    const std::string third = "bytes \xff\x80 end";
+
+    Script script(
+        {
+            {"loop entered", [&] { return window.loop().running(); },
+             [&] { click(window, "Command1"); }},
+            // Once the port is open, what was waiting at START has been discarded.
+            {"port open", [&] { return port.PortOpen(); },
+             [&] {
+                 EXPECT_TRUE(instrument.write_all("noise\r\nskip 2\r\nskip 3\r\n" + first + "\r\n" +
+                                                  second + "\r\n" + third + "\r\n"));
+             }},
+            {"three records shown",
+             [&] {
+                 return window.window_ops().display_text() ==
+                        first + "\r\n" + second + "\r\n" + third;
+             },
+             [&] { click(window, "Command4"); }},
+            {"stopped", always,
+             [&] {
+                 EXPECT_FALSE(port.PortOpen());
+                 click(window, "Command3");
+             }},
+        },
+        [&] { window.close(); });
+
+    window.show();
+    const int status = QApplication::exec();
+    EXPECT_EQ(status, 0);
+    EXPECT_FALSE(window.loop().running());
+
+    // The first record since the loop was entered is shown but not written.
+    const std::string bytes = test::read_file(state.data_file);
+    const std::size_t header_end = bytes.find("\r\n");
+    ASSERT_NE(header_end, std::string::npos);
+    EXPECT_EQ(bytes.substr(0, 14), " Recive Data ,");
+    EXPECT_EQ(bytes.substr(header_end - 4, 4), ",e2e");
+    EXPECT_EQ(bytes.substr(header_end + 2), second + "\r\n" + third + "\r\n");
+    EXPECT_EQ(state.data_file.rfind(data.path() + "/", 0), 0u);
+
+    EXPECT_EQ(find_control<QPlainTextEdit>(window, "txt_meas")->toPlainText(),
+              QString::fromUtf8("first\nsecond café\nbytes \xef\xbf\xbd\xef\xbf\xbd end"));
+    EXPECT_EQ(panel(window, 3), QStringLiteral("Stop..."));
+    EXPECT_EQ(panel(window, 1), QString::fromStdString(state.data_file));
+}
+
+// STOP and START clicked within one pass of events, while the loop is busy: the loop still sees
+// the STOP, so the START begins a fresh run that opens the port again and receives.
+TEST_F(OnInstrument, StopAndStartInOnePassBeginAFreshRun) {
+    Frm_Kvtm37 window(state);
+    state.save_path = data.path();
+    MSComm& port = window.comm();
+    const std::string preamble = "skip 1\r\nskip 2\r\nskip 3\r\n";
+
+    Script script(
+        {
+            {"loop entered", [&] { return window.loop().running(); },
+             [&] { click(window, "Command1"); }},
+            {"port open", [&] { return port.PortOpen(); },
+             [&] { EXPECT_TRUE(instrument.write_all(preamble + "before\r\n")); }},
+            {"first run receives", [&] { return window.window_ops().display_text() == "before"; },
+             [&] {
+                 click(window, "Command4");
+                 click(window, "Command1");
+             }},
+            {"port open again", [&] { return port.PortOpen(); },
+             [&] { EXPECT_TRUE(instrument.write_all(preamble + "after\r\n")); }},
+            {"second run receives", [&] { return window.window_ops().display_text() == "after"; },
+             [&] {
+                 click(window, "Command4");
+                 click(window, "Command3");
+             }},
+        },
+        [&] { window.close(); });
+
+    window.show();
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_NE(test::read_file(state.data_file).find("after\r\n"), std::string::npos);
+}
+
+// The program as main() runs it: END, or closing the window by its frame, ends the process
+// with status 0 once the loop has unwound.
+void run_until_ended(const std::function<void(Frm_Kvtm37&)>& end) {
+    kvtm37_def state;
+    Frm_Kvtm37 window(state);
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (window.loop().running()) {
+            poll.stop();
+            end(window);
+        }
+    });
+    poll.start(5);
+    // Should the loop never unwind, the process ends with another status.
+    QTimer::singleShot(kPatienceMs, [] { std::_Exit(3); });
+    window.show();
+    const int status = QApplication::exec();
+    std::exit(window.loop().running() ? 4 : status);
+}
+
+TEST(ProgramEnd, EndExitsWithStatusZero) {
+    EXPECT_EXIT(run_until_ended([](Frm_Kvtm37& w) { click(w, "Command3"); }),
+                testing::ExitedWithCode(0), "");
+}
+
+TEST(ProgramEnd, ClosingTheWindowExitsWithStatusZero) {
+    EXPECT_EXIT(run_until_ended([](Frm_Kvtm37& w) { w.close(); }), testing::ExitedWithCode(0), "");
+}
+
+// Closing the window by its frame during a run ends the program as END does: the port is
+// closed and the status is 0.
+using ProgramEndOnInstrument = OnInstrument;
+
+TEST_F(ProgramEndOnInstrument, ClosingTheWindowDuringARunClosesThePort) {
+    auto run = [this] {
+        Frm_Kvtm37 window(state);
+        Script script(
+            {{"loop entered", [&] { return window.loop().running(); },
+              [&] { click(window, "Command1"); }},
+             {"port open", [&] { return window.comm().PortOpen(); }, [&] { window.close(); }}},
+            [] { std::_Exit(3); });
+        window.show();
+        const int status = QApplication::exec();
+        std::exit(window.comm().PortOpen() ? 5 : status);
+    };
+    EXPECT_EXIT(run(), testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
+}  // namespace sorvanta

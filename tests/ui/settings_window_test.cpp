@@ -1,0 +1,395 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include <filesystem>
+
+#include "dir_list.h"
+#include "drive_list.h"
+#include "frm_savepath.h"
+#include "recording_window.h"
+#include "settings_values.h"
+#include "temp_dir.h"
+#include "twips.h"
+#include "widget_lookup.h"
+
+namespace sorvanta {
+namespace {
+
+using test::find_control;
+
+TEST(PortEntries, ReadByTheirTrailingDigits) {
+    struct Case {
+        const char* entry;
+        std::optional<std::int16_t> port;
+    } cases[] = {
+        {"COM3", 3},
+        {"COM12", 12},
+        {"7", 7},
+        {"COM007", 7},
+        {"COM32767", 32767},
+        {"COMx", std::nullopt},      // no trailing digits
+        {"", std::nullopt},          // emptied
+        {"COM3 ", std::nullopt},     // the digits must end the entry
+        {"COM32768", std::nullopt},  // more than a port number holds
+        {"COM99999999999999999999", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(port_number(c.entry), c.port) << c.entry;
+    }
+}
+
+// A Settings window over its own shared state, with a recording main window.
+class SettingsWindow : public testing::Test {
+  protected:
+    SettingsWindow() {
+        state.save_path = data.path();
+        std::filesystem::create_directory(data.file("beta"));
+        std::filesystem::create_directory(data.file("Alpha"));
+        std::filesystem::create_directory(data.file("gamma"));
+        test::write_file(data.file("notes.txt"), "not a directory");
+    }
+    ~SettingsWindow() override { delete window.data(); }
+
+    Frm_Savepath& open() {
+        delete window.data();
+        window = new Frm_Savepath(state, main_window);
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->show();
+        return *window;
+    }
+
+    template <typename Widget>
+    Widget* control(const char* name) {
+        return find_control<Widget>(*window, name);
+    }
+
+    void type_into(QComboBox* box, const QString& text) {
+        box->lineEdit()->selectAll();
+        QTest::keyClick(box->lineEdit(), Qt::Key_Delete);
+        QTest::keyClicks(box->lineEdit(), text);
+    }
+
+    void press_close() {
+        QTest::mouseClick(control<QPushButton>("Command1"), Qt::LeftButton);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    test::TempDir data;
+    kvtm37_def state;
+    test::RecordingWindow main_window;
+    QPointer<Frm_Savepath> window;
+};
+
+QString caption_of(const QWidget* widget) {
+    if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) {
+        return button->text();
+    }
+    if (const auto* frame = qobject_cast<const QGroupBox*>(widget)) {
+        return frame->title();
+    }
+    if (const auto* label = qobject_cast<const QLabel*>(widget)) {
+        return label->text();
+    }
+    return {};
+}
+
+TEST_F(SettingsWindow, Layout) {
+    open();
+    struct Place {
+        const char* name;
+        const char* parent;
+        int left, top, width, height;  // twips, within the parent
+        const char* caption;
+    } places[] = {
+        {"Frame1", "Frm_Savepath", 120, 120, 3135, 735, "Save Data"},
+        {"Check1", "Frame1", 360, 360, 1335, 255, "Date/Time"},
+        {"Check3", "Frame1", 1680, 360, 1215, 255, "Mili Second"},
+        {"Frame2", "Frm_Savepath", 120, 960, 3135, 855, "COM Port"},
+        {"cmb1", "Frame2", 480, 360, 975, 300, ""},
+        {"cmb2", "Frame2", 1680, 360, 1335, 300, ""},
+        {"Frame3", "Frm_Savepath", 120, 1920, 3135, 855, "File Comment"},
+        {"Text1", "Frame3", 480, 360, 2535, 270, ""},
+        {"frm4", "Frm_Savepath", 120, 2880, 3135, 735, "File Save Interval"},
+        {"Option1_0", "frm4", 360, 360, 855, 255, "Date"},
+        {"Option1_1", "frm4", 1440, 360, 855, 255, "Hour"},
+        {"Label1", "Frm_Savepath", 3480, 120, 1215, 255, "Data Save Path"},
+        {"Drive1", "Frm_Savepath", 3480, 360, 2655, 300, ""},
+        {"Dir1", "Frm_Savepath", 3480, 720, 2655, 1980, ""},
+        {"Command1", "Frm_Savepath", 3600, 3120, 2415, 375, "Close"},
+    };
+    for (const Place& p : places) {
+        auto* widget = control<QWidget>(p.name);
+        ASSERT_NE(widget, nullptr);
+        EXPECT_EQ(widget->parentWidget()->objectName(), QString::fromLatin1(p.parent)) << p.name;
+        EXPECT_EQ(widget->geometry(), twips_rect(p.left, p.top, p.width, p.height)) << p.name;
+        EXPECT_EQ(caption_of(widget), QString::fromLatin1(p.caption)) << p.name;
+    }
+
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Setting"));
+    EXPECT_EQ(window->size(), QSize(px(6240), px(3675)));
+    EXPECT_EQ(window->minimumSize(), window->maximumSize());  // a fixed border
+    const Qt::WindowFlags flags = window->windowFlags();
+    EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+    EXPECT_FALSE(window->isModal());
+    EXPECT_FALSE(window->windowIcon().isNull());
+
+    auto items = [](const QComboBox* box) {
+        QStringList texts;
+        for (int i = 0; i < box->count(); ++i) {
+            texts << box->itemText(i);
+        }
+        return texts;
+    };
+    EXPECT_EQ(items(control<QComboBox>("cmb1")),
+              (QStringList{"COM1", "COM2", "COM3", "COM4", "COM5"}));
+    EXPECT_EQ(items(control<QComboBox>("cmb2")), (QStringList{"4800", "9600", "14400", "38400"}));
+    EXPECT_TRUE(control<QComboBox>("cmb1")->isEditable());
+    EXPECT_TRUE(control<QComboBox>("cmb2")->isEditable());
+    EXPECT_EQ(control<QComboBox>("Drive1")->itemText(0), QStringLiteral("/"));
+}
+
+TEST_F(SettingsWindow, LoadShowsTheSharedSettings) {
+    state.com_port = 12;
+    state.baud_rate = "14400";
+    state.flg_datetime = kTrue;
+    state.flg_msec = kTrue;
+    state.file_comment = "Lab 2 測定";
+    state.flg_hour = 1;
+    open();
+    EXPECT_EQ(control<QComboBox>("cmb1")->currentText(), QStringLiteral("COM12"));
+    EXPECT_EQ(control<QComboBox>("cmb2")->currentText(), QStringLiteral("14400"));
+    EXPECT_TRUE(control<QCheckBox>("Check1")->isChecked());
+    EXPECT_TRUE(control<QCheckBox>("Check3")->isChecked());
+    EXPECT_TRUE(control<QCheckBox>("Check3")->isEnabled());
+    EXPECT_EQ(control<QLineEdit>("Text1")->text(), QString::fromUtf8("Lab 2 測定"));
+    EXPECT_TRUE(control<QRadioButton>("Option1_1")->isChecked());
+    EXPECT_FALSE(control<QRadioButton>("Option1_0")->isChecked());
+    EXPECT_EQ(control<DirList>("Dir1")->path(), data.path());
+}
+
+TEST_F(SettingsWindow, StartValuesShowStampingOffAndCloseChangesNothing) {
+    open();
+    // "Date/Time" shows the setting, not its ticked layout state, so Close keeps stamping off.
+    EXPECT_FALSE(control<QCheckBox>("Check1")->isChecked());
+    EXPECT_FALSE(control<QCheckBox>("Check3")->isChecked());
+    EXPECT_FALSE(control<QCheckBox>("Check3")->isEnabled());
+    EXPECT_EQ(control<QLineEdit>("Text1")->text(), QStringLiteral("Vartu"));
+    EXPECT_TRUE(control<QRadioButton>("Option1_0")->isChecked());
+
+    state.file_comment = "";
+    const kvtm37_def before = state;
+    control<QLineEdit>("Text1")->clear();  // the comment as it was: empty
+    press_close();
+    EXPECT_TRUE(window.isNull());
+    EXPECT_EQ(state.save_path, before.save_path);
+    EXPECT_EQ(state.com_port, before.com_port);
+    EXPECT_EQ(state.baud_rate, before.baud_rate);
+    EXPECT_EQ(state.flg_datetime, kFalse);
+    EXPECT_EQ(state.flg_msec, kFalse);
+    EXPECT_EQ(state.file_comment, "");
+    EXPECT_EQ(state.flg_hour, 0);
+}
+
+TEST_F(SettingsWindow, PortEntriesAtClose) {
+    struct Case {
+        const char* typed;
+        std::int16_t port;
+    } cases[] = {
+        {"COM12", 12}, {"7", 7}, {"COM3", 3}, {"COMx", 5}, {"", 5}, {"COM70000", 5},
+    };
+    for (const Case& c : cases) {
+        state.com_port = 5;
+        open();
+        type_into(control<QComboBox>("cmb1"), QString::fromLatin1(c.typed));
+        press_close();
+        EXPECT_EQ(state.com_port, c.port) << c.typed;
+        EXPECT_EQ(main_window.panels[1], "COM" + std::to_string(c.port) + "/9600") << c.typed;
+    }
+    // A choice from the list counts as typed.
+    open();
+    control<QComboBox>("cmb1")->setCurrentIndex(1);
+    press_close();
+    EXPECT_EQ(state.com_port, 2);
+}
+
+TEST_F(SettingsWindow, RoundTrip) {
+    open();
+    type_into(control<QComboBox>("cmb1"), QStringLiteral("COM12"));
+    type_into(control<QComboBox>("cmb2"), QStringLiteral("4800x"));  // stored as typed
+    QTest::mouseClick(control<QCheckBox>("Check1"), Qt::LeftButton);
+    QTest::mouseClick(control<QCheckBox>("Check3"), Qt::LeftButton);
+    auto* comment = control<QLineEdit>("Text1");
+    comment->selectAll();
+    comment->insert(QString::fromUtf8("測定"));  // as an input method would
+    QTest::keyClicks(comment, QStringLiteral(" A"));
+    QTest::mouseClick(control<QRadioButton>("Option1_1"), Qt::LeftButton);
+    press_close();
+
+    EXPECT_EQ(state.com_port, 12);
+    EXPECT_EQ(state.baud_rate, "4800x");
+    EXPECT_EQ(state.flg_datetime, kTrue);
+    EXPECT_EQ(state.flg_msec, kTrue);
+    EXPECT_EQ(state.file_comment, "測定 A");
+    EXPECT_EQ(state.flg_hour, 1);
+    EXPECT_EQ(state.save_path, data.path());
+    EXPECT_EQ(main_window.panels[1], "COM12/4800x");
+    // No data file yet: panel 1 goes blank rather than showing the directory.
+    ASSERT_EQ(main_window.panel1_history.size(), 1u);
+    EXPECT_EQ(main_window.panels[0], "");
+
+    // The next opening shows what was stored; an emptied comment is stored empty and the
+    // layout's text comes back.
+    open();
+    EXPECT_EQ(control<QComboBox>("cmb1")->currentText(), QStringLiteral("COM12"));
+    EXPECT_EQ(control<QComboBox>("cmb2")->currentText(), QStringLiteral("4800x"));
+    EXPECT_TRUE(control<QCheckBox>("Check3")->isChecked());
+    EXPECT_EQ(control<QLineEdit>("Text1")->text(), QString::fromUtf8("測定 A"));
+    control<QLineEdit>("Text1")->clear();
+    QTest::mouseClick(control<QRadioButton>("Option1_0"), Qt::LeftButton);
+    state.data_file = data.file("20050525.txt");
+    press_close();
+    EXPECT_EQ(state.file_comment, "");
+    EXPECT_EQ(state.flg_hour, 0);
+    EXPECT_EQ(main_window.panels[0], data.file("20050525.txt"));
+
+    open();
+    EXPECT_EQ(control<QLineEdit>("Text1")->text(), QStringLiteral("Vartu"));
+}
+
+TEST_F(SettingsWindow, UntickingDateTimeUnticksAndDisablesMilliseconds) {
+    state.flg_datetime = kTrue;
+    state.flg_msec = kTrue;
+    open();
+    auto* date_time = control<QCheckBox>("Check1");
+    auto* msec = control<QCheckBox>("Check3");
+    QTest::mouseClick(date_time, Qt::LeftButton);
+    EXPECT_FALSE(date_time->isChecked());
+    EXPECT_FALSE(msec->isChecked());
+    EXPECT_FALSE(msec->isEnabled());
+    QTest::mouseClick(msec, Qt::LeftButton);  // disabled: nothing happens
+    EXPECT_FALSE(msec->isChecked());
+
+    QTest::mouseClick(date_time, Qt::LeftButton);
+    EXPECT_TRUE(msec->isEnabled());
+    EXPECT_FALSE(msec->isChecked());
+    press_close();
+    EXPECT_EQ(state.flg_datetime, kTrue);
+    EXPECT_EQ(state.flg_msec, kFalse);
+}
+
+TEST_F(SettingsWindow, ClosingByTheFrameStoresNothing) {
+    state.flg_datetime = kTrue;
+    open();
+    type_into(control<QComboBox>("cmb1"), QStringLiteral("COM4"));
+    type_into(control<QComboBox>("cmb2"), QStringLiteral("38400"));
+    QTest::mouseClick(control<QCheckBox>("Check1"), Qt::LeftButton);
+    control<QLineEdit>("Text1")->setText(QStringLiteral("changed"));
+    QTest::mouseClick(control<QRadioButton>("Option1_1"), Qt::LeftButton);
+    window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window.isNull());
+    EXPECT_EQ(state.com_port, 1);
+    EXPECT_EQ(state.baud_rate, "9600");
+    EXPECT_EQ(state.flg_datetime, kTrue);
+    EXPECT_EQ(state.file_comment, "");
+    EXPECT_EQ(state.flg_hour, 0);
+    EXPECT_TRUE(main_window.panel1_history.empty());
+}
+
+QStringList listed_paths(const QListWidget* list) {
+    QStringList paths;
+    for (int i = 0; i < list->count(); ++i) {
+        paths << list->item(i)->data(Qt::UserRole).toString();
+    }
+    return paths;
+}
+
+QStringList ancestors_of(const std::string& path) {
+    QStringList chain{QStringLiteral("/")};
+    std::filesystem::path walked = "/";
+    for (const auto& part : std::filesystem::path(path).relative_path()) {
+        walked /= part;
+        chain << QString::fromStdString(walked.string());
+    }
+    return chain;
+}
+
+TEST_F(SettingsWindow, DirectoryListOpensByDoubleClick) {
+    open();
+    auto* dirs = control<DirList>("Dir1");
+    const QString base = QString::fromStdString(data.path());
+    const QStringList subdirs{base + "/Alpha", base + "/beta", base + "/gamma"};
+    EXPECT_EQ(listed_paths(dirs), ancestors_of(data.path()) + subdirs);
+    EXPECT_EQ(dirs->currentItem()->data(Qt::UserRole).toString(), base);
+
+    const int beta = static_cast<int>(listed_paths(dirs).indexOf(base + "/beta"));
+    QListWidgetItem* item = dirs->item(beta);
+    const QPoint at = dirs->visualItemRect(item).center();
+    QTest::mouseClick(dirs->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(dirs->path(), data.path());  // a single click only selects
+    QTest::mouseDClick(dirs->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dirs->path() == data.file("beta"); }, 5000));
+    EXPECT_EQ(listed_paths(dirs), ancestors_of(data.file("beta")));
+
+    press_close();
+    EXPECT_EQ(state.save_path, data.file("beta"));
+}
+
+TEST_F(SettingsWindow, ChoosingADriveOpensItsRoot) {
+    open();
+    auto* drives = control<DriveList>("Drive1");
+    auto* dirs = control<DirList>("Dir1");
+    // Roots of our own, so the test does not depend on the machine's mounts; one is gone.
+    drives->set_roots({"/", data.path(), data.file("unplugged")});
+    drives->setCurrentIndex(1);
+    EXPECT_EQ(dirs->path(), data.path());
+    drives->setCurrentIndex(2);
+    EXPECT_EQ(dirs->path(), data.file("unplugged"));
+    EXPECT_EQ(listed_paths(dirs), ancestors_of(data.file("unplugged")));
+    drives->setCurrentIndex(0);
+    EXPECT_EQ(dirs->path(), "/");
+    press_close();
+    EXPECT_EQ(state.save_path, "/");
+}
+
+TEST_F(SettingsWindow, DataDirectoryThatIsGoneStaysChosen) {
+    state.save_path = data.file("gone/deeper");
+    open();
+    auto* dirs = control<DirList>("Dir1");
+    EXPECT_EQ(dirs->path(), data.file("gone/deeper"));
+    // Its ancestors are there to pick from; the missing ones are shown greyed.
+    EXPECT_EQ(listed_paths(dirs), ancestors_of(data.file("gone/deeper")));
+    EXPECT_EQ(control<DriveList>("Drive1")->drive(), drive_of(data.path(), mounted_roots()));
+    press_close();
+    // Nothing was chosen behind the user's back: the next record reports the missing directory.
+    EXPECT_EQ(state.save_path, data.file("gone/deeper"));
+}
+
+TEST(DriveRoots, LongestRootHoldingThePath) {
+    const std::vector<std::string> roots{"/", "/media/usb", "/media/usb2", "/home"};
+    EXPECT_EQ(drive_of("/media/usb/data", roots), "/media/usb");
+    EXPECT_EQ(drive_of("/media/usb2", roots), "/media/usb2");
+    EXPECT_EQ(drive_of("/media/usb22/x", roots), "/");
+    EXPECT_EQ(drive_of("/home", roots), "/home");
+    EXPECT_EQ(drive_of("/tmp", roots), "/");
+    EXPECT_EQ(drive_of("", roots), "/");
+    const std::vector<std::string> mounted = mounted_roots();
+    ASSERT_FALSE(mounted.empty());
+    EXPECT_EQ(mounted.front(), "/");
+}
+
+}  // namespace
+}  // namespace sorvanta

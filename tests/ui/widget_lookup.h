@@ -1,0 +1,30 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QObject>
+#include <QRect>
+#include <QSize>
+#include <QString>
+
+#include <ostream>
+
+namespace sorvanta::test {
+
+// The control called name under parent; the test fails when there is none.
+template <typename Widget>
+Widget* find_control(const QObject& parent, const char* name) {
+    auto* found = parent.findChild<Widget*>(QString::fromLatin1(name));
+    EXPECT_NE(found, nullptr) << "no control " << name;
+    return found;
+}
+
+}  // namespace sorvanta::test
+
+// Readable failure messages for geometry.
+inline void PrintTo(const QRect& r, std::ostream* os) {
+    *os << "(" << r.x() << "," << r.y() << " " << r.width() << "x" << r.height() << ")";
+}
+inline void PrintTo(const QSize& s, std::ostream* os) {
+    *os << s.width() << "x" << s.height();
+}

@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QWidget>
+
+#include "display_box.h"
+#include "qt_window_ops.h"
+#include "status_panels.h"
+
+namespace sorvanta {
+namespace {
+
+// The operations over real controls in a plain window.
+class QtWindowOpsTest : public testing::Test {
+  protected:
+    QtWindowOpsTest()
+        : panels(new StatusPanels(&owner)),
+          label(new QLabel(&owner)),
+          display(new DisplayBox(&owner)),
+          timer(new QTimer(&owner)),
+          ops(owner, *panels, *label, *display, *timer) {}
+
+    QWidget owner;
+    StatusPanels* panels;
+    QLabel* label;
+    DisplayBox* display;
+    QTimer* timer;
+    QtWindowOps ops;
+};
+
+TEST_F(QtWindowOpsTest, DisplayGivesBackTheBytesLastSet) {
+    // A record with an invalid byte and a multi-byte character, ten records joined by CR LF.
+    const std::string records = "1,caf\xc3\xa9\r\n2,\xff\xfe\r\n3,end";
+    ops.set_display_text(records);
+    EXPECT_EQ(ops.display_text(), records);
+    // Shown one record a line, the invalid bytes as replacement characters.
+    EXPECT_EQ(display->toPlainText(),
+              QString::fromUtf8("1,café\n2,\xef\xbf\xbd\xef\xbf\xbd\n3,end"));
+
+    // What the loop appends to is still exactly what it set.
+    ops.set_display_text(ops.display_text() + "\r\n" + "4");
+    EXPECT_EQ(ops.display_text(), records + "\r\n4");
+    ops.set_display_text("");
+    EXPECT_EQ(ops.display_text(), "");
+}
+
+TEST_F(QtWindowOpsTest, DisplayEditedByTheUserIsReadFromTheBox) {
+    ops.set_display_text("a\r\nb");
+    display->moveCursor(QTextCursor::End);
+    display->insertPlainText(QStringLiteral("c\nd"));
+    EXPECT_EQ(ops.display_text(), "a\r\nbc\r\nd");
+}
+
+TEST_F(QtWindowOpsTest, PanelsAndLabel) {
+    ops.set_status_panel(1, "/data/20050525.txt");
+    ops.set_status_panel(2, "COM3/14400");
+    ops.set_status_panel(3, "RcvData...");
+    const QString clock = panels->panel_text(4);
+    ops.set_status_panel(4, "not the clock");
+    ops.set_status_panel(0, "nowhere");
+    EXPECT_EQ(panels->panel_text(1), QStringLiteral("/data/20050525.txt"));
+    EXPECT_EQ(panels->panel_text(2), QStringLiteral("COM3/14400"));
+    EXPECT_EQ(panels->panel_text(3), QStringLiteral("RcvData..."));
+    EXPECT_NE(panels->panel_text(4), QStringLiteral("not the clock"));
+    EXPECT_FALSE(clock.isEmpty());
+
+    ops.set_label_caption("Com1 : Framing error detected");
+    EXPECT_EQ(label->text(), QStringLiteral("Com1 : Framing error detected"));
+}
+
+TEST_F(QtWindowOpsTest, MessageBoxIsModalWithOneOkAndTheProgramsTitle) {
+    QString title;
+    QString text;
+    int buttons = -1;
+    bool modal = false;
+    // The box runs its own event loop; a timer inside it looks at the box and presses OK.
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        title = box->windowTitle();
+        text = box->text();
+        buttons = static_cast<int>(box->buttons().size());
+        modal = box->windowModality() == Qt::ApplicationModal;
+        box->button(QMessageBox::Ok)->click();
+    });
+    ops.message_box("Error : <COM3> 2");
+    EXPECT_EQ(title, QStringLiteral("Sorvanta"));
+    EXPECT_EQ(text, QStringLiteral("Error : <COM3> 2"));
+    EXPECT_EQ(buttons, 1);
+    EXPECT_TRUE(modal);
+}
+
+TEST_F(QtWindowOpsTest, WaitingForEventsReturnsAfterATick) {
+    int ticks = 0;
+    QObject::connect(timer, &QTimer::timeout, [&] { ++ticks; });
+    ops.start_timer(std::chrono::milliseconds(1));
+    EXPECT_EQ(timer->interval(), 1);
+    EXPECT_TRUE(timer->isActive());
+    // Each wait sleeps until something arrives; the ticks keep arriving.
+    for (int i = 0; i < 10000 && ticks < 3; ++i) {
+        ops.process_events(true);
+    }
+    EXPECT_GE(ticks, 3);
+}
+
+}  // namespace
+}  // namespace sorvanta

@@ -1,0 +1,260 @@
+#include "frm_kvtm37.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include "buttons.h"
+#include "display_box.h"
+#include "fonts.h"
+#include "frm_savepath.h"
+#include "icon.h"
+#include "init_comm.h"
+#include "main_window_handlers.h"
+#include "mscomm.h"
+#include "port_events.h"
+#include "qt_window_ops.h"
+#include "status_panels.h"
+#include "twips.h"
+
+namespace sorvanta {
+
+namespace {
+
+template <typename Widget>
+Widget* place(Widget* widget, const char* name, const QRect& geometry) {
+    widget->setObjectName(QString::fromLatin1(name));
+    widget->setGeometry(geometry);
+    return widget;
+}
+
+void set_text_colour(QWidget* widget, const QColor& colour) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    widget->setPalette(palette);
+}
+
+QPushButton* button(QWidget* parent, const char* name, const char* caption, const QRect& geometry) {
+    auto* pushed = place(new QPushButton(QString::fromLatin1(caption), parent), name, geometry);
+    // Neither Enter nor Esc presses a button by itself.
+    pushed->setAutoDefault(false);
+    pushed->setDefault(false);
+    return pushed;
+}
+
+}  // namespace
+
+Frm_Kvtm37::Frm_Kvtm37(kvtm37_def& state, MainWindowOptions options, QWidget* parent)
+    : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                              Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                              Qt::WindowCloseButtonHint),
+      state_(state),
+      options_(std::move(options)) {
+    build_layout();
+
+    MSComm1_ = std::make_unique<MSComm>(this);
+    MSComm1_->setObjectName(QStringLiteral("MSComm1"));
+    ops_ = std::make_unique<QtWindowOps>(*this, *SB1_, *lbl_title_, *txt_meas_, *tim_f_);
+    loop_ = std::make_unique<AcquisitionLoop>(
+        state_, *MSComm1_, *ops_, [this] { Init_Comm(*MSComm1_, state_, *ops_); }, options_.clock,
+        channel_);
+    MSComm1_->OnComm = [this] { MSComm1_OnComm(*MSComm1_, state_, *ops_); };
+
+    connect(Command1_, &QPushButton::clicked, this, &Frm_Kvtm37::Command1_Click);
+    connect(Command4_, &QPushButton::clicked, this, &Frm_Kvtm37::Command4_Click);
+    connect(Command2_, &QPushButton::clicked, this, &Frm_Kvtm37::Command2_Click);
+    connect(Command3_, &QPushButton::clicked, this, &Frm_Kvtm37::Command3_Click);
+    connect(Command5_, &QPushButton::clicked, this, &Frm_Kvtm37::Command5_Click);
+    connect(tim_f_, &QTimer::timeout, this, &Frm_Kvtm37::tim_f_Timer);
+
+    Form_Load();
+}
+
+Frm_Kvtm37::~Frm_Kvtm37() {
+    // The Settings window refers to this window's operations; it goes first.
+    delete settings_.data();
+}
+
+void Frm_Kvtm37::build_layout() {
+    setObjectName(QStringLiteral("Frm_Kvtm37"));
+    setWindowTitle(QStringLiteral("Sorvanta(シリアルデータ収集ソフト)"));
+    setWindowIcon(main_window_icon());
+
+    auto* client = new QWidget(this);
+    client->setObjectName(QStringLiteral("client"));
+    QPalette black = client->palette();
+    black.setColor(QPalette::Window, Qt::black);
+    client->setPalette(black);
+    client->setAutoFillBackground(true);
+    setCentralWidget(client);
+
+    // Created in tab order, so the focus chain runs Setting, END, START, STOP, display.
+    Command2_ = button(client, "Command2", "Setting", twips_rect(4080, 4200, 1695, 375));
+    Command3_ = button(client, "Command3", "END", twips_rect(6000, 4200, 1695, 375));
+    Command1_ = button(client, "Command1", "START", twips_rect(240, 4200, 1695, 375));
+    Command4_ = button(client, "Command4", "STOP", twips_rect(2160, 4200, 1695, 375));
+
+    txt_meas_ = place(new DisplayBox(client), "txt_meas", twips_rect(120, 720, 7455, 2655));
+    txt_meas_->setFrameShape(QFrame::NoFrame);
+    txt_meas_->setFont(mincho_font(11.25));
+    QPalette pale = txt_meas_->palette();
+    pale.setColor(QPalette::Base, QColor(192, 255, 192));
+    pale.setColor(QPalette::Text, Qt::black);
+    txt_meas_->setPalette(pale);
+
+    Command5_ = button(client, "Command5", "Send", twips_rect(600, 3600, 1095, 255));
+    Command5_->setEnabled(false);
+    Command5_->hide();
+    txt_send_ = place(new QLineEdit(QStringLiteral("Send Data Input"), client), "txt_send",
+                      twips_rect(2040, 3600, 5175, 270));
+    txt_send_->hide();
+
+    Label1_ = place(new QLabel(QStringLiteral("Recive Data"), client), "Label1",
+                    twips_rect(120, 360, 1575, 255));
+    Label1_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    Label1_->setFont(sans_font(9.75, true));
+    set_text_colour(Label1_, QColor(128, 255, 128));
+
+    lbl_title_ = place(new QLabel(QStringLiteral("."), client), "lbl_title",
+                       twips_rect(1560, 360, 4455, 255));
+    lbl_title_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    lbl_title_->setFont(sans_font(9.0));
+    set_text_colour(lbl_title_, QColor(0, 255, 0));
+
+    setTabOrder(Command2_, Command3_);
+    setTabOrder(Command3_, Command1_);
+    setTabOrder(Command1_, Command4_);
+    setTabOrder(Command4_, txt_meas_);
+    setTabOrder(txt_meas_, Command5_);
+    setTabOrder(Command5_, txt_send_);
+
+    SB1_ = new StatusPanels(this);
+    setStatusBar(SB1_);
+
+    tim_f_ = new QTimer(this);
+    tim_f_->setObjectName(QStringLiteral("tim_f"));
+    // A 1 ms tick must not be rounded to the coarse timers' slack.
+    tim_f_->setTimerType(Qt::PreciseTimer);
+    tim_f_->setInterval(0);
+
+    resize(px(7890), px(5025));
+    Command2_->setFocus();
+}
+
+void Frm_Kvtm37::Form_Load() {
+    main_window_load(state_, *ops_,
+                     QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString());
+    show_button_enables();
+}
+
+WindowOps& Frm_Kvtm37::window_ops() {
+    return *ops_;
+}
+
+MSComm& Frm_Kvtm37::comm() {
+    return *MSComm1_;
+}
+
+AcquisitionLoop& Frm_Kvtm37::loop() {
+    return *loop_;
+}
+
+Frm_Savepath* Frm_Kvtm37::settings_window() const {
+    return settings_.data();
+}
+
+bool Frm_Kvtm37::event(QEvent* event) {
+    // The loop is entered after the activation has been delivered, never inside a show or a
+    // paint. A second activation while it runs finds it running and returns at once.
+    const bool activation =
+        event->type() == QEvent::WindowActivate || event->type() == QEvent::Show;
+    if (activation && options_.run_loop_on_activate && !activate_queued_ && !ending_) {
+        activate_queued_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                activate_queued_ = false;
+                Form_Activate();
+            },
+            Qt::QueuedConnection);
+    }
+    return QMainWindow::event(event);
+}
+
+void Frm_Kvtm37::Form_Activate() {
+    if (!ending_) {
+        loop_->run();
+    }
+}
+
+void Frm_Kvtm37::Command1_Click() {
+    if (press_start(state_)) {
+        show_button_enables();
+    }
+}
+
+void Frm_Kvtm37::Command4_Click() {
+    if (press_stop(state_, *MSComm1_, *ops_, loop_.get())) {
+        show_button_enables();
+    }
+}
+
+void Frm_Kvtm37::Command2_Click() {
+    if (settings_ != nullptr && settings_->isVisible()) {
+        settings_->raise();
+        settings_->activateWindow();
+        return;
+    }
+    // A window closed a moment ago may still wait for its deferred deletion.
+    delete settings_.data();
+    settings_ = new Frm_Savepath(state_, *ops_, this);
+    settings_->setAttribute(Qt::WA_DeleteOnClose);
+    settings_->show();
+}
+
+void Frm_Kvtm37::Command3_Click() {
+    close();
+}
+
+void Frm_Kvtm37::Command5_Click() {
+    send_clicked(*MSComm1_, txt_send_->text().toUtf8().toStdString());
+}
+
+void Frm_Kvtm37::tim_f_Timer() {
+    timer_ticked(state_);
+}
+
+void Frm_Kvtm37::closeEvent(QCloseEvent* event) {
+    end_program();
+    event->accept();
+}
+
+void Frm_Kvtm37::end_program() {
+    if (ending_) {
+        return;
+    }
+    ending_ = true;
+    // Closes the port; the loop returns at its next step without touching the port or a file
+    // again, and the application's event loop then ends with status 0 as soon as control is
+    // back in it.
+    loop_->request_end();
+    if (settings_ != nullptr) {
+        settings_->close();
+    }
+    QCoreApplication::exit(0);
+}
+
+void Frm_Kvtm37::show_button_enables() {
+    const ButtonEnables enables = button_enables(state_);
+    Command1_->setEnabled(enables.start);
+    Command4_->setEnabled(enables.stop);
+    Command2_->setEnabled(enables.setting);
+    Command3_->setEnabled(enables.end);
+    Command5_->setEnabled(enables.send);
+}
+
+}  // namespace sorvanta

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include <memory>
+
+#include "acquisition_loop.h"
+#include "data_channel.h"
+#include "kvtm37_def.h"
+#include "local_clock.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTimer;
+
+namespace sorvanta {
+
+class DisplayBox;
+class Frm_Savepath;
+class MSComm;
+class QtWindowOps;
+class StatusPanels;
+
+struct MainWindowOptions {
+    // The acquisition loop is entered from the window's activation. Tests of the controls
+    // alone turn that off.
+    bool run_loop_on_activate = true;
+    Clock clock = system_local_time;
+};
+
+// The main window: the record display, the line-event label, the four buttons, the status bar,
+// the tick timer and the serial port. Its activation hosts the acquisition loop.
+class Frm_Kvtm37 : public QMainWindow {
+    Q_OBJECT
+
+  public:
+    explicit Frm_Kvtm37(kvtm37_def& state = process_state(), MainWindowOptions options = {},
+                        QWidget* parent = nullptr);
+    ~Frm_Kvtm37() override;
+
+    [[nodiscard]] WindowOps& window_ops();
+    [[nodiscard]] MSComm& comm();
+    [[nodiscard]] AcquisitionLoop& loop();
+    // The open Settings window, if any.
+    [[nodiscard]] Frm_Savepath* settings_window() const;
+
+    // The handlers, one per control and event.
+    void Form_Activate();
+    void Command1_Click();  // START
+    void Command4_Click();  // STOP
+    void Command2_Click();  // Setting
+    void Command3_Click();  // END
+    void Command5_Click();  // Send
+    void tim_f_Timer();
+
+  protected:
+    bool event(QEvent* event) override;
+    // Closing the window by its frame ends the program as END does.
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    void build_layout();
+    void Form_Load();
+    void show_button_enables();
+    void end_program();
+
+    kvtm37_def& state_;
+    MainWindowOptions options_;
+
+    QLabel* Label1_ = nullptr;
+    QLabel* lbl_title_ = nullptr;
+    DisplayBox* txt_meas_ = nullptr;
+    QPushButton* Command5_ = nullptr;
+    QLineEdit* txt_send_ = nullptr;
+    QPushButton* Command1_ = nullptr;
+    QPushButton* Command4_ = nullptr;
+    QPushButton* Command2_ = nullptr;
+    QPushButton* Command3_ = nullptr;
+    StatusPanels* SB1_ = nullptr;
+    QTimer* tim_f_ = nullptr;
+
+    // Declared in the order they depend on each other: the loop uses all of those above it.
+    std::unique_ptr<MSComm> MSComm1_;
+    std::unique_ptr<QtWindowOps> ops_;
+    DataChannel channel_;
+    std::unique_ptr<AcquisitionLoop> loop_;
+
+    QPointer<Frm_Savepath> settings_;
+    bool activate_queued_ = false;
+    bool ending_ = false;
+};
+
+}  // namespace sorvanta

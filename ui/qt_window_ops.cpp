@@ -1,0 +1,61 @@
+#include "qt_window_ops.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QTimer>
+
+#include "display_box.h"
+#include "status_panels.h"
+
+namespace sorvanta {
+
+namespace {
+QString shown(const std::string& bytes) {
+    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+}  // namespace
+
+QtWindowOps::QtWindowOps(QWidget& owner, StatusPanels& panels, QLabel& label, DisplayBox& display,
+                         QTimer& timer)
+    : owner_(owner), panels_(panels), label_(label), display_(display), timer_(timer) {}
+
+void QtWindowOps::set_status_panel(int panel, const std::string& text) {
+    panels_.set_panel_text(panel, shown(text));
+}
+
+void QtWindowOps::set_label_caption(const std::string& text) {
+    label_.setText(shown(text));
+}
+
+void QtWindowOps::message_box(const std::string& text) {
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Sorvanta"), shown(text), QMessageBox::Ok,
+                    &owner_);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.exec();
+}
+
+void QtWindowOps::beep() {
+    QApplication::beep();
+}
+
+std::string QtWindowOps::display_text() const {
+    return display_.bytes();
+}
+
+void QtWindowOps::set_display_text(const std::string& text) {
+    display_.set_bytes(text);
+}
+
+void QtWindowOps::start_timer(std::chrono::milliseconds interval) {
+    timer_.setInterval(interval);
+    timer_.start();
+}
+
+void QtWindowOps::process_events(bool wait_for_more) {
+    // Waiting sleeps in the event dispatcher until the timer, a click or the port wakes it.
+    QCoreApplication::processEvents(wait_for_more ? QEventLoop::WaitForMoreEvents
+                                                  : QEventLoop::AllEvents);
+}
+
+}  // namespace sorvanta

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "kvtm37_def.h"
+#include "window_ops.h"
+
+namespace sorvanta {
+
+// What the Settings window's controls hold, as plain values.
+struct SettingsForm {
+    std::string dir_path;             // the directory open in the directory list
+    std::string port_text = "COM1";   // port combo box, as typed
+    std::string speed_text = "9600";  // speed combo box, as typed
+    bool date_time = true;            // "Date/Time"
+    bool milli_second = false;        // "Mili Second"
+    std::string comment = "Vartu";    // "File Comment"
+    bool hourly = false;              // "Hour" selected rather than "Date"
+
+    friend bool operator==(const SettingsForm&, const SettingsForm&) = default;
+};
+
+// The controls as the window opens: the layout's values, then the shared settings over them.
+// An empty comment leaves the layout's text; "Date/Time" shows whether stamping is on.
+[[nodiscard]] SettingsForm settings_form_for(const kvtm37_def& state);
+
+// A port entry is read by its trailing digits: "COM12" is 12, "7" is 7. No trailing digits, or
+// a number a port number cannot hold, gives nothing.
+[[nodiscard]] std::optional<std::int16_t> port_number(std::string_view entry);
+
+// Close: stores the controls into the shared settings and shows the data file and the port on
+// the main window. A port entry that gives no number leaves the port as it was.
+void apply_settings(const SettingsForm& form, kvtm37_def& state, WindowOps& main_window);
+
+}  // namespace sorvanta

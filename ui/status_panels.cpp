@@ -1,0 +1,71 @@
+#include "status_panels.h"
+
+#include <QLabel>
+#include <QTime>
+
+#include "fonts.h"
+#include "twips.h"
+
+namespace sorvanta {
+
+namespace {
+constexpr std::array<int, StatusPanels::kPanels> kPanelTwips{4200, 1200, 1200, 1200};
+constexpr int kBarHeightTwips = 255;
+constexpr qreal kPanelPoints = 8.25;
+constexpr int kMsPerSecond = 1000;
+}  // namespace
+
+StatusPanels::StatusPanels(QWidget* parent) : QStatusBar(parent) {
+    setObjectName(QStringLiteral("SB1"));
+    setFont(sans_font(kPanelPoints));
+    setFixedHeight(px(kBarHeightTwips));
+    // The window is resized by its frame; a grip would cover the clock.
+    setSizeGripEnabled(false);
+    // The panels sit side by side from the left edge at their own widths, as a status bar's
+    // panels do, and are cut at the window's edge when it is made narrow. They are placed by
+    // hand: the bar's own layout would add gaps and hold the window wider than its layout.
+    int left = 0;
+    for (int i = 0; i < kPanels; ++i) {
+        auto* label = new QLabel(this);
+        label->setObjectName(QStringLiteral("SB1_panel%1").arg(i + 1));
+        const int width = px(kPanelTwips[static_cast<std::size_t>(i)]);
+        label->setGeometry(left, 0, width, px(kBarHeightTwips));
+        label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        label->setContentsMargins(2, 0, 2, 0);
+        left += width;
+        panels_[static_cast<std::size_t>(i)] = label;
+    }
+    panels_[kClockPanel - 1]->setAlignment(Qt::AlignCenter);
+
+    clock_.setSingleShot(true);
+    clock_.setTimerType(Qt::PreciseTimer);
+    connect(&clock_, &QTimer::timeout, this, &StatusPanels::show_time);
+    show_time();
+}
+
+void StatusPanels::set_panel_text(int panel, const QString& text) {
+    if (panel >= 1 && panel < kClockPanel) {
+        panels_[static_cast<std::size_t>(panel - 1)]->setText(text);
+    }
+}
+
+QString StatusPanels::panel_text(int panel) const {
+    const QLabel* label = this->panel(panel);
+    return label != nullptr ? label->text() : QString();
+}
+
+QLabel* StatusPanels::panel(int panel) const {
+    if (panel < 1 || panel > kPanels) {
+        return nullptr;
+    }
+    return panels_[static_cast<std::size_t>(panel - 1)];
+}
+
+void StatusPanels::show_time() {
+    const QTime now = QTime::currentTime();
+    panels_[kClockPanel - 1]->setText(now.toString(QStringLiteral("HH:mm:ss")));
+    // Wake just after the next whole second, so the clock never lags by most of a second.
+    clock_.start(kMsPerSecond - now.msec() + 1);
+}
+
+}  // namespace sorvanta
