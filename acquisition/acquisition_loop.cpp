@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "data_files.h"
+#include "quiet_window.h"
 
 namespace sorvanta {
 
@@ -55,7 +56,23 @@ void AcquisitionLoop::run() {
         }
         Tick_wait();
     }
-    // END has closed the port already; nothing here touches it or a file again.
+    // END has closed the port already; nothing touches it again.
+    write_kept_at_end();
+}
+
+void AcquisitionLoop::write_kept_at_end() {
+    // END may have come inside a data-file message box, with the channel still open.
+    channel_.close();
+    if (kept_.empty()) {
+        return;
+    }
+    // Records kept because their file could not be written would go with the process: one last
+    // try, without a box that would hold up the program's end.
+    QuietWindow quiet(window_);
+    if (File_open(state_, channel_, quiet, clock_)) {
+        (void)kept_.write_to(channel_);
+    }
+    channel_.close();
 }
 
 void AcquisitionLoop::request_end() {

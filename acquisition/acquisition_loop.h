@@ -43,7 +43,8 @@ class AcquisitionLoop {
     void note_stop() { stop_noted_ = true; }
 
     // END: closes the port if it is open; the loop then returns at its next step, without
-    // touching the port or a file again.
+    // touching the port again. The only file work after END is one quiet try to write records
+    // still kept, so they do not go with the process.
     void request_end();
 
     // Records that could not be written yet.
@@ -59,6 +60,8 @@ class AcquisitionLoop {
     // Writes, keeps and shows the record of the line that has just ended.
     void complete_record();
     void show(const std::string& record);
+    // On the way out after END: one last quiet try to write the kept records.
+    void write_kept_at_end();
     // Waits for the next timer tick, letting the window process its events meanwhile.
     void Tick_wait();
     [[nodiscard]] bool stopped() const { return state_.stop_flag == kTrue || stop_noted_ || end_; }

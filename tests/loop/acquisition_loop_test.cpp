@@ -338,6 +338,42 @@ INSTANTIATE_TEST_SUITE_P(
                   "Data file output error.  28"}),
     case_name<FaultCase>);
 
+// Records still kept at END get one last try, without a message box holding up the end.
+TEST_F(Loop, EndWritesRecordsStillKeptWhenTheirFileOpensAgain) {
+    struct Case {
+        const char* name;
+        bool directory_back;
+        std::string file;
+    } cases[] = {
+        {"directory back", true, header() + "R2\r\nR3\r\n"},
+        {"directory still gone", false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::LoopFixture f;
+        const std::string data = f.dir.file("data");
+        std::filesystem::create_directory(data);
+        f.state.save_path = data;
+        f.start_run();
+        f.send(std::string(kSyncLines) + "FIRST\r\n");
+        f.host.act([&] { std::filesystem::rename(data, f.dir.file("away")); });
+        f.send("R2\r\nR3\r\n");
+        f.host.act([&] {
+            EXPECT_EQ(f.loop().kept().size(), 2u);
+            if (c.directory_back) {
+                std::filesystem::rename(f.dir.file("away"), data);
+            }
+            f.stop();
+        });
+        f.host.wait_ticks(2).act([&] { f.end(); });
+        ASSERT_TRUE(f.play());
+
+        EXPECT_EQ(read_file(data + "/20050525.txt"), c.file);
+        EXPECT_EQ(f.host.messages.size(), 2u);  // R2's and R3's, none at END
+        EXPECT_EQ(f.loop().kept().empty(), c.directory_back);
+    }
+}
+
 TEST_F(Loop, FirstRecordIsNotKeptWhenItsFileCannotBeOpened) {
     const std::string data = dir.file("data");
     state.save_path = data;  // not there yet
