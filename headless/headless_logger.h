@@ -1,0 +1,31 @@
+#pragma once
+
+#include "acquisition_loop.h"
+#include "data_channel.h"
+#include "file_system.h"
+#include "headless_window.h"
+#include "kvtm37_def.h"
+#include "local_clock.h"
+#include "mscomm.h"
+
+namespace sorvanta {
+
+// The program without its widgets, wired as the main window wires it: the shared state, the
+// serial component, the headless window, the data files (over `files`) and the acquisition
+// loop, which sets the port up through Init_Comm. Port events reach MSComm1_OnComm unless
+// left unwired for a run that looks at the loop alone. Needs a QCoreApplication and lives on
+// its thread.
+struct HeadlessLogger {
+    enum class PortEvents { Shown, Unwired };
+
+    explicit HeadlessLogger(Clock clock, FileSystem& files = posix_file_system(),
+                            PortEvents port_events = PortEvents::Shown);
+
+    kvtm37_def state;
+    MSComm port;
+    HeadlessWindow window;
+    DataChannel channel;
+    AcquisitionLoop loop;
+};
+
+}  // namespace sorvanta

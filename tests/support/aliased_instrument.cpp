@@ -1,0 +1,28 @@
+#include "aliased_instrument.h"
+
+#include <cstdlib>
+#include <memory>
+
+#include "port_names.h"
+
+namespace sorvanta::test {
+
+AliasedInstrument::AliasedInstrument(std::int16_t com_port) : com_port_(com_port) {
+    ::setenv("XDG_CONFIG_HOME", config_.path().c_str(), 1);
+    plug_in_new();
+}
+
+AliasedInstrument::~AliasedInstrument() {
+    ::unsetenv("XDG_CONFIG_HOME");
+}
+
+bool AliasedInstrument::plug_in_new() {
+    // The old alias must be gone first: make_alias never replaces what stands there.
+    instrument_.reset();
+    instrument_ = std::make_unique<PtyInstrument>();
+    error_.clear();
+    aliased_ = instrument_->make_alias(port_alias_path(com_port_), &error_);
+    return aliased_;
+}
+
+}  // namespace sorvanta::test

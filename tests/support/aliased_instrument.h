@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "pty_instrument.h"
+#include "temp_dir.h"
+
+namespace sorvanta::test {
+
+// A pseudo-terminal instrument reached as COM<n>: a temporary XDG_CONFIG_HOME, set in the
+// environment for as long as this lives, holding the comN alias of the instrument's line.
+// Plain C++ for tests and benchmarks alike: a failure to make the alias is not thrown but kept
+// for the caller to report (aliased(), error()).
+class AliasedInstrument {
+  public:
+    // Throws std::runtime_error when no pseudo-terminal can be had.
+    explicit AliasedInstrument(std::int16_t com_port = 1);
+    // Unsets XDG_CONFIG_HOME; the alias and the configuration directory go with the members.
+    ~AliasedInstrument();
+    AliasedInstrument(const AliasedInstrument&) = delete;
+    AliasedInstrument& operator=(const AliasedInstrument&) = delete;
+
+    // A new instrument under the same alias; the one before goes away with its line. False,
+    // with error() saying why, when the alias cannot be made.
+    bool plug_in_new();
+
+    [[nodiscard]] PtyInstrument& instrument() { return *instrument_; }
+    [[nodiscard]] bool aliased() const { return aliased_; }
+    [[nodiscard]] const std::string& error() const { return error_; }
+
+    // The COM number a program should open: the aliased one, or while there is no alias one
+    // that names no device, as without its alias the number would name a real serial device.
+    [[nodiscard]] std::int16_t com_port() const { return aliased() ? com_port_ : kNoDevice; }
+    static constexpr std::int16_t kNoDevice = 200;
+
+  private:
+    std::int16_t com_port_;
+    TempDir config_;
+    std::unique_ptr<PtyInstrument> instrument_;
+    bool aliased_ = false;
+    std::string error_;
+};
+
+}  // namespace sorvanta::test
