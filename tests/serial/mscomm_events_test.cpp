@@ -8,6 +8,7 @@
 #include "kvtm37_def.h"
 #include "port_events.h"
 #include "port_fixture.h"
+#include "port_names.h"
 #include "recording_window.h"
 
 namespace sorvanta::test {

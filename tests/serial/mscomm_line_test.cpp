@@ -10,6 +10,7 @@
 #include "event_wait.h"
 #include "line_termios.h"
 #include "port_fixture.h"
+#include "port_names.h"
 
 namespace sorvanta::test {
 namespace {

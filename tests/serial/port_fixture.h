@@ -2,12 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "aliased_instrument.h"
 #include "mscomm.h"
-#include "port_names.h"
 #include "pty_instrument.h"
 #include "temp_dir.h"
 
@@ -18,14 +17,9 @@ namespace sorvanta::test {
 class PortFixture : public ::testing::Test {
   protected:
     PortFixture() {
-        ::setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
-        std::string error;
-        if (!instrument.make_alias(port_alias_path(1), &error)) {
-            ADD_FAILURE() << error;
-        }
+        EXPECT_TRUE(com1.aliased()) << com1.error();
         port.OnComm = [this] { events.push_back(port.CommEvent()); };
     }
-    ~PortFixture() override { ::unsetenv("XDG_CONFIG_HOME"); }
 
     // Opens COM1 as the program does, at `settings`.
     void open(const std::string& settings = "9600,N,8,1") {
@@ -43,8 +37,9 @@ class PortFixture : public ::testing::Test {
         return n;
     }
 
-    TempDir config;
-    PtyInstrument instrument;
+    AliasedInstrument com1;
+    const TempDir& config = com1.config();
+    PtyInstrument& instrument = com1.instrument();
     MSComm port;
     std::vector<int> events;
 };

@@ -27,6 +27,8 @@ class AliasedInstrument {
     bool plug_in_new();
 
     [[nodiscard]] PtyInstrument& instrument() { return *instrument_; }
+    // The configuration directory, also a scratch directory removed with everything in it.
+    [[nodiscard]] const TempDir& config() const { return config_; }
     [[nodiscard]] bool aliased() const { return aliased_; }
     [[nodiscard]] const std::string& error() const { return error_; }
 

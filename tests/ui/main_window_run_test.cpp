@@ -9,14 +9,13 @@
 #include <QTest>
 #include <QTimer>
 
-#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <vector>
 
+#include "aliased_instrument.h"
 #include "frm_kvtm37.h"
 #include "mscomm.h"
-#include "port_names.h"
 #include "pty_instrument.h"
 #include "status_panels.h"
 #include "temp_dir.h"
@@ -33,18 +32,11 @@ constexpr int kPatienceMs = 10000;
 // temporary data directory.
 class OnInstrument : public testing::Test {
   protected:
-    OnInstrument() {
-        ::setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
-        std::string error;
-        if (!instrument.make_alias(port_alias_path(1), &error)) {
-            ADD_FAILURE() << error;
-        }
-    }
-    ~OnInstrument() override { ::unsetenv("XDG_CONFIG_HOME"); }
+    OnInstrument() { EXPECT_TRUE(com1.aliased()) << com1.error(); }
 
-    test::TempDir config;
+    test::AliasedInstrument com1;
+    test::PtyInstrument& instrument = com1.instrument();
     test::TempDir data;
-    test::PtyInstrument instrument;
     kvtm37_def state;
 };
 
