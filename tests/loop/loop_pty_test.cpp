@@ -4,7 +4,6 @@
 #include <QTimer>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -12,14 +11,14 @@
 #include <vector>
 
 #include "acquisition_loop.h"
+#include "aliased_instrument.h"
 #include "buttons.h"
-#include "data_channel.h"
 #include "data_files.h"
+#include "file_system.h"
 #include "fixed_clock.h"
+#include "headless_logger.h"
 #include "headless_window.h"
-#include "init_comm.h"
 #include "mscomm.h"
-#include "port_names.h"
 #include "pty_instrument.h"
 #include "temp_dir.h"
 #include "timed_script.h"
@@ -32,32 +31,27 @@ using test::read_file;
 
 // The whole path without widgets: a pseudo-terminal instrument aliased as COM1, the serial
 // component, the port set-up, the headless window, and data files in a temporary directory.
+// Port events are left unwired: these tests look at the loop alone.
 class LoopOverPty : public testing::Test {
   protected:
-    LoopOverPty() : clock(may25(10, 0, 0)), window(state) {
-        ::setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
-        std::string error;
-        if (!instrument.make_alias(port_alias_path(1), &error)) {
-            ADD_FAILURE() << error;
-        }
+    LoopOverPty() : clock(may25(10, 0, 0)) {
+        EXPECT_TRUE(com1.aliased()) << com1.error();
         state.save_path = data.path();
         state.file_comment = "Vartu";
     }
-    ~LoopOverPty() override { ::unsetenv("XDG_CONFIG_HOME"); }
 
     bool send(const std::string& bytes) { return instrument.write_all(bytes); }
     [[nodiscard]] std::string day_file() const { return read_file(data.file("20050525.txt")); }
 
-    test::TempDir config;
+    test::AliasedInstrument com1;
+    test::PtyInstrument& instrument = com1.instrument();
     test::TempDir data;
-    test::PtyInstrument instrument;
-    kvtm37_def state;
     test::FixedClock clock;
-    MSComm port;
-    HeadlessWindow window;
-    DataChannel channel;
-    AcquisitionLoop loop{state,         port,   window, [this] { Init_Comm(port, state, window); },
-                         clock.clock(), channel};
+    HeadlessLogger logger{clock.clock(), posix_file_system(), HeadlessLogger::PortEvents::Unwired};
+    kvtm37_def& state = logger.state;
+    MSComm& port = logger.port;
+    HeadlessWindow& window = logger.window;
+    AcquisitionLoop& loop = logger.loop;
     test::TimedScript script{loop};
 };
 

@@ -53,8 +53,8 @@ TEST_P(FileFaults, RecordsOfTheSpellAreKeptAndWrittenInOrderOnceWhenItEnds) {
     start_run()
         .act([&] {
             instrument_thread = std::jthread([this] {
-                instrument->write_all(std::string(test::kPreamble) +
-                                      test::numbered_lines("L", 1, kLines));
+                instrument().write_all(std::string(test::kPreamble) +
+                                       test::numbered_lines("L", 1, kLines));
             });
         })
         .then([&] { return window.display_text().ends_with(test::numbered("L", kLines)); })

@@ -28,15 +28,9 @@
 #include <string>
 #include <string_view>
 
-#include "acquisition_loop.h"
 #include "buttons.h"
-#include "data_channel.h"
-#include "headless_window.h"
-#include "init_comm.h"
-#include "kvtm37_def.h"
+#include "headless_logger.h"
 #include "local_clock.h"
-#include "mscomm.h"
-#include "port_events.h"
 #include "port_names.h"
 
 namespace {
@@ -71,15 +65,10 @@ int main(int argc, char** argv) {
                      static_cast<int>(com_port));
         return 2;
     }
-    kvtm37_def state;
-    state.com_port = com_port;
-    state.save_path = argv[2];
-    MSComm port;
-    HeadlessWindow window(state);
-    DataChannel channel;
-    AcquisitionLoop loop(
-        state, port, window, [&] { Init_Comm(port, state, window); }, system_local_time, channel);
-    port.OnComm = [&] { MSComm1_OnComm(port, state, window); };
+    HeadlessLogger logger(system_local_time);
+    logger.state.com_port = com_port;
+    logger.state.save_path = argv[2];
+    HeadlessWindow& window = logger.window;
     window.on_message = [](const std::string& text) { say("message", text); };
 
     std::string phase;
@@ -98,11 +87,11 @@ int main(int argc, char** argv) {
         const ssize_t n = ::read(STDIN_FILENO, chunk, sizeof chunk);
         if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) {
             input.setEnabled(false);
-            loop.request_end();
+            logger.loop.request_end();
         }
     });
 
-    press_start(state);
-    loop.run();
+    press_start(logger.state);
+    logger.loop.run();
     return 0;
 }

@@ -13,17 +13,16 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "aliased_instrument.h"
 #include "data_files.h"
 #include "line_model.h"
 #include "local_clock.h"
-#include "port_names.h"
 #include "pty_instrument.h"
 #include "temp_dir.h"
 
@@ -118,20 +117,10 @@ class Logger {
 
 class KilledLogger : public testing::Test {
   protected:
-    KilledLogger() {
-        ::setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
-        plug_in_instrument();
-    }
-    ~KilledLogger() override { ::unsetenv("XDG_CONFIG_HOME"); }
+    KilledLogger() { EXPECT_TRUE(com1.aliased()) << com1.error(); }
 
-    void plug_in_instrument() {
-        instrument.reset();
-        instrument = std::make_unique<test::PtyInstrument>();
-        std::string error;
-        if (!instrument->make_alias(port_alias_path(1), &error)) {
-            ADD_FAILURE() << error;
-        }
-    }
+    void plug_in_instrument() { EXPECT_TRUE(com1.plug_in_new()) << com1.error(); }
+    [[nodiscard]] test::PtyInstrument& instrument() { return com1.instrument(); }
     // Bytes in all data files: the logger takes the system's clock, which may pass midnight.
     [[nodiscard]] off_t bytes_on_disk() const {
         off_t bytes = 0;
@@ -145,9 +134,8 @@ class KilledLogger : public testing::Test {
         return bytes;
     }
 
-    test::TempDir config;
+    test::AliasedInstrument com1;
     test::TempDir data;
-    std::unique_ptr<test::PtyInstrument> instrument;
 };
 
 TEST_F(KilledLogger, EveryRecordCompletedBeforeTheKillIsWholeAndAStartAgainAppendsAfterIt) {
@@ -156,7 +144,7 @@ TEST_F(KilledLogger, EveryRecordCompletedBeforeTheKillIsWholeAndAStartAgainAppen
 
     auto logger = std::make_unique<Logger>(data.path());
     ASSERT_TRUE(logger->wait_for_line("phase: Initialize...")) << logger->output();
-    ASSERT_TRUE(instrument->write_all("s1\r\ns2\r\ns3\r\nFIRST\r\n"));
+    ASSERT_TRUE(instrument().write_all("s1\r\ns2\r\ns3\r\nFIRST\r\n"));
 
     // The burst: numbered lines as fast as the line takes them, until the kill.
     std::atomic<bool> burst_over{false};
@@ -166,7 +154,7 @@ TEST_F(KilledLogger, EveryRecordCompletedBeforeTheKillIsWholeAndAStartAgainAppen
             const std::string line = test::numbered("L", n) + "\r\n";
             std::size_t sent = 0;
             while (!burst_over.load() && sent < line.size()) {
-                sent += instrument->write_some(std::string_view(line).substr(sent));
+                sent += instrument().write_some(std::string_view(line).substr(sent));
                 if (sent < line.size()) {
                     std::this_thread::sleep_for(std::chrono::microseconds(200));
                 }
@@ -199,7 +187,7 @@ TEST_F(KilledLogger, EveryRecordCompletedBeforeTheKillIsWholeAndAStartAgainAppen
     logger = std::make_unique<Logger>(data.path());
     ASSERT_TRUE(logger->wait_for_line("phase: Initialize...")) << logger->output();
     ASSERT_TRUE(
-        instrument->write_all("s1\r\ns2\r\ns3\r\nAGAIN\r\n" + test::numbered_lines("M", 1, 100)));
+        instrument().write_all("s1\r\ns2\r\ns3\r\nAGAIN\r\n" + test::numbered_lines("M", 1, 100)));
     const auto again_deadline = steady_clock::now() + kDeadline;
     test::FilesOnDisk again = test::files_on_disk(data.path());
     while ((again.records.empty() || again.records.back() != "M000100") &&
@@ -231,7 +219,7 @@ TEST_F(KilledLogger, LineCutShortByAKillIsEndedBeforeTheNextStartWrites) {
 
     Logger logger(data.path());
     ASSERT_TRUE(logger.wait_for_line("phase: Initialize...")) << logger.output();
-    ASSERT_TRUE(instrument->write_all("s1\r\ns2\r\ns3\r\nAGAIN\r\nM000001\r\nM000002\r\n"));
+    ASSERT_TRUE(instrument().write_all("s1\r\ns2\r\ns3\r\nAGAIN\r\nM000001\r\nM000002\r\n"));
     const auto deadline = steady_clock::now() + kDeadline;
     test::FilesOnDisk disk = test::files_on_disk(data.path());
     while ((disk.records.empty() || disk.records.back() != "M000002") &&

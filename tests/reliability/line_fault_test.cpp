@@ -40,7 +40,7 @@ TEST_F(LineFault, HangUpMidLineKeepsEveryFinishedLineDropsTheHalfOneAndANewInstr
             return window.panel(3) == "Initialize..." &&
                    held_at_hang_up >= static_cast<int>(sent.size() - kSyncBytes);
         })
-        .act([this] { instrument->hang_up(); })
+        .act([this] { instrument().hang_up(); })
         .then([this] { return window.label() == "Com1 : Disconnection detected"; });
     until_shown_last("L000300").act([this] {
         stop();
@@ -91,7 +91,7 @@ TEST_P(RandomBytes, MegabyteAtFullSpeedGivesExactlyTheRecordsOfItsLines) {
     start_run()
         .act([&] {
             instrument_thread = std::jthread(
-                [&] { EXPECT_TRUE(instrument->write_all(delivered, std::chrono::seconds(60))); });
+                [&] { EXPECT_TRUE(instrument().write_all(delivered, std::chrono::seconds(60))); });
         })
         .then([this] { return window.display_text().ends_with("ZZEND"); })
         .act([this] { stop(); });

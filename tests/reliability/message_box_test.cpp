@@ -54,12 +54,12 @@ TEST_F(HeldMessageBox, LosesNothingWhileTheKernelAndThe8192ByteReceiveBufferHold
     window.on_message = [&](const std::string&) {
         std::atomic<bool> sent{false};
         std::jthread sender([&] {
-            EXPECT_TRUE(instrument->write_all(test::numbered_lines("L", 12, kLast)));
+            EXPECT_TRUE(instrument().write_all(test::numbered_lines("L", 12, kLast)));
             sent = true;
         });
         EXPECT_TRUE(test::process_events_until([&] {
             in_buffer = port.InBufferCount();
-            in_kernel = instrument->unread_by_program();
+            in_kernel = instrument().unread_by_program();
             return sent.load() && in_buffer == static_cast<int>(MSComm::kInBufferSize) &&
                    in_kernel > 0;
         })) << "in the buffer: "
@@ -101,7 +101,7 @@ TEST_F(HeldMessageBox,
         std::thread sender([&] {
             for (int n = 12; !release.load(); ++n) {
                 const std::string line = test::numbered("L", n) + "\r\n";
-                const std::size_t got = instrument->write_some(line);
+                const std::size_t got = instrument().write_some(line);
                 accepted.append(line, 0, got);
                 if (got < line.size()) {
                     refused += static_cast<std::uint32_t>(line.size() - got);

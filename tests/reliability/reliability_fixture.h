@@ -7,23 +7,21 @@
 #include <QTimer>
 
 #include <chrono>
-#include <cstdlib>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <thread>
 
 #include "acquisition_loop.h"
+#include "aliased_instrument.h"
 #include "buttons.h"
-#include "data_channel.h"
 #include "faulty_file_system.h"
 #include "fixed_clock.h"
+#include "headless_logger.h"
 #include "headless_window.h"
-#include "init_comm.h"
 #include "line_model.h"
 #include "mscomm.h"
-#include "port_events.h"
-#include "port_names.h"
 #include "pty_instrument.h"
 #include "temp_dir.h"
 #include "timed_script.h"
@@ -41,28 +39,26 @@ inline constexpr std::string_view kPreamble = "s1\r\ns2\r\ns3\r\nFIRST\r\n";
 // at 10:00:00 on 25 May 2005.
 class ReliabilityTest : public testing::Test {
   public:
-    ReliabilityTest() : clock(may25(10, 0, 0)), channel(files), window(state) {
-        ::setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
-        plug_in_instrument();
+    ReliabilityTest() : clock(may25(10, 0, 0)) {
+        check_alias();
         state.save_path = data.path();
         state.file_comment = "Vartu";
-        port.OnComm = [this] { MSComm1_OnComm(port, state, window); };
     }
-    ~ReliabilityTest() override { ::unsetenv("XDG_CONFIG_HOME"); }
 
-    // A new instrument on COM1; the one before, if any, goes away with its line.
+    // A new instrument on COM1; the one before goes away with its line.
     void plug_in_instrument() {
-        instrument.reset();
-        instrument = std::make_unique<PtyInstrument>();
-        std::string error;
-        if (!instrument->make_alias(port_alias_path(1), &error)) {
-            ADD_FAILURE() << error;
+        com1.plug_in_new();
+        check_alias();
+    }
+    void check_alias() {
+        if (!com1.aliased()) {
+            ADD_FAILURE() << com1.error();
             // Without its alias COM1 would name a real serial device: point the program at a
             // number that names nothing instead.
-            state.com_port = kNoDevice;
+            state.com_port = com1.com_port();
         }
     }
-    static constexpr std::int16_t kNoDevice = 200;
+    [[nodiscard]] PtyInstrument& instrument() { return com1.instrument(); }
 
     // Script steps, in the order the loop meets them.
     ReliabilityTest& then(TimedScript::Step step) {
@@ -83,7 +79,7 @@ class ReliabilityTest : public testing::Test {
     ReliabilityTest& feed(std::string bytes) {
         auto sent = std::make_shared<std::size_t>(0);
         return then([this, bytes = std::move(bytes), sent] {
-            *sent += instrument->write_some(std::string_view(bytes).substr(*sent));
+            *sent += instrument().write_some(std::string_view(bytes).substr(*sent));
             return *sent == bytes.size();
         });
     }
@@ -97,17 +93,15 @@ class ReliabilityTest : public testing::Test {
     [[nodiscard]] FilesOnDisk disk() const { return files_on_disk(data.path()); }
     [[nodiscard]] std::string day_file() const { return data.file("20050525.txt"); }
 
-    TempDir config;
+    AliasedInstrument com1;
     TempDir data;
-    std::unique_ptr<PtyInstrument> instrument;
-    kvtm37_def state;
     FixedClock clock;
     FaultyFileSystem files;
-    DataChannel channel;
-    MSComm port;
-    HeadlessWindow window;
-    AcquisitionLoop loop{state,         port,   window, [this] { Init_Comm(port, state, window); },
-                         clock.clock(), channel};
+    HeadlessLogger logger{clock.clock(), files};
+    kvtm37_def& state = logger.state;
+    MSComm& port = logger.port;
+    HeadlessWindow& window = logger.window;
+    AcquisitionLoop& loop = logger.loop;
     TimedScript script{loop};
 };
 
