@@ -23,13 +23,13 @@
 #include <vector>
 
 #include "acquisition_loop.h"
+#include "aliased_instrument.h"
 #include "buttons.h"
-#include "data_channel.h"
+#include "file_system.h"
+#include "headless_logger.h"
 #include "headless_window.h"
-#include "init_comm.h"
 #include "local_clock.h"
 #include "mscomm.h"
-#include "port_names.h"
 #include "pty_instrument.h"
 #include "temp_dir.h"
 
@@ -115,27 +115,27 @@ int records_in_order(const std::string& dir, int count, std::string& problem) {
 }
 
 int run(int lines) {
-    test::TempDir config;
-    test::TempDir data;
-    ::setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
-    test::PtyInstrument instrument;
-    std::string error;
-    if (!instrument.make_alias(port_alias_path(1), &error)) {
-        std::fprintf(stderr, "cannot alias the pseudo-terminal as COM1: %s\n", error.c_str());
+    test::AliasedInstrument com1;
+    if (!com1.aliased()) {
+        std::fprintf(stderr, "cannot alias the pseudo-terminal as COM1: %s\n",
+                     com1.error().c_str());
         return 1;
     }
+    test::PtyInstrument& instrument = com1.instrument();
+    test::TempDir data;
 
-    kvtm37_def state;
+    // Port events are left unwired: the figures are the loop's alone.
+    HeadlessLogger logger(system_local_time, posix_file_system(),
+                          HeadlessLogger::PortEvents::Unwired);
+    kvtm37_def& state = logger.state;
+    MSComm& port = logger.port;
+    HeadlessWindow& window = logger.window;
+    AcquisitionLoop& loop = logger.loop;
     state.save_path = data.path();
     state.baud_rate = "4000000";
     state.flg_datetime = kTrue;
     state.flg_msec = kTrue;
     state.file_comment = "loop_bench";
-    MSComm port;
-    HeadlessWindow window(state);
-    DataChannel channel;
-    AcquisitionLoop loop(
-        state, port, window, [&] { Init_Comm(port, state, window); }, system_local_time, channel);
 
     std::string blast;
     blast.reserve(static_cast<std::size_t>(lines) * (kLineBytes + 2));
@@ -258,7 +258,6 @@ int run(int lines) {
                 idle_recv_cpu * 100, static_cast<double>(idle_recv_ticks) / idle_seconds);
     std::printf("idle, stopped:                   %.2f %% of one core, %.0f ticks/s\n",
                 idle_stop_cpu * 100, static_cast<double>(idle_stop_ticks) / idle_seconds);
-    ::unsetenv("XDG_CONFIG_HOME");
     return (in_order == lines && !stalled) ? 0 : 2;
 }
 

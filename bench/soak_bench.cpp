@@ -33,14 +33,12 @@
 #include <vector>
 
 #include "acquisition_loop.h"
+#include "aliased_instrument.h"
 #include "buttons.h"
-#include "data_channel.h"
+#include "headless_logger.h"
 #include "headless_window.h"
-#include "init_comm.h"
 #include "local_clock.h"
 #include "mscomm.h"
-#include "port_events.h"
-#include "port_names.h"
 #include "pty_instrument.h"
 #include "temp_dir.h"
 
@@ -259,30 +257,26 @@ DiskCheck check_files(const std::string& dir, std::int64_t sent) {
 }
 
 int run(int seconds, double speed) {
-    test::TempDir config;
-    test::TempDir data;
-    ::setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
-    test::PtyInstrument line;
-    std::string error;
-    if (!line.make_alias(port_alias_path(1), &error)) {
-        std::fprintf(stderr, "cannot alias the pseudo-terminal as COM1: %s\n", error.c_str());
+    test::AliasedInstrument com1;
+    if (!com1.aliased()) {
+        std::fprintf(stderr, "cannot alias the pseudo-terminal as COM1: %s\n",
+                     com1.error().c_str());
         return 1;
     }
+    test::PtyInstrument& line = com1.instrument();
+    test::TempDir data;
 
-    kvtm37_def state;
+    const FastClock fast(speed);
+    HeadlessLogger logger([&] { return fast.now(); });
+    kvtm37_def& state = logger.state;
+    MSComm& port = logger.port;
+    HeadlessWindow& window = logger.window;
+    AcquisitionLoop& loop = logger.loop;
     state.save_path = data.path();
     state.baud_rate = "115200";
     state.flg_datetime = kTrue;
     state.flg_msec = kTrue;
     state.file_comment = "soak";
-    MSComm port;
-    HeadlessWindow window(state);
-    DataChannel channel;
-    const FastClock fast(speed);
-    AcquisitionLoop loop(
-        state, port, window, [&] { Init_Comm(port, state, window); }, [&] { return fast.now(); },
-        channel);
-    port.OnComm = [&] { MSComm1_OnComm(port, state, window); };
 
     const double rss_start = resident_mib();
     double rss_switch = 0;
@@ -424,7 +418,6 @@ int run(int seconds, double speed) {
         std::printf("the loop did not catch up with the instrument within %lld s\n",
                     static_cast<long long>(kDrainLimit.count()));
     }
-    ::unsetenv("XDG_CONFIG_HOME");
     return clean ? 0 : 2;
 }
 
