@@ -133,6 +133,18 @@ class KilledLogger : public testing::Test {
         }
         return bytes;
     }
+    // The data files once their last record is `record`, or as they stand when kDeadline has
+    // passed first.
+    [[nodiscard]] test::FilesOnDisk wait_for_last_record(const std::string& record) const {
+        const auto deadline = steady_clock::now() + kDeadline;
+        test::FilesOnDisk disk = test::files_on_disk(data.path());
+        while ((disk.records.empty() || disk.records.back() != record) &&
+               steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            disk = test::files_on_disk(data.path());
+        }
+        return disk;
+    }
 
     test::AliasedInstrument com1;
     test::TempDir data;
@@ -188,13 +200,7 @@ TEST_F(KilledLogger, EveryRecordCompletedBeforeTheKillIsWholeAndAStartAgainAppen
     ASSERT_TRUE(logger->wait_for_line("phase: Initialize...")) << logger->output();
     ASSERT_TRUE(
         instrument().write_all("s1\r\ns2\r\ns3\r\nAGAIN\r\n" + test::numbered_lines("M", 1, 100)));
-    const auto again_deadline = steady_clock::now() + kDeadline;
-    test::FilesOnDisk again = test::files_on_disk(data.path());
-    while ((again.records.empty() || again.records.back() != "M000100") &&
-           steady_clock::now() < again_deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        again = test::files_on_disk(data.path());
-    }
+    test::FilesOnDisk again = wait_for_last_record("M000100");
     EXPECT_TRUE(logger->kill()) << logger->output();
     EXPECT_EQ(logger->output().find("message:"), std::string::npos) << logger->output();
     again = test::files_on_disk(data.path());
@@ -220,13 +226,7 @@ TEST_F(KilledLogger, LineCutShortByAKillIsEndedBeforeTheNextStartWrites) {
     Logger logger(data.path());
     ASSERT_TRUE(logger.wait_for_line("phase: Initialize...")) << logger.output();
     ASSERT_TRUE(instrument().write_all("s1\r\ns2\r\ns3\r\nAGAIN\r\nM000001\r\nM000002\r\n"));
-    const auto deadline = steady_clock::now() + kDeadline;
-    test::FilesOnDisk disk = test::files_on_disk(data.path());
-    while ((disk.records.empty() || disk.records.back() != "M000002") &&
-           steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        disk = test::files_on_disk(data.path());
-    }
+    const test::FilesOnDisk disk = wait_for_last_record("M000002");
     EXPECT_TRUE(logger.kill()) << logger.output();
     if (disk.names.size() > 1) {
         GTEST_SKIP() << "midnight passed: the records went into the next day's file";
