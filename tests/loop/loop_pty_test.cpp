@@ -34,8 +34,10 @@ using test::read_file;
 // Port events are left unwired: these tests look at the loop alone.
 class LoopOverPty : public testing::Test {
   protected:
+    // Without the alias, COM1 would be the machine's first serial device: the test must not run.
+    void SetUp() override { ASSERT_TRUE(com1.aliased()) << com1.error(); }
+
     LoopOverPty() : clock(may25(10, 0, 0)) {
-        EXPECT_TRUE(com1.aliased()) << com1.error();
         state.save_path = data.path();
         state.file_comment = "Vartu";
     }

@@ -117,7 +117,8 @@ class Logger {
 
 class KilledLogger : public testing::Test {
   protected:
-    KilledLogger() { EXPECT_TRUE(com1.aliased()) << com1.error(); }
+    // Without the alias, COM1 would be the machine's first serial device: the test must not run.
+    void SetUp() override { ASSERT_TRUE(com1.aliased()) << com1.error(); }
 
     void plug_in_instrument() { EXPECT_TRUE(com1.plug_in_new()) << com1.error(); }
     [[nodiscard]] test::PtyInstrument& instrument() { return com1.instrument(); }

@@ -16,8 +16,10 @@ namespace sorvanta::test {
 // that records the codes of the events it raises.
 class PortFixture : public ::testing::Test {
   protected:
+    // Without the alias, COM1 would be the machine's first serial device: the test must not run.
+    void SetUp() override { ASSERT_TRUE(com1.aliased()) << com1.error(); }
+
     PortFixture() {
-        EXPECT_TRUE(com1.aliased()) << com1.error();
         port.OnComm = [this] { events.push_back(port.CommEvent()); };
     }
 

@@ -32,7 +32,8 @@ constexpr int kPatienceMs = 10000;
 // temporary data directory.
 class OnInstrument : public testing::Test {
   protected:
-    OnInstrument() { EXPECT_TRUE(com1.aliased()) << com1.error(); }
+    // Without the alias, COM1 would be the machine's first serial device: the test must not run.
+    void SetUp() override { ASSERT_TRUE(com1.aliased()) << com1.error(); }
 
     test::AliasedInstrument com1;
     test::PtyInstrument& instrument = com1.instrument();
