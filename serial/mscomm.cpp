@@ -61,22 +61,21 @@ int MSComm::InputLen(int count) {
 }
 
 int MSComm::DTREnable(bool on) {
-    if (fd_ >= 0) {
-        if (const int err = set_modem_line(TIOCM_DTR, on); err != 0) {
-            return port_error::from_errno(err);
-        }
-    }
-    dtr_ = on;
-    return 0;
+    return enable_modem_line(TIOCM_DTR, on, dtr_);
 }
 
 int MSComm::RTSEnable(bool on) {
+    return enable_modem_line(TIOCM_RTS, on, rts_);
+}
+
+int MSComm::enable_modem_line(int line, bool on, bool& setting) {
+    // Applied at once while open; otherwise remembered for the next opening.
     if (fd_ >= 0) {
-        if (const int err = set_modem_line(TIOCM_RTS, on); err != 0) {
+        if (const int err = set_modem_line(line, on); err != 0) {
             return port_error::from_errno(err);
         }
     }
-    rts_ = on;
+    setting = on;
     return 0;
 }
 

@@ -78,6 +78,7 @@ class MSComm : public QObject, public CommControl {
     int open_port();
     void close_port();
     void release_descriptor();
+    int enable_modem_line(int line, bool on, bool& setting);
     int set_modem_line(int line, bool raised);
     void resume_reading();
 
