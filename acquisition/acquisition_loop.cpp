@@ -1,11 +1,11 @@
-#include "acquisition_loop.h"
+#include "acquisition/acquisition_loop.h"
 
 #include <chrono>
 #include <string>
 #include <utility>
 
-#include "data_files.h"
-#include "quiet_window.h"
+#include "acquisition/data_files.h"
+#include "acquisition/quiet_window.h"
 
 namespace sorvanta {
 

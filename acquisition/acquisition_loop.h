@@ -4,13 +4,13 @@
 #include <cstdint>
 #include <functional>
 
-#include "comm_control.h"
-#include "data_channel.h"
-#include "kept_records.h"
-#include "kvtm37_def.h"
-#include "local_clock.h"
-#include "record_assembly.h"
-#include "window_ops.h"
+#include "acquisition/comm_control.h"
+#include "acquisition/data_channel.h"
+#include "acquisition/kept_records.h"
+#include "acquisition/kvtm37_def.h"
+#include "acquisition/local_clock.h"
+#include "acquisition/record_assembly.h"
+#include "acquisition/window_ops.h"
 
 namespace sorvanta {
 

@@ -1,4 +1,4 @@
-#include "buttons.h"
+#include "acquisition/buttons.h"
 
 namespace sorvanta {
 

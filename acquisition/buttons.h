@@ -1,9 +1,9 @@
 #pragma once
 
-#include "acquisition_loop.h"
-#include "comm_control.h"
-#include "kvtm37_def.h"
-#include "window_ops.h"
+#include "acquisition/acquisition_loop.h"
+#include "acquisition/comm_control.h"
+#include "acquisition/kvtm37_def.h"
+#include "acquisition/window_ops.h"
 
 namespace sorvanta {
 

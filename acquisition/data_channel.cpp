@@ -1,4 +1,4 @@
-#include "data_channel.h"
+#include "acquisition/data_channel.h"
 
 #include <fcntl.h>
 

@@ -1,4 +1,4 @@
-#include "data_files.h"
+#include "acquisition/data_files.h"
 
 #include <cerrno>
 #include <cstdio>

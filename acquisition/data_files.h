@@ -4,10 +4,10 @@
 #include <string>
 #include <string_view>
 
-#include "data_channel.h"
-#include "kvtm37_def.h"
-#include "local_clock.h"
-#include "window_ops.h"
+#include "acquisition/data_channel.h"
+#include "acquisition/kvtm37_def.h"
+#include "acquisition/local_clock.h"
+#include "acquisition/window_ops.h"
 
 namespace sorvanta {
 

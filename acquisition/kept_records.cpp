@@ -1,4 +1,4 @@
-#include "kept_records.h"
+#include "acquisition/kept_records.h"
 
 #include <utility>
 

@@ -4,7 +4,7 @@
 #include <deque>
 #include <string>
 
-#include "data_channel.h"
+#include "acquisition/data_channel.h"
 
 namespace sorvanta {
 

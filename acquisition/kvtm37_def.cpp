@@ -1,4 +1,4 @@
-#include "kvtm37_def.h"
+#include "acquisition/kvtm37_def.h"
 
 namespace sorvanta {
 

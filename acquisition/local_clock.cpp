@@ -1,4 +1,4 @@
-#include "local_clock.h"
+#include "acquisition/local_clock.h"
 
 #include <sys/time.h>
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "window_ops.h"
+#include "acquisition/window_ops.h"
 
 namespace sorvanta {
 

@@ -1,4 +1,4 @@
-#include "record_assembly.h"
+#include "acquisition/record_assembly.h"
 
 #include <cstdio>
 

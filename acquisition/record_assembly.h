@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "kvtm37_def.h"
-#include "local_clock.h"
+#include "acquisition/kvtm37_def.h"
+#include "acquisition/local_clock.h"
 
 namespace sorvanta {
 

@@ -1,7 +1,7 @@
 #include <QApplication>
 
-#include "frm_kvtm37.h"
-#include "icon.h"
+#include "ui/frm_kvtm37.h"
+#include "ui/icon.h"
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);

@@ -22,16 +22,16 @@
 #include <thread>
 #include <vector>
 
-#include "acquisition_loop.h"
-#include "aliased_instrument.h"
-#include "buttons.h"
-#include "file_system.h"
-#include "headless_logger.h"
-#include "headless_window.h"
-#include "local_clock.h"
-#include "mscomm.h"
-#include "pty_instrument.h"
-#include "temp_dir.h"
+#include "acquisition/acquisition_loop.h"
+#include "acquisition/buttons.h"
+#include "acquisition/file_system.h"
+#include "acquisition/local_clock.h"
+#include "headless/headless_logger.h"
+#include "headless/headless_window.h"
+#include "pty/pty_instrument.h"
+#include "serial/mscomm.h"
+#include "tests/support/aliased_instrument.h"
+#include "tests/support/temp_dir.h"
 
 namespace sorvanta {
 namespace {
@@ -121,7 +121,7 @@ int run(int lines) {
                      com1.error().c_str());
         return 1;
     }
-    test::PtyInstrument& instrument = com1.instrument();
+    PtyInstrument& instrument = com1.instrument();
     test::TempDir data;
 
     // Port events are left unwired: the figures are the loop's alone.

@@ -32,15 +32,15 @@
 #include <thread>
 #include <vector>
 
-#include "acquisition_loop.h"
-#include "aliased_instrument.h"
-#include "buttons.h"
-#include "headless_logger.h"
-#include "headless_window.h"
-#include "local_clock.h"
-#include "mscomm.h"
-#include "pty_instrument.h"
-#include "temp_dir.h"
+#include "acquisition/acquisition_loop.h"
+#include "acquisition/buttons.h"
+#include "acquisition/local_clock.h"
+#include "headless/headless_logger.h"
+#include "headless/headless_window.h"
+#include "pty/pty_instrument.h"
+#include "serial/mscomm.h"
+#include "tests/support/aliased_instrument.h"
+#include "tests/support/temp_dir.h"
 
 namespace sorvanta {
 namespace {
@@ -113,7 +113,7 @@ std::string reading(std::int64_t n) {
 // The instrument's own thread: while sending, writes whole lines as the line's speed allows.
 class PacedInstrument {
   public:
-    explicit PacedInstrument(test::PtyInstrument& line) : line_(line) {
+    explicit PacedInstrument(PtyInstrument& line) : line_(line) {
         thread_ = std::thread([this] { run(); });
     }
     ~PacedInstrument() {
@@ -163,7 +163,7 @@ class PacedInstrument {
         }
     }
 
-    test::PtyInstrument& line_;
+    PtyInstrument& line_;
     std::thread thread_;
     std::atomic<bool> quit_{false};
     std::atomic<bool> sending_{false};
@@ -263,7 +263,7 @@ int run(int seconds, double speed) {
                      com1.error().c_str());
         return 1;
     }
-    test::PtyInstrument& line = com1.instrument();
+    PtyInstrument& line = com1.instrument();
     test::TempDir data;
 
     const FastClock fast(speed);

@@ -1,9 +1,9 @@
-#include "headless_logger.h"
+#include "headless/headless_logger.h"
 
 #include <utility>
 
-#include "init_comm.h"
-#include "port_events.h"
+#include "serial/init_comm.h"
+#include "serial/port_events.h"
 
 namespace sorvanta {
 

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "acquisition_loop.h"
-#include "data_channel.h"
-#include "file_system.h"
-#include "headless_window.h"
-#include "kvtm37_def.h"
-#include "local_clock.h"
-#include "mscomm.h"
+#include "acquisition/acquisition_loop.h"
+#include "acquisition/data_channel.h"
+#include "acquisition/file_system.h"
+#include "acquisition/kvtm37_def.h"
+#include "acquisition/local_clock.h"
+#include "headless/headless_window.h"
+#include "serial/mscomm.h"
 
 namespace sorvanta {
 

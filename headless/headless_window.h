@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "kvtm37_def.h"
-#include "window_ops.h"
+#include "acquisition/kvtm37_def.h"
+#include "acquisition/window_ops.h"
 
 namespace sorvanta {
 

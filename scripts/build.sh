@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Configures and builds everything into build/ (warnings are errors here, so they stay at zero).
+# Configures and builds everything into build/ with the "default" preset of CMakePresets.json
+# (warnings are errors there, so they stay at zero).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSORVANTA_WERROR=ON >/dev/null
-cmake --build build --parallel "$(nproc)"
+cmake --preset default >/dev/null
+cmake --build --preset default --parallel "$(nproc)"

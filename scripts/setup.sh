@@ -14,6 +14,7 @@ packages=(
     libgmock-dev
     fonts-ipafont-mincho
     fonts-dejavu-core
+    clang-format
     "$@"
 )
 

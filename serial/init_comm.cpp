@@ -1,4 +1,4 @@
-#include "init_comm.h"
+#include "serial/init_comm.h"
 
 #include <string>
 

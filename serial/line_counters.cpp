@@ -1,9 +1,9 @@
-#include "line_counters.h"
+#include "serial/line_counters.h"
 
 #include <linux/serial.h>
 #include <sys/ioctl.h>
 
-#include "comm_control.h"
+#include "acquisition/comm_control.h"
 
 namespace sorvanta {
 

@@ -1,4 +1,4 @@
-#include "line_mode.h"
+#include "serial/line_mode.h"
 
 #include <array>
 #include <limits>

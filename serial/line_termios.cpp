@@ -1,6 +1,6 @@
 // Only this file sees <asm/termbits.h>: it defines its own struct termios and flag macros,
 // which clash with <termios.h>.
-#include "line_termios.h"
+#include "serial/line_termios.h"
 
 #include <asm/termbits.h>
 #include <sys/ioctl.h>

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "line_mode.h"
+#include "serial/line_mode.h"
 
 // The line's kernel settings through termios2, the only interface that takes any whole-number
 // speed. Its kernel header clashes with <termios.h>, so it is reached only through these few

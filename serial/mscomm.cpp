@@ -1,4 +1,4 @@
-#include "mscomm.h"
+#include "serial/mscomm.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -11,8 +11,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "port_error.h"
-#include "port_names.h"
+#include "serial/port_error.h"
+#include "serial/port_names.h"
 
 namespace sorvanta {
 

@@ -12,10 +12,10 @@
 #include <string_view>
 #include <vector>
 
-#include "comm_control.h"
-#include "line_counters.h"
-#include "line_mode.h"
-#include "line_termios.h"
+#include "acquisition/comm_control.h"
+#include "serial/line_counters.h"
+#include "serial/line_mode.h"
+#include "serial/line_termios.h"
 
 class QSocketNotifier;
 

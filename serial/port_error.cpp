@@ -1,4 +1,4 @@
-#include "port_error.h"
+#include "serial/port_error.h"
 
 #include <cerrno>
 

@@ -1,4 +1,4 @@
-#include "port_events.h"
+#include "serial/port_events.h"
 
 #include <string>
 

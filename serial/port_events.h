@@ -3,9 +3,9 @@
 #include <optional>
 #include <string_view>
 
-#include "comm_control.h"
-#include "kvtm37_def.h"
-#include "window_ops.h"
+#include "acquisition/comm_control.h"
+#include "acquisition/kvtm37_def.h"
+#include "acquisition/window_ops.h"
 
 namespace sorvanta {
 

@@ -16,9 +16,9 @@
 #include <string>
 #include <string_view>
 
-#include "demo_lines.h"
-#include "port_names.h"
-#include "pty_instrument.h"
+#include "pty/pty_instrument.h"
+#include "serial/port_names.h"
+#include "tools/demo_lines.h"
 
 namespace {
 
@@ -177,7 +177,7 @@ int run(const Options& options) {
     sigdelset(&while_waiting, SIGTERM);
     sigdelset(&while_waiting, SIGHUP);
 
-    std::optional<sorvanta::test::PtyInstrument> instrument;
+    std::optional<sorvanta::PtyInstrument> instrument;
     try {
         instrument.emplace();
     } catch (const std::exception& e) {

@@ -1,4 +1,4 @@
-#include "dir_list.h"
+#include "ui/dir_list.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "display_box.h"
+#include "ui/display_box.h"
 
 #include <QTextDocument>
 

@@ -1,4 +1,4 @@
-#include "frm_kvtm37.h"
+#include "ui/frm_kvtm37.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -8,18 +8,18 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "buttons.h"
-#include "display_box.h"
-#include "fonts.h"
-#include "frm_savepath.h"
-#include "icon.h"
-#include "init_comm.h"
-#include "main_window_handlers.h"
-#include "mscomm.h"
-#include "port_events.h"
-#include "qt_window_ops.h"
-#include "status_panels.h"
-#include "twips.h"
+#include "acquisition/buttons.h"
+#include "serial/init_comm.h"
+#include "serial/mscomm.h"
+#include "serial/port_events.h"
+#include "ui/display_box.h"
+#include "ui/fonts.h"
+#include "ui/frm_savepath.h"
+#include "ui/icon.h"
+#include "ui/main_window_handlers.h"
+#include "ui/qt_window_ops.h"
+#include "ui/status_panels.h"
+#include "ui/twips.h"
 
 namespace sorvanta {
 

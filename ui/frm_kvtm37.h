@@ -5,10 +5,10 @@
 
 #include <memory>
 
-#include "acquisition_loop.h"
-#include "data_channel.h"
-#include "kvtm37_def.h"
-#include "local_clock.h"
+#include "acquisition/acquisition_loop.h"
+#include "acquisition/data_channel.h"
+#include "acquisition/kvtm37_def.h"
+#include "acquisition/local_clock.h"
 
 class QLabel;
 class QLineEdit;

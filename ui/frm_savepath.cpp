@@ -1,4 +1,4 @@
-#include "frm_savepath.h"
+#include "ui/frm_savepath.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -8,11 +8,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "dir_list.h"
-#include "drive_list.h"
-#include "fonts.h"
-#include "icon.h"
-#include "twips.h"
+#include "ui/dir_list.h"
+#include "ui/drive_list.h"
+#include "ui/fonts.h"
+#include "ui/icon.h"
+#include "ui/twips.h"
 
 namespace sorvanta {
 

@@ -2,9 +2,9 @@
 
 #include <QDialog>
 
-#include "kvtm37_def.h"
-#include "settings_values.h"
-#include "window_ops.h"
+#include "acquisition/kvtm37_def.h"
+#include "acquisition/window_ops.h"
+#include "ui/settings_values.h"
 
 class QCheckBox;
 class QComboBox;

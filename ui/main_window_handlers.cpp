@@ -1,4 +1,4 @@
-#include "main_window_handlers.h"
+#include "ui/main_window_handlers.h"
 
 namespace sorvanta {
 

@@ -1,12 +1,12 @@
-#include "qt_window_ops.h"
+#include "ui/qt_window_ops.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QTimer>
 
-#include "display_box.h"
-#include "status_panels.h"
+#include "ui/display_box.h"
+#include "ui/status_panels.h"
 
 namespace sorvanta {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "window_ops.h"
+#include "acquisition/window_ops.h"
 
 class QLabel;
 class QTimer;

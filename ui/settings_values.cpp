@@ -1,9 +1,9 @@
-#include "settings_values.h"
+#include "ui/settings_values.h"
 
 #include <charconv>
 #include <limits>
 
-#include "main_window_handlers.h"
+#include "ui/main_window_handlers.h"
 
 namespace sorvanta {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "kvtm37_def.h"
-#include "window_ops.h"
+#include "acquisition/kvtm37_def.h"
+#include "acquisition/window_ops.h"
 
 namespace sorvanta {
 

@@ -1,10 +1,10 @@
-#include "status_panels.h"
+#include "ui/status_panels.h"
 
 #include <QLabel>
 #include <QTime>
 
-#include "fonts.h"
-#include "twips.h"
+#include "ui/fonts.h"
+#include "ui/twips.h"
 
 namespace sorvanta {
 

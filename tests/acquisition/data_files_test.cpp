@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "data_files.h"
-#include "faulty_file_system.h"
-#include "fixed_clock.h"
-#include "recording_window.h"
-#include "temp_dir.h"
+#include "acquisition/data_files.h"
+#include "tests/support/faulty_file_system.h"
+#include "tests/support/fixed_clock.h"
+#include "tests/support/recording_window.h"
+#include "tests/support/temp_dir.h"
 
 namespace sorvanta {
 namespace {

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "fixed_clock.h"
-#include "record_assembly.h"
+#include "acquisition/record_assembly.h"
+#include "tests/support/fixed_clock.h"
 
 namespace sorvanta {
 namespace {

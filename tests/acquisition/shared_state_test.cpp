@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "kvtm37_def.h"
+#include "acquisition/kvtm37_def.h"
 
 namespace sorvanta {
 namespace {

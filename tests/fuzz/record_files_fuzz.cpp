@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "data_files.h"
-#include "record_assembly.h"
+#include "acquisition/data_files.h"
+#include "acquisition/record_assembly.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "acquisition_loop.h"
-#include "loop_fixture.h"
+#include "acquisition/acquisition_loop.h"
+#include "tests/loop/loop_fixture.h"
 
 namespace sorvanta {
 namespace {

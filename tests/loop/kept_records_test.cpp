@@ -3,10 +3,10 @@
 #include <cerrno>
 #include <string>
 
-#include "data_channel.h"
-#include "faulty_file_system.h"
-#include "kept_records.h"
-#include "temp_dir.h"
+#include "acquisition/data_channel.h"
+#include "acquisition/kept_records.h"
+#include "tests/support/faulty_file_system.h"
+#include "tests/support/temp_dir.h"
 
 namespace sorvanta {
 namespace {

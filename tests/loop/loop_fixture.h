@@ -5,16 +5,16 @@
 #include <string>
 #include <string_view>
 
-#include "acquisition_loop.h"
-#include "buttons.h"
-#include "data_channel.h"
-#include "data_files.h"
-#include "faulty_file_system.h"
-#include "fixed_clock.h"
-#include "kvtm37_def.h"
-#include "scripted_host.h"
-#include "scripted_port.h"
-#include "temp_dir.h"
+#include "acquisition/acquisition_loop.h"
+#include "acquisition/buttons.h"
+#include "acquisition/data_channel.h"
+#include "acquisition/data_files.h"
+#include "acquisition/kvtm37_def.h"
+#include "tests/loop/scripted_host.h"
+#include "tests/loop/scripted_port.h"
+#include "tests/support/faulty_file_system.h"
+#include "tests/support/fixed_clock.h"
+#include "tests/support/temp_dir.h"
 
 namespace sorvanta::test {
 

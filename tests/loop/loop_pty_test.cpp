@@ -10,18 +10,18 @@
 #include <string_view>
 #include <vector>
 
-#include "acquisition_loop.h"
-#include "aliased_instrument.h"
-#include "buttons.h"
-#include "data_files.h"
-#include "file_system.h"
-#include "fixed_clock.h"
-#include "headless_logger.h"
-#include "headless_window.h"
-#include "mscomm.h"
-#include "pty_instrument.h"
-#include "temp_dir.h"
-#include "timed_script.h"
+#include "acquisition/acquisition_loop.h"
+#include "acquisition/buttons.h"
+#include "acquisition/data_files.h"
+#include "acquisition/file_system.h"
+#include "headless/headless_logger.h"
+#include "headless/headless_window.h"
+#include "pty/pty_instrument.h"
+#include "serial/mscomm.h"
+#include "tests/loop/timed_script.h"
+#include "tests/support/aliased_instrument.h"
+#include "tests/support/fixed_clock.h"
+#include "tests/support/temp_dir.h"
 
 namespace sorvanta {
 namespace {
@@ -46,7 +46,7 @@ class LoopOverPty : public testing::Test {
     [[nodiscard]] std::string day_file() const { return read_file(data.file("20050525.txt")); }
 
     test::AliasedInstrument com1;
-    test::PtyInstrument& instrument = com1.instrument();
+    PtyInstrument& instrument = com1.instrument();
     test::TempDir data;
     test::FixedClock clock;
     HeadlessLogger logger{clock.clock(), posix_file_system(), HeadlessLogger::PortEvents::Unwired};
@@ -58,7 +58,7 @@ class LoopOverPty : public testing::Test {
 };
 
 // A step that writes bytes as fast as the line takes them, without blocking the loop's thread.
-test::TimedScript::Step feed(test::PtyInstrument& instrument, std::string bytes) {
+test::TimedScript::Step feed(PtyInstrument& instrument, std::string bytes) {
     auto sent = std::make_shared<std::size_t>(0);
     return [&instrument, bytes = std::move(bytes), sent] {
         *sent += instrument.write_some(std::string_view(bytes).substr(*sent));

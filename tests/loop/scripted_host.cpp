@@ -1,4 +1,4 @@
-#include "scripted_host.h"
+#include "tests/loop/scripted_host.h"
 
 #include <memory>
 

@@ -5,9 +5,9 @@
 #include <utility>
 #include <vector>
 
-#include "acquisition_loop.h"
-#include "kvtm37_def.h"
-#include "recording_window.h"
+#include "acquisition/acquisition_loop.h"
+#include "acquisition/kvtm37_def.h"
+#include "tests/support/recording_window.h"
 
 namespace sorvanta::test {
 

@@ -1,4 +1,4 @@
-#include "scripted_port.h"
+#include "tests/loop/scripted_port.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "comm_control.h"
+#include "acquisition/comm_control.h"
 
 namespace sorvanta::test {
 

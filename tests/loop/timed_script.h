@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "acquisition_loop.h"
+#include "acquisition/acquisition_loop.h"
 
 namespace sorvanta::test {
 

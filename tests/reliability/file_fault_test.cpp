@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "data_files.h"
-#include "reliability_fixture.h"
+#include "acquisition/data_files.h"
+#include "tests/reliability/reliability_fixture.h"
 
 namespace sorvanta {
 namespace {

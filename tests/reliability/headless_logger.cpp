@@ -28,10 +28,10 @@
 #include <string>
 #include <string_view>
 
-#include "buttons.h"
-#include "headless_logger.h"
-#include "local_clock.h"
-#include "port_names.h"
+#include "acquisition/buttons.h"
+#include "acquisition/local_clock.h"
+#include "headless/headless_logger.h"
+#include "serial/port_names.h"
 
 namespace {
 

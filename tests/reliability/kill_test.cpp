@@ -19,12 +19,12 @@
 #include <thread>
 #include <vector>
 
-#include "aliased_instrument.h"
-#include "data_files.h"
-#include "line_model.h"
-#include "local_clock.h"
-#include "pty_instrument.h"
-#include "temp_dir.h"
+#include "acquisition/data_files.h"
+#include "acquisition/local_clock.h"
+#include "pty/pty_instrument.h"
+#include "tests/reliability/line_model.h"
+#include "tests/support/aliased_instrument.h"
+#include "tests/support/temp_dir.h"
 
 extern char** environ;
 
@@ -121,7 +121,7 @@ class KilledLogger : public testing::Test {
     void SetUp() override { ASSERT_TRUE(com1.aliased()) << com1.error(); }
 
     void plug_in_instrument() { EXPECT_TRUE(com1.plug_in_new()) << com1.error(); }
-    [[nodiscard]] test::PtyInstrument& instrument() { return com1.instrument(); }
+    [[nodiscard]] PtyInstrument& instrument() { return com1.instrument(); }
     // Bytes in all data files: the logger takes the system's clock, which may pass midnight.
     [[nodiscard]] off_t bytes_on_disk() const {
         off_t bytes = 0;

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "reliability_fixture.h"
+#include "tests/reliability/reliability_fixture.h"
 
 namespace sorvanta {
 namespace {

@@ -1,10 +1,10 @@
-#include "line_model.h"
+#include "tests/reliability/line_model.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
-#include "temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace sorvanta::test {
 

@@ -16,8 +16,8 @@
 #include <thread>
 #include <vector>
 
-#include "line_counters.h"
-#include "reliability_fixture.h"
+#include "serial/line_counters.h"
+#include "tests/reliability/reliability_fixture.h"
 
 namespace sorvanta {
 namespace {

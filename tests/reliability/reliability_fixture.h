@@ -13,18 +13,18 @@
 #include <string>
 #include <thread>
 
-#include "acquisition_loop.h"
-#include "aliased_instrument.h"
-#include "buttons.h"
-#include "faulty_file_system.h"
-#include "fixed_clock.h"
-#include "headless_logger.h"
-#include "headless_window.h"
-#include "line_model.h"
-#include "mscomm.h"
-#include "pty_instrument.h"
-#include "temp_dir.h"
-#include "timed_script.h"
+#include "acquisition/acquisition_loop.h"
+#include "acquisition/buttons.h"
+#include "headless/headless_logger.h"
+#include "headless/headless_window.h"
+#include "pty/pty_instrument.h"
+#include "serial/mscomm.h"
+#include "tests/loop/timed_script.h"
+#include "tests/reliability/line_model.h"
+#include "tests/support/aliased_instrument.h"
+#include "tests/support/faulty_file_system.h"
+#include "tests/support/fixed_clock.h"
+#include "tests/support/temp_dir.h"
 
 namespace sorvanta::test {
 

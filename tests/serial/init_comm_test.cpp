@@ -1,4 +1,4 @@
-#include "init_comm.h"
+#include "serial/init_comm.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "line_termios.h"
-#include "port_fixture.h"
-#include "recording_window.h"
+#include "serial/line_termios.h"
+#include "tests/serial/port_fixture.h"
+#include "tests/support/recording_window.h"
 
 namespace sorvanta::test {
 namespace {

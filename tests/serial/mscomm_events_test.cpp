@@ -4,12 +4,12 @@
 #include <algorithm>
 #include <string>
 
-#include "event_wait.h"
-#include "kvtm37_def.h"
-#include "port_events.h"
-#include "port_fixture.h"
-#include "port_names.h"
-#include "recording_window.h"
+#include "acquisition/kvtm37_def.h"
+#include "serial/port_events.h"
+#include "serial/port_names.h"
+#include "tests/serial/event_wait.h"
+#include "tests/serial/port_fixture.h"
+#include "tests/support/recording_window.h"
 
 namespace sorvanta::test {
 namespace {

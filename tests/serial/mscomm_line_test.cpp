@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <string>
 
-#include "event_wait.h"
-#include "line_termios.h"
-#include "port_fixture.h"
-#include "port_names.h"
+#include "serial/line_termios.h"
+#include "serial/port_names.h"
+#include "tests/serial/event_wait.h"
+#include "tests/serial/port_fixture.h"
 
 namespace sorvanta::test {
 namespace {

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "event_wait.h"
-#include "port_fixture.h"
+#include "tests/serial/event_wait.h"
+#include "tests/serial/port_fixture.h"
 
 namespace sorvanta::test {
 namespace {

@@ -1,10 +1,10 @@
-#include "port_events.h"
+#include "serial/port_events.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "recording_window.h"
+#include "tests/support/recording_window.h"
 
 namespace sorvanta::test {
 namespace {

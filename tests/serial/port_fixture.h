@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "aliased_instrument.h"
-#include "mscomm.h"
-#include "pty_instrument.h"
-#include "temp_dir.h"
+#include "pty/pty_instrument.h"
+#include "serial/mscomm.h"
+#include "tests/support/aliased_instrument.h"
+#include "tests/support/temp_dir.h"
 
 namespace sorvanta::test {
 

@@ -1,9 +1,9 @@
-#include "aliased_instrument.h"
+#include "tests/support/aliased_instrument.h"
 
 #include <cstdlib>
 #include <memory>
 
-#include "port_names.h"
+#include "serial/port_names.h"
 
 namespace sorvanta::test {
 

@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "pty_instrument.h"
-#include "temp_dir.h"
+#include "pty/pty_instrument.h"
+#include "tests/support/temp_dir.h"
 
 namespace sorvanta::test {
 

@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "file_system.h"
+#include "acquisition/file_system.h"
 
 namespace sorvanta::test {
 

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "local_clock.h"
+#include "acquisition/local_clock.h"
 
 namespace sorvanta::test {
 

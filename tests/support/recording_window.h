@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "window_ops.h"
+#include "acquisition/window_ops.h"
 
 namespace sorvanta::test {
 

@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "event_wait.h"
-#include "mscomm.h"
-#include "port_names.h"
-#include "temp_dir.h"
+#include "serial/mscomm.h"
+#include "serial/port_names.h"
+#include "tests/serial/event_wait.h"
+#include "tests/support/temp_dir.h"
 
 extern char** environ;
 

@@ -1,4 +1,4 @@
-#include "demo_lines.h"
+#include "tools/demo_lines.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include <QImage>
 
-#include "icon.h"
+#include "ui/icon.h"
 
 namespace sorvanta {
 namespace {

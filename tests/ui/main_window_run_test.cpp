@@ -13,13 +13,13 @@
 #include <memory>
 #include <vector>
 
-#include "aliased_instrument.h"
-#include "frm_kvtm37.h"
-#include "mscomm.h"
-#include "pty_instrument.h"
-#include "status_panels.h"
-#include "temp_dir.h"
-#include "widget_lookup.h"
+#include "pty/pty_instrument.h"
+#include "serial/mscomm.h"
+#include "tests/support/aliased_instrument.h"
+#include "tests/support/temp_dir.h"
+#include "tests/ui/widget_lookup.h"
+#include "ui/frm_kvtm37.h"
+#include "ui/status_panels.h"
 
 namespace sorvanta {
 namespace {
@@ -36,7 +36,7 @@ class OnInstrument : public testing::Test {
     void SetUp() override { ASSERT_TRUE(com1.aliased()) << com1.error(); }
 
     test::AliasedInstrument com1;
-    test::PtyInstrument& instrument = com1.instrument();
+    PtyInstrument& instrument = com1.instrument();
     test::TempDir data;
     kvtm37_def state;
 };

@@ -12,12 +12,12 @@
 #include <QTest>
 #include <QTimer>
 
-#include "fonts.h"
-#include "frm_kvtm37.h"
-#include "frm_savepath.h"
-#include "status_panels.h"
-#include "twips.h"
-#include "widget_lookup.h"
+#include "tests/ui/widget_lookup.h"
+#include "ui/fonts.h"
+#include "ui/frm_kvtm37.h"
+#include "ui/frm_savepath.h"
+#include "ui/status_panels.h"
+#include "ui/twips.h"
 
 namespace sorvanta {
 namespace {

@@ -14,14 +14,14 @@
 
 #include <filesystem>
 
-#include "dir_list.h"
-#include "drive_list.h"
-#include "frm_savepath.h"
-#include "recording_window.h"
-#include "settings_values.h"
-#include "temp_dir.h"
-#include "twips.h"
-#include "widget_lookup.h"
+#include "tests/support/recording_window.h"
+#include "tests/support/temp_dir.h"
+#include "tests/ui/widget_lookup.h"
+#include "ui/dir_list.h"
+#include "ui/drive_list.h"
+#include "ui/frm_savepath.h"
+#include "ui/settings_values.h"
+#include "ui/twips.h"
 
 namespace sorvanta {
 namespace {

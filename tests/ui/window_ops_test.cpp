@@ -7,9 +7,9 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "display_box.h"
-#include "qt_window_ops.h"
-#include "status_panels.h"
+#include "ui/display_box.h"
+#include "ui/qt_window_ops.h"
+#include "ui/status_panels.h"
 
 namespace sorvanta {
 namespace {

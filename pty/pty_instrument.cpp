@@ -1,4 +1,4 @@
-#include "pty_instrument.h"
+#include "pty/pty_instrument.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -15,7 +15,7 @@
 #include <stdexcept>
 #include <system_error>
 
-namespace sorvanta::test {
+namespace sorvanta {
 
 namespace {
 
@@ -193,4 +193,4 @@ void PtyInstrument::hang_up() {
     }
 }
 
-}  // namespace sorvanta::test
+}  // namespace sorvanta

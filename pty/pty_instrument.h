@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace sorvanta::test {
+namespace sorvanta {
 
 // An instrument on a pseudo-terminal: the program opens the slave (through a COM alias), the
 // instrument writes and reads on the master. The line is raw, so bytes pass unchanged both
@@ -59,4 +59,4 @@ class PtyInstrument {
     std::string alias_;
 };
 
-}  // namespace sorvanta::test
+}  // namespace sorvanta
