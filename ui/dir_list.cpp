@@ -84,7 +84,6 @@ void DirList::set_path(const std::string& path) {
             setCurrentItem(item);
         }
     }
-    emit path_changed();
 }
 
 void DirList::open_entry(QListWidgetItem* item) {

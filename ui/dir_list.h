@@ -34,9 +34,6 @@ class DirList : public QListWidget {
     // back; its ancestors remain there to pick from.
     void set_path(const std::string& path);
 
-  signals:
-    void path_changed();
-
   private:
     void open_entry(QListWidgetItem* item);
 

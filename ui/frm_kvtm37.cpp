@@ -58,18 +58,19 @@ Frm_Kvtm37::Frm_Kvtm37(kvtm37_def& state, MainWindowOptions options, QWidget* pa
 
     MSComm1_ = std::make_unique<MSComm>(this);
     MSComm1_->setObjectName(QStringLiteral("MSComm1"));
-    ops_ = std::make_unique<QtWindowOps>(*this, *SB1_, *lbl_title_, *txt_meas_, *tim_f_);
+    window_ops_ =
+        std::make_unique<QtWindowOps>(*this, *status_bar_, *event_label_, *display_, *tick_timer_);
     loop_ = std::make_unique<AcquisitionLoop>(
-        state_, *MSComm1_, *ops_, [this] { Init_Comm(*MSComm1_, state_, *ops_); }, options_.clock,
-        channel_);
-    MSComm1_->OnComm = [this] { MSComm1_OnComm(*MSComm1_, state_, *ops_); };
+        state_, *MSComm1_, *window_ops_, [this] { Init_Comm(*MSComm1_, state_, *window_ops_); },
+        options_.clock, channel_);
+    MSComm1_->OnComm = [this] { MSComm1_OnComm(*MSComm1_, state_, *window_ops_); };
 
-    connect(Command1_, &QPushButton::clicked, this, &Frm_Kvtm37::Command1_Click);
-    connect(Command4_, &QPushButton::clicked, this, &Frm_Kvtm37::Command4_Click);
-    connect(Command2_, &QPushButton::clicked, this, &Frm_Kvtm37::Command2_Click);
-    connect(Command3_, &QPushButton::clicked, this, &Frm_Kvtm37::Command3_Click);
-    connect(Command5_, &QPushButton::clicked, this, &Frm_Kvtm37::Command5_Click);
-    connect(tim_f_, &QTimer::timeout, this, &Frm_Kvtm37::tim_f_Timer);
+    connect(start_button_, &QPushButton::clicked, this, &Frm_Kvtm37::start_clicked);
+    connect(stop_button_, &QPushButton::clicked, this, &Frm_Kvtm37::stop_clicked);
+    connect(setting_button_, &QPushButton::clicked, this, &Frm_Kvtm37::setting_clicked);
+    connect(end_button_, &QPushButton::clicked, this, &Frm_Kvtm37::end_clicked);
+    connect(send_button_, &QPushButton::clicked, this, &Frm_Kvtm37::send_clicked);
+    connect(tick_timer_, &QTimer::timeout, this, &Frm_Kvtm37::tick_timer_fired);
 
     Form_Load();
 }
@@ -93,66 +94,66 @@ void Frm_Kvtm37::build_layout() {
     setCentralWidget(client);
 
     // Created in tab order, so the focus chain runs Setting, END, START, STOP, display.
-    Command2_ = button(client, "Command2", "Setting", twips_rect(4080, 4200, 1695, 375));
-    Command3_ = button(client, "Command3", "END", twips_rect(6000, 4200, 1695, 375));
-    Command1_ = button(client, "Command1", "START", twips_rect(240, 4200, 1695, 375));
-    Command4_ = button(client, "Command4", "STOP", twips_rect(2160, 4200, 1695, 375));
+    setting_button_ = button(client, "Command2", "Setting", twips_rect(4080, 4200, 1695, 375));
+    end_button_ = button(client, "Command3", "END", twips_rect(6000, 4200, 1695, 375));
+    start_button_ = button(client, "Command1", "START", twips_rect(240, 4200, 1695, 375));
+    stop_button_ = button(client, "Command4", "STOP", twips_rect(2160, 4200, 1695, 375));
 
-    txt_meas_ = place(new DisplayBox(client), "txt_meas", twips_rect(120, 720, 7455, 2655));
-    txt_meas_->setFrameShape(QFrame::NoFrame);
-    txt_meas_->setFont(mincho_font(11.25));
-    QPalette pale = txt_meas_->palette();
+    display_ = place(new DisplayBox(client), "txt_meas", twips_rect(120, 720, 7455, 2655));
+    display_->setFrameShape(QFrame::NoFrame);
+    display_->setFont(mincho_font(11.25));
+    QPalette pale = display_->palette();
     pale.setColor(QPalette::Base, QColor(192, 255, 192));
     pale.setColor(QPalette::Text, Qt::black);
-    txt_meas_->setPalette(pale);
+    display_->setPalette(pale);
 
-    Command5_ = button(client, "Command5", "Send", twips_rect(600, 3600, 1095, 255));
-    Command5_->setEnabled(false);
-    Command5_->hide();
-    txt_send_ = place(new QLineEdit(QStringLiteral("Send Data Input"), client), "txt_send",
-                      twips_rect(2040, 3600, 5175, 270));
-    txt_send_->hide();
+    send_button_ = button(client, "Command5", "Send", twips_rect(600, 3600, 1095, 255));
+    send_button_->setEnabled(false);
+    send_button_->hide();
+    send_text_ = place(new QLineEdit(QStringLiteral("Send Data Input"), client), "txt_send",
+                       twips_rect(2040, 3600, 5175, 270));
+    send_text_->hide();
 
-    Label1_ = place(new QLabel(QStringLiteral("Recive Data"), client), "Label1",
-                    twips_rect(120, 360, 1575, 255));
-    Label1_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    Label1_->setFont(sans_font(9.75, true));
-    set_text_colour(Label1_, QColor(128, 255, 128));
+    received_caption_ = place(new QLabel(QStringLiteral("Recive Data"), client), "Label1",
+                              twips_rect(120, 360, 1575, 255));
+    received_caption_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    received_caption_->setFont(sans_font(9.75, true));
+    set_text_colour(received_caption_, QColor(128, 255, 128));
 
-    lbl_title_ = place(new QLabel(QStringLiteral("."), client), "lbl_title",
-                       twips_rect(1560, 360, 4455, 255));
-    lbl_title_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    lbl_title_->setFont(sans_font(9.0));
-    set_text_colour(lbl_title_, QColor(0, 255, 0));
+    event_label_ = place(new QLabel(QStringLiteral("."), client), "lbl_title",
+                         twips_rect(1560, 360, 4455, 255));
+    event_label_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    event_label_->setFont(sans_font(9.0));
+    set_text_colour(event_label_, QColor(0, 255, 0));
 
-    setTabOrder(Command2_, Command3_);
-    setTabOrder(Command3_, Command1_);
-    setTabOrder(Command1_, Command4_);
-    setTabOrder(Command4_, txt_meas_);
-    setTabOrder(txt_meas_, Command5_);
-    setTabOrder(Command5_, txt_send_);
+    setTabOrder(setting_button_, end_button_);
+    setTabOrder(end_button_, start_button_);
+    setTabOrder(start_button_, stop_button_);
+    setTabOrder(stop_button_, display_);
+    setTabOrder(display_, send_button_);
+    setTabOrder(send_button_, send_text_);
 
-    SB1_ = new StatusPanels(this);
-    setStatusBar(SB1_);
+    status_bar_ = new StatusPanels(this);
+    setStatusBar(status_bar_);
 
-    tim_f_ = new QTimer(this);
-    tim_f_->setObjectName(QStringLiteral("tim_f"));
+    tick_timer_ = new QTimer(this);
+    tick_timer_->setObjectName(QStringLiteral("tim_f"));
     // A 1 ms tick must not be rounded to the coarse timers' slack.
-    tim_f_->setTimerType(Qt::PreciseTimer);
-    tim_f_->setInterval(0);
+    tick_timer_->setTimerType(Qt::PreciseTimer);
+    tick_timer_->setInterval(0);
 
     resize(px(7890), px(5025));
-    Command2_->setFocus();
+    setting_button_->setFocus();
 }
 
 void Frm_Kvtm37::Form_Load() {
-    main_window_load(state_, *ops_,
+    main_window_load(state_, *window_ops_,
                      QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString());
     show_button_enables();
 }
 
 WindowOps& Frm_Kvtm37::window_ops() {
-    return *ops_;
+    return *window_ops_;
 }
 
 MSComm& Frm_Kvtm37::comm() {
@@ -191,19 +192,19 @@ void Frm_Kvtm37::Form_Activate() {
     }
 }
 
-void Frm_Kvtm37::Command1_Click() {
+void Frm_Kvtm37::start_clicked() {
     if (press_start(state_)) {
         show_button_enables();
     }
 }
 
-void Frm_Kvtm37::Command4_Click() {
-    if (press_stop(state_, *MSComm1_, *ops_, loop_.get())) {
+void Frm_Kvtm37::stop_clicked() {
+    if (press_stop(state_, *MSComm1_, *window_ops_, loop_.get())) {
         show_button_enables();
     }
 }
 
-void Frm_Kvtm37::Command2_Click() {
+void Frm_Kvtm37::setting_clicked() {
     if (settings_ != nullptr && settings_->isVisible()) {
         settings_->raise();
         settings_->activateWindow();
@@ -211,20 +212,21 @@ void Frm_Kvtm37::Command2_Click() {
     }
     // A window closed a moment ago may still wait for its deferred deletion.
     delete settings_.data();
-    settings_ = new Frm_Savepath(state_, *ops_, this);
+    settings_ = new Frm_Savepath(state_, *window_ops_, this);
     settings_->setAttribute(Qt::WA_DeleteOnClose);
     settings_->show();
 }
 
-void Frm_Kvtm37::Command3_Click() {
+void Frm_Kvtm37::end_clicked() {
     close();
 }
 
-void Frm_Kvtm37::Command5_Click() {
-    send_clicked(*MSComm1_, txt_send_->text().toUtf8().toStdString());
+void Frm_Kvtm37::send_clicked() {
+    // The text goes out exactly as typed, with no line end added.
+    (void)MSComm1_->Output(send_text_->text().toUtf8().toStdString());
 }
 
-void Frm_Kvtm37::tim_f_Timer() {
+void Frm_Kvtm37::tick_timer_fired() {
     timer_ticked(state_);
 }
 
@@ -250,11 +252,11 @@ void Frm_Kvtm37::end_program() {
 
 void Frm_Kvtm37::show_button_enables() {
     const ButtonEnables enables = button_enables(state_);
-    Command1_->setEnabled(enables.start);
-    Command4_->setEnabled(enables.stop);
-    Command2_->setEnabled(enables.setting);
-    Command3_->setEnabled(enables.end);
-    Command5_->setEnabled(enables.send);
+    start_button_->setEnabled(enables.start);
+    stop_button_->setEnabled(enables.stop);
+    setting_button_->setEnabled(enables.setting);
+    end_button_->setEnabled(enables.end);
+    send_button_->setEnabled(enables.send);
 }
 
 }  // namespace sorvanta

@@ -48,12 +48,12 @@ class Frm_Kvtm37 : public QMainWindow {
 
     // The handlers, one per control and event.
     void Form_Activate();
-    void Command1_Click();  // START
-    void Command4_Click();  // STOP
-    void Command2_Click();  // Setting
-    void Command3_Click();  // END
-    void Command5_Click();  // Send
-    void tim_f_Timer();
+    void start_clicked();
+    void stop_clicked();
+    void setting_clicked();
+    void end_clicked();
+    void send_clicked();
+    void tick_timer_fired();
 
   protected:
     bool event(QEvent* event) override;
@@ -69,21 +69,21 @@ class Frm_Kvtm37 : public QMainWindow {
     kvtm37_def& state_;
     MainWindowOptions options_;
 
-    QLabel* Label1_ = nullptr;
-    QLabel* lbl_title_ = nullptr;
-    DisplayBox* txt_meas_ = nullptr;
-    QPushButton* Command5_ = nullptr;
-    QLineEdit* txt_send_ = nullptr;
-    QPushButton* Command1_ = nullptr;
-    QPushButton* Command4_ = nullptr;
-    QPushButton* Command2_ = nullptr;
-    QPushButton* Command3_ = nullptr;
-    StatusPanels* SB1_ = nullptr;
-    QTimer* tim_f_ = nullptr;
+    QLabel* received_caption_ = nullptr;
+    QLabel* event_label_ = nullptr;
+    DisplayBox* display_ = nullptr;
+    QPushButton* send_button_ = nullptr;
+    QLineEdit* send_text_ = nullptr;
+    QPushButton* start_button_ = nullptr;
+    QPushButton* stop_button_ = nullptr;
+    QPushButton* setting_button_ = nullptr;
+    QPushButton* end_button_ = nullptr;
+    StatusPanels* status_bar_ = nullptr;
+    QTimer* tick_timer_ = nullptr;
 
     // Declared in the order they depend on each other: the loop uses all of those above it.
     std::unique_ptr<MSComm> MSComm1_;
-    std::unique_ptr<QtWindowOps> ops_;
+    std::unique_ptr<QtWindowOps> window_ops_;
     DataChannel channel_;
     std::unique_ptr<AcquisitionLoop> loop_;
 

@@ -69,94 +69,94 @@ void Frm_Savepath::build_layout() {
     // The boxes are sized for an 8 pt face; the desktop's larger default would cut captions.
     setFont(sans_font(8.25));
 
-    Frame1_ = frame(this, "Frame1", "Save Data", twips_rect(120, 120, 3135, 735));
-    Check1_ = place(new QCheckBox(QStringLiteral("Date/Time"), Frame1_), "Check1",
-                    twips_rect(360, 360, 1335, 255));
-    Check1_->setChecked(true);
-    Check3_ = place(new QCheckBox(QStringLiteral("Mili Second"), Frame1_), "Check3",
-                    twips_rect(1680, 360, 1215, 255));
+    save_data_frame_ = frame(this, "Frame1", "Save Data", twips_rect(120, 120, 3135, 735));
+    date_time_box_ = place(new QCheckBox(QStringLiteral("Date/Time"), save_data_frame_), "Check1",
+                           twips_rect(360, 360, 1335, 255));
+    date_time_box_->setChecked(true);
+    msec_box_ = place(new QCheckBox(QStringLiteral("Mili Second"), save_data_frame_), "Check3",
+                      twips_rect(1680, 360, 1215, 255));
 
-    Frame2_ = frame(this, "Frame2", "COM Port", twips_rect(120, 960, 3135, 855));
-    cmb1_ = combo(Frame2_, "cmb1", twips_rect(480, 360, 975, 300));
-    cmb1_->setEditText(QStringLiteral("COM1"));
-    cmb2_ = combo(Frame2_, "cmb2", twips_rect(1680, 360, 1335, 300));
-    cmb2_->setEditText(QStringLiteral("9600"));
+    port_frame_ = frame(this, "Frame2", "COM Port", twips_rect(120, 960, 3135, 855));
+    port_box_ = combo(port_frame_, "cmb1", twips_rect(480, 360, 975, 300));
+    port_box_->setEditText(QStringLiteral("COM1"));
+    speed_box_ = combo(port_frame_, "cmb2", twips_rect(1680, 360, 1335, 300));
+    speed_box_->setEditText(QStringLiteral("9600"));
 
-    Frame3_ = frame(this, "Frame3", "File Comment", twips_rect(120, 1920, 3135, 855));
-    Text1_ = place(new QLineEdit(QStringLiteral("Vartu"), Frame3_), "Text1",
-                   twips_rect(480, 360, 2535, 270));
+    comment_frame_ = frame(this, "Frame3", "File Comment", twips_rect(120, 1920, 3135, 855));
+    comment_text_ = place(new QLineEdit(QStringLiteral("Vartu"), comment_frame_), "Text1",
+                          twips_rect(480, 360, 2535, 270));
 
-    frm4_ = frame(this, "frm4", "File Save Interval", twips_rect(120, 2880, 3135, 735));
-    Option1_0_ = place(new QRadioButton(QStringLiteral("Date"), frm4_), "Option1_0",
-                       twips_rect(360, 360, 855, 255));
-    Option1_0_->setChecked(true);
-    Option1_1_ = place(new QRadioButton(QStringLiteral("Hour"), frm4_), "Option1_1",
-                       twips_rect(1440, 360, 855, 255));
+    interval_frame_ = frame(this, "frm4", "File Save Interval", twips_rect(120, 2880, 3135, 735));
+    daily_option_ = place(new QRadioButton(QStringLiteral("Date"), interval_frame_), "Option1_0",
+                          twips_rect(360, 360, 855, 255));
+    daily_option_->setChecked(true);
+    hourly_option_ = place(new QRadioButton(QStringLiteral("Hour"), interval_frame_), "Option1_1",
+                           twips_rect(1440, 360, 855, 255));
 
-    Label1_ = place(new QLabel(QStringLiteral("Data Save Path"), this), "Label1",
-                    twips_rect(3480, 120, 1215, 255));
-    Drive1_ = place(new DriveList(this), "Drive1", twips_rect(3480, 360, 2655, 300));
-    Dir1_ = place(new DirList(this), "Dir1", twips_rect(3480, 720, 2655, 1980));
+    path_caption_ = place(new QLabel(QStringLiteral("Data Save Path"), this), "Label1",
+                          twips_rect(3480, 120, 1215, 255));
+    drive_list_ = place(new DriveList(this), "Drive1", twips_rect(3480, 360, 2655, 300));
+    dir_list_ = place(new DirList(this), "Dir1", twips_rect(3480, 720, 2655, 1980));
 
-    Command1_ = place(new QPushButton(QStringLiteral("Close"), this), "Command1",
-                      twips_rect(3600, 3120, 2415, 375));
+    close_button_ = place(new QPushButton(QStringLiteral("Close"), this), "Command1",
+                          twips_rect(3600, 3120, 2415, 375));
     // Enter in a text box must not store the settings by itself.
-    Command1_->setAutoDefault(false);
-    Command1_->setDefault(false);
+    close_button_->setAutoDefault(false);
+    close_button_->setDefault(false);
 
-    connect(Drive1_, &QComboBox::currentIndexChanged, this, &Frm_Savepath::Drive1_Change);
-    connect(Check1_, &QCheckBox::clicked, this, &Frm_Savepath::Check1_Click);
-    connect(Command1_, &QPushButton::clicked, this, &Frm_Savepath::Command1_Click);
+    connect(drive_list_, &QComboBox::currentIndexChanged, this, &Frm_Savepath::drive_changed);
+    connect(date_time_box_, &QCheckBox::clicked, this, &Frm_Savepath::date_time_clicked);
+    connect(close_button_, &QPushButton::clicked, this, &Frm_Savepath::close_clicked);
 }
 
 void Frm_Savepath::Form_Load() {
     const SettingsForm form = settings_form_for(state_);
 
     // The drive first: its change handler opens the drive's root, then the directory itself.
-    Drive1_->set_drive(form.dir_path);
-    Dir1_->set_path(form.dir_path);
+    drive_list_->set_drive(form.dir_path);
+    dir_list_->set_path(form.dir_path);
 
-    cmb1_->addItems(kPortChoices);
-    cmb1_->setEditText(shown(form.port_text));
-    cmb2_->addItems(kSpeedChoices);
-    cmb2_->setEditText(shown(form.speed_text));
+    port_box_->addItems(kPortChoices);
+    port_box_->setEditText(shown(form.port_text));
+    speed_box_->addItems(kSpeedChoices);
+    speed_box_->setEditText(shown(form.speed_text));
 
-    Check1_->setChecked(form.date_time);
-    Check1_Click();
+    date_time_box_->setChecked(form.date_time);
+    date_time_clicked();
     if (form.milli_second) {
-        Check3_->setChecked(true);
+        msec_box_->setChecked(true);
     }
 
-    Text1_->setText(shown(form.comment));
-    (form.hourly ? Option1_1_ : Option1_0_)->setChecked(true);
+    comment_text_->setText(shown(form.comment));
+    (form.hourly ? hourly_option_ : daily_option_)->setChecked(true);
 }
 
 SettingsForm Frm_Savepath::form() const {
     SettingsForm form;
-    form.dir_path = Dir1_->path();
-    form.port_text = bytes_of(cmb1_->currentText());
-    form.speed_text = bytes_of(cmb2_->currentText());
-    form.date_time = Check1_->isChecked();
-    form.milli_second = Check3_->isChecked();
-    form.comment = bytes_of(Text1_->text());
-    form.hourly = !Option1_0_->isChecked();
+    form.dir_path = dir_list_->path();
+    form.port_text = bytes_of(port_box_->currentText());
+    form.speed_text = bytes_of(speed_box_->currentText());
+    form.date_time = date_time_box_->isChecked();
+    form.milli_second = msec_box_->isChecked();
+    form.comment = bytes_of(comment_text_->text());
+    form.hourly = !daily_option_->isChecked();
     return form;
 }
 
-void Frm_Savepath::Drive1_Change() {
-    Dir1_->set_path(Drive1_->drive());
+void Frm_Savepath::drive_changed() {
+    dir_list_->set_path(drive_list_->drive());
 }
 
-void Frm_Savepath::Check1_Click() {
-    if (!Check1_->isChecked()) {
-        Check3_->setChecked(false);
-        Check3_->setEnabled(false);
+void Frm_Savepath::date_time_clicked() {
+    if (!date_time_box_->isChecked()) {
+        msec_box_->setChecked(false);
+        msec_box_->setEnabled(false);
     } else {
-        Check3_->setEnabled(true);
+        msec_box_->setEnabled(true);
     }
 }
 
-void Frm_Savepath::Command1_Click() {
+void Frm_Savepath::close_clicked() {
     apply_settings(form(), state_, main_window_);
     close();
 }

@@ -30,9 +30,9 @@ class Frm_Savepath : public QDialog {
     // What the controls hold now.
     [[nodiscard]] SettingsForm form() const;
 
-    void Drive1_Change();
-    void Check1_Click();
-    void Command1_Click();
+    void drive_changed();
+    void date_time_clicked();
+    void close_clicked();
 
   private:
     void build_layout();
@@ -41,21 +41,21 @@ class Frm_Savepath : public QDialog {
     kvtm37_def& state_;
     WindowOps& main_window_;
 
-    QGroupBox* Frame1_ = nullptr;
-    QCheckBox* Check1_ = nullptr;
-    QCheckBox* Check3_ = nullptr;
-    QGroupBox* Frame2_ = nullptr;
-    QComboBox* cmb1_ = nullptr;
-    QComboBox* cmb2_ = nullptr;
-    QGroupBox* Frame3_ = nullptr;
-    QLineEdit* Text1_ = nullptr;
-    QGroupBox* frm4_ = nullptr;
-    QRadioButton* Option1_0_ = nullptr;
-    QRadioButton* Option1_1_ = nullptr;
-    QLabel* Label1_ = nullptr;
-    DriveList* Drive1_ = nullptr;
-    DirList* Dir1_ = nullptr;
-    QPushButton* Command1_ = nullptr;
+    QGroupBox* save_data_frame_ = nullptr;
+    QCheckBox* date_time_box_ = nullptr;
+    QCheckBox* msec_box_ = nullptr;
+    QGroupBox* port_frame_ = nullptr;
+    QComboBox* port_box_ = nullptr;
+    QComboBox* speed_box_ = nullptr;
+    QGroupBox* comment_frame_ = nullptr;
+    QLineEdit* comment_text_ = nullptr;
+    QGroupBox* interval_frame_ = nullptr;
+    QRadioButton* daily_option_ = nullptr;
+    QRadioButton* hourly_option_ = nullptr;
+    QLabel* path_caption_ = nullptr;
+    DriveList* drive_list_ = nullptr;
+    DirList* dir_list_ = nullptr;
+    QPushButton* close_button_ = nullptr;
 };
 
 }  // namespace sorvanta

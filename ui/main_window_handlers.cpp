@@ -35,8 +35,4 @@ void timer_ticked(kvtm37_def& state) {
     state.tim_flag = kTrue;
 }
 
-int send_clicked(CommControl& port, std::string_view text) {
-    return port.Output(text);
-}
-
 }  // namespace sorvanta

@@ -33,7 +33,4 @@ void main_window_load(kvtm37_def& state, WindowOps& window, const std::string& p
 // The tick timer's handler: the tick wait ends at its next look.
 void timer_ticked(kvtm37_def& state);
 
-// Send: the text goes out exactly as typed, with no line end added.
-int send_clicked(CommControl& port, std::string_view text);
-
 }  // namespace sorvanta

@@ -96,7 +96,7 @@ TEST_F(ButtonsOnInstrument, StartWhileRunningAndStopWhileStoppedChangeNothing) {
     window.window_ops().set_status_panel(3, "RcvData...");
     const Enables running = enables();
     // START is disabled while running; its handler, reached all the same, changes nothing.
-    window.Command1_Click();
+    window.start_clicked();
     EXPECT_EQ(enables(), running);
     EXPECT_EQ(state.stop_flag, kFalse);
     EXPECT_EQ(panel(window, 3), QStringLiteral("RcvData..."));
