@@ -6,12 +6,12 @@
 
 #include "acquisition/data_files.h"
 #include "acquisition/quiet_window.h"
+#include "acquisition/texts.h"
 
 namespace sorvanta {
 
 namespace {
 constexpr std::chrono::milliseconds kTick{1};
-constexpr int kPhasePanel = 3;
 constexpr std::int16_t kSyncLineEnds = 3;  // line ends skipped before the first record
 constexpr std::int16_t kDisplayRecords = 10;
 
@@ -45,7 +45,7 @@ void AcquisitionLoop::run() {
     }
     const ClearOnExit running(running_);
 
-    window_.start_timer(kTick);
+    window_.start_timer(kTick, [this] { tim_f_Timer(); });
     flg_first_ = kTrue;
     while (!end_) {
         if (state_.stop_flag == kFalse) {
@@ -75,7 +75,28 @@ void AcquisitionLoop::write_kept_at_end() {
     channel_.close();
 }
 
-void AcquisitionLoop::request_end() {
+bool AcquisitionLoop::start() {
+    if (state_.stop_flag != kTrue) {
+        return false;
+    }
+    state_.stop_flag = kFalse;
+    return true;
+}
+
+bool AcquisitionLoop::stop() {
+    if (state_.stop_flag != kFalse) {
+        return false;
+    }
+    state_.stop_flag = kTrue;
+    window_.set_status_panel(StatusPanel::kPhase, text::kStopped);
+    if (port_.PortOpen()) {
+        port_.PortOpen(false);
+    }
+    stop_noted_ = true;
+    return true;
+}
+
+void AcquisitionLoop::end() {
     if (end_) {
         return;
     }
@@ -87,15 +108,13 @@ void AcquisitionLoop::request_end() {
 
 void AcquisitionLoop::one_run() {
     stop_noted_ = false;  // a STOP before this run belonged to the one before
-    window_.set_status_panel(kPhasePanel, "Initialize...");
+    window_.set_status_panel(StatusPanel::kPhase, text::kInitializing);
     init_comm_();
     // Init_Comm may have shown a message box, inside which STOP closed the port again.
     if (stopped()) {
         return;
     }
     port_.InBufferCount(0);
-    state_.rcv_data.clear();
-    state_.rcv_buf.clear();
     sync_cnt_ = 1;
 
     // STOP during synchronisation returns to Idle like STOP while receiving, so the next START
@@ -104,10 +123,8 @@ void AcquisitionLoop::one_run() {
         return;
     }
 
-    window_.set_status_panel(kPhasePanel, "RcvData...");
-    state_.rcv_buf.clear();
-    state_.rcv_data.clear();
-    line_.stamped = false;  // a line cut short by an earlier STOP leaves no stamp behind
+    window_.set_status_panel(StatusPanel::kPhase, text::kReceiving);
+    line_.clear();  // a line cut short by an earlier STOP leaves nothing behind
     disp_cnt_ = 0;
     receive();
 }
@@ -116,8 +133,7 @@ bool AcquisitionLoop::synchronise() {
     do {
         // One chunk per tick at most; the port buffers the rest.
         if (port_.InBufferCount() > 0) {
-            state_.rcv_data = port_.Input();
-            if (is_line_end(state_.rcv_data)) {
+            if (is_line_end(port_.Input())) {
                 ++sync_cnt_;
                 if (sync_cnt_ > kSyncLineEnds) {
                     return true;
@@ -135,13 +151,12 @@ void AcquisitionLoop::receive() {
             Tick_wait();
             continue;
         }
-        state_.rcv_data = port_.Input();
-        if (!is_line_end(state_.rcv_data)) {
-            // Waiting characters are taken back to back, without yielding.
-            take_line_char(state_, line_, clock_);
-            continue;
+        const std::optional<std::string> record =
+            line_.take(port_.Input(), clock_, stamp_flags(state_));
+        if (!record) {
+            continue;  // waiting characters are taken back to back, without yielding
         }
-        complete_record();
+        complete_record(*record);
         if (end_) {
             return;
         }
@@ -155,8 +170,7 @@ void AcquisitionLoop::receive() {
     } while (!stopped());
 }
 
-void AcquisitionLoop::complete_record() {
-    end_line(state_, line_, clock_);
+void AcquisitionLoop::complete_record(const std::string& record) {
     const bool opened = File_open(state_, channel_, window_, clock_);
     // END inside one of File_open's message boxes: the loop touches no file again.
     if (end_) {
@@ -173,25 +187,27 @@ void AcquisitionLoop::complete_record() {
         // Records that could not be written earlier go first, so the file stays in order.
         write_failure = kept_.write_to(channel_);
         if (write_failure == 0 && write_this) {
-            write_failure = channel_.write_line(line_.rec_text);
+            write_failure = channel_.write_line(record);
             written = write_failure == 0;
         }
     }
     channel_.close();
-    const bool first_drop = write_this && !written && kept_.keep(line_.rec_text);
+    bool first_drop = false;
+    if (write_this && !written) {
+        first_drop = kept_.keep(record);
+    }
 
     // File_open reports its own failures; a write that failed (a full disk) is reported here,
     // with the text File_open uses for output that did not get out.
     if (write_failure != 0) {
-        window_.message_box("Data file output error.  " + std::to_string(write_failure));
+        window_.message_box(text::data_file_output_error(write_failure));
         if (end_) {
             return;
         }
     }
-    show(line_.rec_text);
-    state_.rcv_buf.clear();
+    show(record);
     if (first_drop) {
-        window_.message_box(kKeptRecordsDroppedMessage);
+        window_.message_box(text::kKeptRecordsDropped);
     }
 }
 
@@ -214,6 +230,10 @@ void AcquisitionLoop::Tick_wait() {
     while (state_.tim_flag != kTrue && !end_) {
         window_.process_events(true);
     }
+}
+
+void AcquisitionLoop::tim_f_Timer() {
+    state_.tim_flag = kTrue;
 }
 
 }  // namespace sorvanta

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "acquisition/comm_control.h"
 #include "acquisition/data_channel.h"
@@ -14,14 +15,11 @@
 
 namespace sorvanta {
 
-// Told once when records that could not be written pile up past the limit of the kept records.
-inline constexpr const char* kKeptRecordsDroppedMessage =
-    "Records that could not be written exceed 64 MiB: the oldest are being dropped.";
-
 // The program's main loop: waits for START (stop_flag 0), sets up the port, synchronises on the
 // third line end, then turns received characters into records, writes each to its data file and
 // shows it, until STOP. It runs on the window's thread and yields only inside its tick waits,
-// where every other handler of the program runs.
+// where every other handler of the program runs: START, STOP and END among them, which come
+// here (start(), stop(), end()).
 //
 // Everything given to the constructor must outlive run(): END arrives inside one of the loop's
 // waits, and the loop unwinds after it.
@@ -31,21 +29,25 @@ class AcquisitionLoop {
                     std::function<void()> init_comm, Clock clock, DataChannel& channel,
                     std::size_t kept_limit_bytes = KeptRecords::kDefaultLimitBytes);
 
-    // Entered from the main window's activation; returns only after request_end(). Returns at
-    // once when the loop is already running, so activations never nest a second loop, and
-    // once END has been asked for.
+    // Entered from the main window's activation; returns only after end(). Returns at once
+    // when the loop is already running, so activations never nest a second loop, and once END
+    // has been asked for.
     void run();
     [[nodiscard]] bool running() const { return running_; }
 
-    // Told by STOP after it has set stop_flag and closed the port: the current run ends at the
-    // loop's next test even when a START within the same wait has set stop_flag to 0 again, so
-    // that START begins a fresh run that opens the port again instead of polling a closed one.
-    void note_stop() { stop_noted_ = true; }
-
+    // START: only while stopped, asks for a run, which begins after the current tick wait.
+    // Returns whether anything changed.
+    bool start();
+    // STOP: only while a run is requested or going on: shows "Stop..." and closes the port. The
+    // current run ends at the loop's next test even when a START within the same wait asks for
+    // a run again, so that START begins a fresh run that opens the port again instead of
+    // polling a closed one. Returns whether anything changed; when stopped already, neither the
+    // panel nor the port is touched.
+    bool stop();
     // END: closes the port if it is open; the loop then returns at its next step, without
     // touching the port again. The only file work after END is one quiet try to write records
     // still kept, so they do not go with the process.
-    void request_end();
+    void end();
 
     // Records that could not be written yet.
     [[nodiscard]] const KeptRecords& kept() const { return kept_; }
@@ -58,12 +60,14 @@ class AcquisitionLoop {
     bool synchronise();
     void receive();
     // Writes, keeps and shows the record of the line that has just ended.
-    void complete_record();
+    void complete_record(const std::string& record);
     void show(const std::string& record);
     // On the way out after END: one last quiet try to write the kept records.
     void write_kept_at_end();
     // Waits for the next timer tick, letting the window process its events meanwhile.
     void Tick_wait();
+    // The timer's handler: the tick wait ends at its next look.
+    void tim_f_Timer();
     [[nodiscard]] bool stopped() const { return state_.stop_flag == kTrue || stop_noted_ || end_; }
 
     kvtm37_def& state_;
@@ -81,7 +85,7 @@ class AcquisitionLoop {
     std::int16_t flg_first_ = kTrue;  // the next record is the first since the loop was entered
     std::int16_t sync_cnt_ = 1;       // line ends counted during synchronisation
     std::int16_t disp_cnt_ = 0;       // records shown since the display was last replaced
-    LineRecord line_;                 // rec_text: the line's stamp, then its record
+    LineAssembler line_;              // the line being received
 
     KeptRecords kept_;
 };

@@ -3,10 +3,11 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "acquisition/texts.h"
+
 namespace sorvanta {
 
 namespace {
-constexpr int kPathPanel = 1;
 
 // What a file that ends in `last` lacks before a record can start on a line of its own: nothing
 // when it is empty or ends a line; LF after a lone CR; CR LF after anything else, such as a
@@ -51,7 +52,7 @@ bool File_open(kvtm37_def& state, DataChannel& channel, WindowOps& window, const
     const bool is_new = unreadable != 0;
     std::string last;
     if (is_new) {
-        window.set_status_panel(kPathPanel, state.data_file);
+        window.set_status_panel(StatusPanel::kPath, state.data_file);
     } else {
         (void)channel.tail(1, last);
     }
@@ -76,20 +77,20 @@ bool File_open(kvtm37_def& state, DataChannel& channel, WindowOps& window, const
                 channel.close();
                 (void)channel.remove(state.data_file);
             }
-            window.message_box("Data file output error.  " + std::to_string(failure));
+            window.message_box(text::data_file_output_error(failure));
             return false;
         }
         channel.close();
     }
 
     if (const int failure = channel.open_for_append(state.data_file); failure != 0) {
-        window.message_box("Unable to open data file1.  " + std::to_string(failure));
+        window.message_box(text::unable_to_open_data_file(failure));
         return false;
     }
     // A record never runs on from a line left unfinished.
     if (const std::string_view end = missing_line_end(last); !end.empty()) {
         if (const int failure = channel.write_bytes(end); failure != 0) {
-            window.message_box("Data file output error.  " + std::to_string(failure));
+            window.message_box(text::data_file_output_error(failure));
             return false;
         }
     }

@@ -13,7 +13,8 @@ inline constexpr std::int16_t kFalse = 0;
 
 // Everything that more than one window or procedure touches. One instance serves the process
 // (process_state()); tests make their own. All of it is used on the window's thread only.
-// Text is bytes: what the line sends is kept as it came, the comment is UTF-8.
+// Text is bytes: what the line sends is kept as it came, the comment is UTF-8. The line being
+// received is record assembly's own (LineAssembler), not shared.
 struct kvtm37_def {
     // Settings, changed by the Settings window's Close.
     std::string save_path;               // directory for data files
@@ -27,8 +28,6 @@ struct kvtm37_def {
     // Run state.
     std::int16_t stop_flag = kTrue;  // -1: stopped (idle); 0: a run is requested or going on
     std::int16_t tim_flag = kFalse;  // the timer has ticked since the last tick wait began
-    std::string rcv_data;            // the chunk last taken from the port
-    std::string rcv_buf;             // kept characters of the line being received
     std::string data_file;           // full path of the data file last chosen
 };
 

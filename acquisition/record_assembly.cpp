@@ -23,32 +23,50 @@ std::string format_stamp(const LocalTime& t, bool with_msec) {
     return std::string(text, static_cast<std::size_t>(length));
 }
 
-std::string Stamp_text(const Clock& clock, const kvtm37_def& state) {
-    return format_stamp(clock(), state.flg_msec == kTrue);
+std::string Stamp_text(const Clock& clock, std::int16_t flg_msec) {
+    return format_stamp(clock(), flg_msec == kTrue);
 }
 
-void take_line_char(kvtm37_def& state, LineRecord& line, const Clock& clock) {
-    if (state.rcv_buf.empty()) {
-        line.rec_text = Stamp_text(clock, state);
-        line.stamped = true;
-    }
-    if (!state.rcv_data.empty() &&
-        static_cast<unsigned char>(state.rcv_data.front()) > kHighestDroppedCode) {
-        state.rcv_buf += state.rcv_data;
-    }
+StampFlags stamp_flags(const kvtm37_def& state) {
+    return StampFlags{.flg_datetime = state.flg_datetime, .flg_msec = state.flg_msec};
 }
 
-void end_line(const kvtm37_def& state, LineRecord& line, const Clock& clock) {
-    if (state.flg_datetime == kTrue) {
-        if (!line.stamped) {
-            line.rec_text = Stamp_text(clock, state);
+std::optional<std::string> LineAssembler::take(std::string_view chunk, const Clock& clock,
+                                               StampFlags flags) {
+    if (is_line_end(chunk)) {
+        return end_line(clock, flags);
+    }
+    if (kept_.empty()) {
+        stamp_ = Stamp_text(clock, flags.flg_msec);
+        stamped_ = true;
+    }
+    if (!chunk.empty() && static_cast<unsigned char>(chunk.front()) > kHighestDroppedCode) {
+        kept_ += chunk;
+    }
+    return std::nullopt;
+}
+
+std::string LineAssembler::end_line(const Clock& clock, StampFlags flags) {
+    std::string record;
+    if (flags.flg_datetime == kTrue) {
+        if (!stamped_) {
+            stamp_ = Stamp_text(clock, flags.flg_msec);
         }
-        line.rec_text += ',';
-        line.rec_text += state.rcv_buf;
+        record.reserve(stamp_.size() + 1 + kept_.size());
+        record += stamp_;
+        record += ',';
+        record += kept_;
     } else {
-        line.rec_text = state.rcv_buf;
+        record = kept_;
     }
-    line.stamped = false;
+    kept_.clear();
+    stamped_ = false;
+    return record;
+}
+
+void LineAssembler::clear() {
+    kept_.clear();
+    stamped_ = false;
 }
 
 }  // namespace sorvanta

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,26 +19,43 @@ namespace sorvanta {
 [[nodiscard]] std::string format_stamp(const LocalTime& time, bool with_msec);
 
 // Reads the clock once and formats the stamp; milliseconds only when flg_msec is -1.
-[[nodiscard]] std::string Stamp_text(const Clock& clock, const kvtm37_def& state);
+[[nodiscard]] std::string Stamp_text(const Clock& clock, std::int16_t flg_msec);
 
-// The stamp and, once the line has ended, the record of the line being received. Owned by
-// the acquisition loop; it is not cleared between lines.
-struct LineRecord {
-    std::string rec_text;
-    // A line character has arrived since the last line end, so rec_text holds this line's
-    // stamp rather than the previous record.
-    bool stamped = false;
+// The settings a record is built with, as the shared state holds them (-1/0 flags).
+struct StampFlags {
+    std::int16_t flg_datetime = kFalse;  // records carry the stamp
+    std::int16_t flg_msec = kFalse;      // the stamp carries milliseconds
+
+    friend bool operator==(const StampFlags&, const StampFlags&) = default;
 };
+[[nodiscard]] StampFlags stamp_flags(const kvtm37_def& state);
 
-// Takes state.rcv_data, which is not a line end: the stamp is renewed while the line buffer is
-// still empty, and the chunk is kept when its first byte is above 15 (bytes, not characters:
-// 0x80-0xFF are kept as they are).
-void take_line_char(kvtm37_def& state, LineRecord& line, const Clock& clock);
+// One line as it arrives, a chunk at a time: its kept characters and the stamp of its first
+// character. The acquisition loop owns one.
+class LineAssembler {
+  public:
+    // Takes the next chunk from the port and returns the record when the chunk ends the line.
+    // A line character renews the stamp while the line is still empty and is kept when its
+    // first byte is above 15 (bytes, not characters: 0x80-0xFF are kept as they are). At the
+    // line end the record is the stamp, "," and the kept characters with stamping on
+    // (flg_datetime -1), the kept characters alone otherwise; an empty line gets a stamp of its
+    // own, so it never repeats the previous record. The clock is read only for a stamp.
+    [[nodiscard]] std::optional<std::string> take(std::string_view chunk, const Clock& clock,
+                                                  StampFlags flags);
 
-// Builds the record of the line just ended into line.rec_text: the stamp, "," and the kept
-// characters with stamping on (flg_datetime -1), the kept characters alone otherwise. An empty
-// line gets a stamp of its own, so it never repeats the previous record. rcv_buf is left for
-// the caller to empty once the record has been written and shown.
-void end_line(const kvtm37_def& state, LineRecord& line, const Clock& clock);
+    // Forgets the line being received, as at the start of a run.
+    void clear();
+
+    // The kept characters of the line being received.
+    [[nodiscard]] const std::string& kept() const { return kept_; }
+
+  private:
+    [[nodiscard]] std::string end_line(const Clock& clock, StampFlags flags);
+
+    std::string kept_;
+    std::string stamp_;
+    // A line character has arrived since the last line end, so stamp_ is this line's.
+    bool stamped_ = false;
+};
 
 }  // namespace sorvanta

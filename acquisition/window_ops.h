@@ -1,9 +1,19 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <string>
+#include <string_view>
 
 namespace sorvanta {
+
+// The main window's status bar panels, left to right, numbered as the layout numbers them.
+enum class StatusPanel {
+    kPath = 1,   // the data directory, or the data file just made
+    kPort = 2,   // "COM1/9600"
+    kPhase = 3,  // "Wait...", "Initialize...", "RcvData...", "Stop..."
+    kClock = 4,  // the time of day, kept by the status bar itself
+};
 
 // What the logic asks of the main window. The Qt window implements it; tests and the
 // headless driver implement it without a display. Text is bytes (UTF-8 where it is shown).
@@ -11,21 +21,21 @@ class WindowOps {
   public:
     virtual ~WindowOps() = default;
 
-    // Status bar panel text; panels are numbered from 1 (1 path, 2 port, 3 phase).
-    virtual void set_status_panel(int panel, const std::string& text) = 0;
+    // Text of a status panel; the clock panel keeps itself and ignores this.
+    virtual void set_status_panel(StatusPanel panel, std::string_view text) = 0;
     // Caption of the line-event label.
-    virtual void set_label_caption(const std::string& text) = 0;
-    // A modal message box with an OK button only and the program's title; returns when the
-    // user has dismissed it. Window events go on being processed meanwhile.
-    virtual void message_box(const std::string& text) = 0;
+    virtual void set_label_caption(std::string_view text) = 0;
+    // A message box with an OK button only and the program's title; returns when the user has
+    // dismissed it. Window events go on being processed meanwhile.
+    virtual void message_box(std::string_view text) = 0;
     virtual void beep() = 0;
 
     // The record display.
     [[nodiscard]] virtual std::string display_text() const = 0;
     virtual void set_display_text(const std::string& text) = 0;
 
-    // The tick timer: sets its interval and enables it. Each tick sets tim_flag to -1.
-    virtual void start_timer(std::chrono::milliseconds interval) = 0;
+    // The tick timer: sets its interval and enables it; each tick runs on_tick.
+    virtual void start_timer(std::chrono::milliseconds interval, std::function<void()> on_tick) = 0;
 
     // Lets the window system process pending events once. With wait_for_more, sleeps until
     // at least one event (a tick, a click, the port) has arrived and been processed.

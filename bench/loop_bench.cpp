@@ -22,8 +22,6 @@
 #include <thread>
 #include <vector>
 
-#include "acquisition/acquisition_loop.h"
-#include "acquisition/buttons.h"
 #include "acquisition/file_system.h"
 #include "acquisition/local_clock.h"
 #include "headless/headless_logger.h"
@@ -125,12 +123,10 @@ int run(int lines) {
     test::TempDir data;
 
     // Port events are left unwired: the figures are the loop's alone.
-    HeadlessLogger logger(system_local_time, posix_file_system(),
-                          HeadlessLogger::PortEvents::Unwired);
+    HeadlessLogger logger{{.port_events = PortEvents::kUnwired}};
     kvtm37_def& state = logger.state;
-    MSComm& port = logger.port;
     HeadlessWindow& window = logger.window;
-    AcquisitionLoop& loop = logger.loop;
+    AcquisitionSession& session = logger.session;
     state.save_path = data.path();
     state.baud_rate = "4000000";
     state.flg_datetime = kTrue;
@@ -169,14 +165,15 @@ int run(int lines) {
     QObject::connect(&script, &QTimer::timeout, [&] {
         switch (phase) {
             case Phase::Start:
-                press_start(state);
-                if (window.panel(3) == "Initialize...") {
+                session.start();
+                if (window.panel(StatusPanel::kPhase) == "Initialize...") {
                     instrument.write_all("s1\r\ns2\r\ns3\r\nFIRST\r\n");
                     phase = Phase::Synchronising;
                 }
                 break;
             case Phase::Synchronising:
-                if (window.panel(3) == "RcvData..." && window.display_text().ends_with(",FIRST")) {
+                if (window.panel(StatusPanel::kPhase) == "RcvData..." &&
+                    window.display_text().ends_with(",FIRST")) {
                     shown = 0;
                     blast_start = last_progress = Clock::now();
                     blast_cpu0 = thread_cpu_seconds();
@@ -206,7 +203,7 @@ int run(int lines) {
                 if (Clock::now() - idle_start >= kIdleSpan) {
                     idle_recv_cpu = (thread_cpu_seconds() - mark_cpu) / seconds_since(idle_start);
                     idle_recv_ticks = window.ticks() - mark_ticks;
-                    press_stop(state, port, window, &loop);
+                    session.stop();
                     idle_start = Clock::now();
                     mark_cpu = thread_cpu_seconds();
                     mark_ticks = window.ticks();
@@ -218,7 +215,7 @@ int run(int lines) {
                     idle_stop_cpu = (thread_cpu_seconds() - mark_cpu) / seconds_since(idle_start);
                     idle_stop_ticks = window.ticks() - mark_ticks;
                     phase = Phase::Done;
-                    loop.request_end();
+                    session.end();
                 }
                 break;
             case Phase::Done:
@@ -227,7 +224,7 @@ int run(int lines) {
     });
     // Coarse, so the script's own wake-ups hardly show in the idle figures.
     script.start(std::chrono::milliseconds(50));
-    loop.run();
+    session.run();
     script.stop();
     go.store(true);
     writer.join();

@@ -32,8 +32,6 @@
 #include <thread>
 #include <vector>
 
-#include "acquisition/acquisition_loop.h"
-#include "acquisition/buttons.h"
 #include "acquisition/local_clock.h"
 #include "headless/headless_logger.h"
 #include "headless/headless_window.h"
@@ -267,11 +265,10 @@ int run(int seconds, double speed) {
     test::TempDir data;
 
     const FastClock fast(speed);
-    HeadlessLogger logger([&] { return fast.now(); });
+    HeadlessLogger logger{{.clock = [&] { return fast.now(); }}};
     kvtm37_def& state = logger.state;
-    MSComm& port = logger.port;
     HeadlessWindow& window = logger.window;
-    AcquisitionLoop& loop = logger.loop;
+    AcquisitionSession& session = logger.session;
     state.save_path = data.path();
     state.baud_rate = "115200";
     state.flg_datetime = kTrue;
@@ -321,8 +318,8 @@ int run(int seconds, double speed) {
         }
         switch (phase) {
             case Phase::Start:
-                press_start(state);
-                if (window.panel(3) == "Initialize...") {
+                session.start();
+                if (window.panel(StatusPanel::kPhase) == "Initialize...") {
                     line.write_all("s1\r\ns2\r\ns3\r\nFIRST\r\n");
                     phase = Phase::Synchronising;
                 }
@@ -348,25 +345,25 @@ int run(int seconds, double speed) {
                     break;
                 }
                 drain_timed_out = drain_timed_out || timed_out;
-                press_stop(state, port, window, &loop);
+                session.stop();
                 if (phase == Phase::DrainHourly) {
                     sim_end = fast.seconds();
                     phase = Phase::Done;
-                    loop.request_end();
+                    session.end();
                     break;
                 }
                 daily_sent = instrument.lines_sent();
                 sim_hourly = fast.seconds();
                 rss_switch = resident_mib();
                 state.flg_hour = 1;
-                press_start(state);
+                session.start();
                 phase = Phase::Restart;
                 break;
             }
             case Phase::Restart:
                 // The new run synchronises on three line ends of its own; its first record is
                 // written, as the loop has not been left.
-                if (window.panel(3) == "Initialize...") {
+                if (window.panel(StatusPanel::kPhase) == "Initialize...") {
                     line.write_all("s1\r\ns2\r\ns3\r\n");
                     instrument.send();
                     phase = Phase::Hourly;
@@ -377,7 +374,7 @@ int run(int seconds, double speed) {
         }
     });
     script.start(std::chrono::milliseconds(20));
-    loop.run();
+    session.run();
     script.stop();
     const double rss_end = resident_mib();
     const double wall = seconds_since(begun);
@@ -413,7 +410,7 @@ int run(int seconds, double speed) {
     std::printf("resident memory:       start %.1f MiB, change of mode %.1f MiB, end %.1f MiB\n",
                 rss_start, rss_switch, rss_end);
     std::printf("most bytes waiting in the kernel: %zu; message boxes: %zu; kept records: %zu\n",
-                instrument.most_unread(), window.messages().size(), loop.kept().size());
+                instrument.most_unread(), window.messages().size(), session.kept().size());
     if (drain_timed_out) {
         std::printf("the loop did not catch up with the instrument within %lld s\n",
                     static_cast<long long>(kDrainLimit.count()));

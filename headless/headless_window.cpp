@@ -5,31 +5,36 @@
 
 namespace sorvanta {
 
-HeadlessWindow::HeadlessWindow(kvtm37_def& state) : state_(state) {
+namespace {
+std::size_t index_of(StatusPanel panel) {
+    return static_cast<std::size_t>(panel) - static_cast<std::size_t>(StatusPanel::kPath);
+}
+}  // namespace
+
+HeadlessWindow::HeadlessWindow() {
     QObject::connect(&timer_, &QTimer::timeout, [this] {
         ++ticks_;
-        state_.tim_flag = kTrue;
+        if (on_tick_) {
+            on_tick_();
+        }
     });
 }
 
-void HeadlessWindow::set_status_panel(int panel, const std::string& text) {
-    if (panel >= 1 && panel <= static_cast<int>(panels_.size())) {
-        panels_[static_cast<std::size_t>(panel - 1)] = text;
+void HeadlessWindow::set_status_panel(StatusPanel panel, std::string_view text) {
+    if (panel != StatusPanel::kClock) {
+        panels_[index_of(panel)] = text;
     }
 }
 
-const std::string& HeadlessWindow::panel(int panel) const {
-    static const std::string none;
-    if (panel < 1 || panel > static_cast<int>(panels_.size())) {
-        return none;
-    }
-    return panels_[static_cast<std::size_t>(panel - 1)];
+const std::string& HeadlessWindow::panel(StatusPanel panel) const {
+    return panels_[index_of(panel)];
 }
 
-void HeadlessWindow::message_box(const std::string& text) {
-    messages_.push_back(text);
+void HeadlessWindow::message_box(std::string_view text) {
+    const std::string shown(text);
+    messages_.push_back(shown);
     if (on_message) {
-        on_message(text);
+        on_message(shown);
     }
 }
 
@@ -41,7 +46,9 @@ void HeadlessWindow::set_display_text(const std::string& text) {
     }
 }
 
-void HeadlessWindow::start_timer(std::chrono::milliseconds interval) {
+void HeadlessWindow::start_timer(std::chrono::milliseconds interval,
+                                 std::function<void()> on_tick) {
+    on_tick_ = std::move(on_tick);
     timer_.start(interval);
 }
 

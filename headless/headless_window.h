@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "acquisition/kvtm37_def.h"
 #include "acquisition/window_ops.h"
 
 namespace sorvanta {
@@ -19,22 +18,22 @@ namespace sorvanta {
 // tools. Needs a QCoreApplication and lives on its thread.
 class HeadlessWindow : public WindowOps {
   public:
-    explicit HeadlessWindow(kvtm37_def& state);
+    HeadlessWindow();
     HeadlessWindow(const HeadlessWindow&) = delete;
     HeadlessWindow& operator=(const HeadlessWindow&) = delete;
 
-    void set_status_panel(int panel, const std::string& text) override;
-    void set_label_caption(const std::string& text) override { label_ = text; }
+    void set_status_panel(StatusPanel panel, std::string_view text) override;
+    void set_label_caption(std::string_view text) override { label_ = text; }
     // Recorded, then on_message runs (when set), then it returns as if OK was pressed.
-    void message_box(const std::string& text) override;
+    void message_box(std::string_view text) override;
     void beep() override { ++beeps_; }
     [[nodiscard]] std::string display_text() const override { return display_; }
     void set_display_text(const std::string& text) override;
-    void start_timer(std::chrono::milliseconds interval) override;
+    void start_timer(std::chrono::milliseconds interval, std::function<void()> on_tick) override;
     void process_events(bool wait_for_more) override;
 
-    // What the window shows. Panels are numbered from 1; panel 4 (the clock) stays empty.
-    [[nodiscard]] const std::string& panel(int panel) const;
+    // What the window shows; the clock panel stays empty.
+    [[nodiscard]] const std::string& panel(StatusPanel panel) const;
     [[nodiscard]] const std::string& label() const { return label_; }
     [[nodiscard]] const std::vector<std::string>& messages() const { return messages_; }
     [[nodiscard]] int beeps() const { return beeps_; }
@@ -49,9 +48,9 @@ class HeadlessWindow : public WindowOps {
     std::function<void()> on_display;
 
   private:
-    kvtm37_def& state_;
     QTimer timer_;
-    std::array<std::string, 4> panels_;
+    std::function<void()> on_tick_;
+    std::array<std::string, 4> panels_;  // panels_[0] is StatusPanel::kPath
     std::string label_ = ".";
     std::string display_;
     std::vector<std::string> messages_;

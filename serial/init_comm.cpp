@@ -1,6 +1,6 @@
 #include "serial/init_comm.h"
 
-#include <string>
+#include "acquisition/texts.h"
 
 namespace sorvanta {
 
@@ -21,8 +21,7 @@ void Init_Comm(CommControl& port, const kvtm37_def& state, WindowOps& window) {
     step(port.SThreshold(1));
     step(port.PortOpen(true));
     if (failure != 0) {
-        window.message_box("Error : <COM" + std::to_string(state.com_port) + "> " +
-                           std::to_string(failure));
+        window.message_box(text::port_setup_error(state.com_port, failure));
     }
 }
 

@@ -1,6 +1,6 @@
 #include "serial/port_events.h"
 
-#include <string>
+#include "acquisition/texts.h"
 
 namespace sorvanta {
 
@@ -34,12 +34,12 @@ std::optional<std::string_view> port_event_text(int code) {
 }
 
 void MSComm1_OnComm(const CommControl& port, const kvtm37_def& state, WindowOps& window) {
-    const auto text = port_event_text(port.CommEvent());
-    if (!text) {
+    const auto event = port_event_text(port.CommEvent());
+    if (!event) {
         return;
     }
     // The current port number, even if the settings changed it since the port was opened.
-    window.set_label_caption("Com" + std::to_string(state.com_port) + " : " + std::string(*text));
+    window.set_label_caption(text::port_event_caption(state.com_port, *event));
     window.beep();
 }
 

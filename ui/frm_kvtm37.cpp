@@ -8,10 +8,8 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "acquisition/buttons.h"
-#include "serial/init_comm.h"
 #include "serial/mscomm.h"
-#include "serial/port_events.h"
+#include "session/acquisition_session.h"
 #include "ui/display_box.h"
 #include "ui/fonts.h"
 #include "ui/frm_savepath.h"
@@ -56,21 +54,15 @@ Frm_Kvtm37::Frm_Kvtm37(kvtm37_def& state, MainWindowOptions options, QWidget* pa
       options_(std::move(options)) {
     build_layout();
 
-    MSComm1_ = std::make_unique<MSComm>(this);
-    MSComm1_->setObjectName(QStringLiteral("MSComm1"));
     window_ops_ =
         std::make_unique<QtWindowOps>(*this, *status_bar_, *event_label_, *display_, *tick_timer_);
-    loop_ = std::make_unique<AcquisitionLoop>(
-        state_, *MSComm1_, *window_ops_, [this] { Init_Comm(*MSComm1_, state_, *window_ops_); },
-        options_.clock, channel_);
-    MSComm1_->OnComm = [this] { MSComm1_OnComm(*MSComm1_, state_, *window_ops_); };
+    session_ = new AcquisitionSession(state_, *window_ops_, {.clock = options_.clock}, this);
 
     connect(start_button_, &QPushButton::clicked, this, &Frm_Kvtm37::start_clicked);
     connect(stop_button_, &QPushButton::clicked, this, &Frm_Kvtm37::stop_clicked);
     connect(setting_button_, &QPushButton::clicked, this, &Frm_Kvtm37::setting_clicked);
     connect(end_button_, &QPushButton::clicked, this, &Frm_Kvtm37::end_clicked);
     connect(send_button_, &QPushButton::clicked, this, &Frm_Kvtm37::send_clicked);
-    connect(tick_timer_, &QTimer::timeout, this, &Frm_Kvtm37::tick_timer_fired);
 
     Form_Load();
 }
@@ -156,12 +148,12 @@ WindowOps& Frm_Kvtm37::window_ops() {
     return *window_ops_;
 }
 
-MSComm& Frm_Kvtm37::comm() {
-    return *MSComm1_;
+AcquisitionSession& Frm_Kvtm37::session() {
+    return *session_;
 }
 
-AcquisitionLoop& Frm_Kvtm37::loop() {
-    return *loop_;
+MSComm& Frm_Kvtm37::comm() {
+    return session_->port();
 }
 
 Frm_Savepath* Frm_Kvtm37::settings_window() const {
@@ -188,18 +180,18 @@ bool Frm_Kvtm37::event(QEvent* event) {
 
 void Frm_Kvtm37::Form_Activate() {
     if (!ending_) {
-        loop_->run();
+        session_->run();
     }
 }
 
 void Frm_Kvtm37::start_clicked() {
-    if (press_start(state_)) {
+    if (session_->start()) {
         show_button_enables();
     }
 }
 
 void Frm_Kvtm37::stop_clicked() {
-    if (press_stop(state_, *MSComm1_, *window_ops_, loop_.get())) {
+    if (session_->stop()) {
         show_button_enables();
     }
 }
@@ -223,11 +215,7 @@ void Frm_Kvtm37::end_clicked() {
 
 void Frm_Kvtm37::send_clicked() {
     // The text goes out exactly as typed, with no line end added.
-    (void)MSComm1_->Output(send_text_->text().toUtf8().toStdString());
-}
-
-void Frm_Kvtm37::tick_timer_fired() {
-    timer_ticked(state_);
+    (void)session_->port().Output(send_text_->text().toUtf8().toStdString());
 }
 
 void Frm_Kvtm37::closeEvent(QCloseEvent* event) {
@@ -243,7 +231,7 @@ void Frm_Kvtm37::end_program() {
     // Closes the port; the loop returns at its next step without touching the port or a file
     // again, and the application's event loop then ends with status 0 as soon as control is
     // back in it.
-    loop_->request_end();
+    session_->end();
     if (settings_ != nullptr) {
         settings_->close();
     }

@@ -5,8 +5,6 @@
 
 #include <memory>
 
-#include "acquisition/acquisition_loop.h"
-#include "acquisition/data_channel.h"
 #include "acquisition/kvtm37_def.h"
 #include "acquisition/local_clock.h"
 
@@ -17,10 +15,12 @@ class QTimer;
 
 namespace sorvanta {
 
+class AcquisitionSession;
 class DisplayBox;
 class Frm_Savepath;
 class MSComm;
 class QtWindowOps;
+class WindowOps;
 class StatusPanels;
 
 struct MainWindowOptions {
@@ -30,8 +30,9 @@ struct MainWindowOptions {
     Clock clock = system_local_time;
 };
 
-// The main window: the record display, the line-event label, the four buttons, the status bar,
-// the tick timer and the serial port. Its activation hosts the acquisition loop.
+// The main window: the record display, the line-event label, the four buttons, the status bar
+// and the tick timer, over an acquisition session (the serial port, the data files and the
+// loop). Its activation hosts the acquisition loop.
 class Frm_Kvtm37 : public QMainWindow {
     Q_OBJECT
 
@@ -41,8 +42,8 @@ class Frm_Kvtm37 : public QMainWindow {
     ~Frm_Kvtm37() override;
 
     [[nodiscard]] WindowOps& window_ops();
+    [[nodiscard]] AcquisitionSession& session();
     [[nodiscard]] MSComm& comm();
-    [[nodiscard]] AcquisitionLoop& loop();
     // The open Settings window, if any.
     [[nodiscard]] Frm_Savepath* settings_window() const;
 
@@ -53,7 +54,6 @@ class Frm_Kvtm37 : public QMainWindow {
     void setting_clicked();
     void end_clicked();
     void send_clicked();
-    void tick_timer_fired();
 
   protected:
     bool event(QEvent* event) override;
@@ -81,11 +81,8 @@ class Frm_Kvtm37 : public QMainWindow {
     StatusPanels* status_bar_ = nullptr;
     QTimer* tick_timer_ = nullptr;
 
-    // Declared in the order they depend on each other: the loop uses all of those above it.
-    std::unique_ptr<MSComm> MSComm1_;
     std::unique_ptr<QtWindowOps> window_ops_;
-    DataChannel channel_;
-    std::unique_ptr<AcquisitionLoop> loop_;
+    AcquisitionSession* session_ = nullptr;  // a child of the window
 
     QPointer<Frm_Savepath> settings_;
     bool activate_queued_ = false;

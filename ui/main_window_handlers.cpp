@@ -1,12 +1,8 @@
 #include "ui/main_window_handlers.h"
 
-namespace sorvanta {
+#include "acquisition/texts.h"
 
-namespace {
-constexpr int kPathPanel = 1;
-constexpr int kPortPanel = 2;
-constexpr int kPhasePanel = 3;
-}  // namespace
+namespace sorvanta {
 
 ButtonEnables button_enables(const kvtm37_def& state) {
     if (state.stop_flag == kFalse) {
@@ -24,15 +20,11 @@ void main_window_load(kvtm37_def& state, WindowOps& window, const std::string& p
     state.save_path = program_dir;
     state.com_port = 1;
     state.baud_rate = "9600";
-    window.set_status_panel(kPathPanel, state.save_path);
-    window.set_status_panel(kPortPanel, port_panel_text(state));
-    window.set_status_panel(kPhasePanel, "Wait...");
+    window.set_status_panel(StatusPanel::kPath, state.save_path);
+    window.set_status_panel(StatusPanel::kPort, port_panel_text(state));
+    window.set_status_panel(StatusPanel::kPhase, text::kWaiting);
     state.stop_flag = kTrue;
     state.flg_hour = 0;
-}
-
-void timer_ticked(kvtm37_def& state) {
-    state.tim_flag = kTrue;
 }
 
 }  // namespace sorvanta

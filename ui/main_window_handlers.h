@@ -1,9 +1,7 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 
-#include "acquisition/comm_control.h"
 #include "acquisition/kvtm37_def.h"
 #include "acquisition/window_ops.h"
 
@@ -29,8 +27,5 @@ struct ButtonEnables {
 // The start values: data files beside the program, COM1 at 9600, stopped, daily files; and the
 // status panels that show them.
 void main_window_load(kvtm37_def& state, WindowOps& window, const std::string& program_dir);
-
-// The tick timer's handler: the tick wait ends at its next look.
-void timer_ticked(kvtm37_def& state);
 
 }  // namespace sorvanta

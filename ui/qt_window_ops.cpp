@@ -11,24 +11,30 @@
 namespace sorvanta {
 
 namespace {
-QString shown(const std::string& bytes) {
+QString shown(std::string_view bytes) {
     return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 }  // namespace
 
 QtWindowOps::QtWindowOps(QWidget& owner, StatusPanels& panels, QLabel& label, DisplayBox& display,
                          QTimer& timer)
-    : owner_(owner), panels_(panels), label_(label), display_(display), timer_(timer) {}
+    : owner_(owner), panels_(panels), label_(label), display_(display), timer_(timer) {
+    QObject::connect(&timer_, &QTimer::timeout, &owner_, [this] {
+        if (on_tick_) {
+            on_tick_();
+        }
+    });
+}
 
-void QtWindowOps::set_status_panel(int panel, const std::string& text) {
+void QtWindowOps::set_status_panel(StatusPanel panel, std::string_view text) {
     panels_.set_panel_text(panel, shown(text));
 }
 
-void QtWindowOps::set_label_caption(const std::string& text) {
+void QtWindowOps::set_label_caption(std::string_view text) {
     label_.setText(shown(text));
 }
 
-void QtWindowOps::message_box(const std::string& text) {
+void QtWindowOps::message_box(std::string_view text) {
     QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Sorvanta"), shown(text), QMessageBox::Ok,
                     &owner_);
     box.setWindowModality(Qt::ApplicationModal);
@@ -47,7 +53,8 @@ void QtWindowOps::set_display_text(const std::string& text) {
     display_.set_bytes(text);
 }
 
-void QtWindowOps::start_timer(std::chrono::milliseconds interval) {
+void QtWindowOps::start_timer(std::chrono::milliseconds interval, std::function<void()> on_tick) {
+    on_tick_ = std::move(on_tick);
     timer_.setInterval(interval);
     timer_.start();
 }

@@ -18,14 +18,14 @@ class QtWindowOps : public WindowOps {
     QtWindowOps(QWidget& owner, StatusPanels& panels, QLabel& label, DisplayBox& display,
                 QTimer& timer);
 
-    void set_status_panel(int panel, const std::string& text) override;
-    void set_label_caption(const std::string& text) override;
+    void set_status_panel(StatusPanel panel, std::string_view text) override;
+    void set_label_caption(std::string_view text) override;
     // Application-modal, so neither window can be reached until the user presses OK.
-    void message_box(const std::string& text) override;
+    void message_box(std::string_view text) override;
     void beep() override;
     [[nodiscard]] std::string display_text() const override;
     void set_display_text(const std::string& text) override;
-    void start_timer(std::chrono::milliseconds interval) override;
+    void start_timer(std::chrono::milliseconds interval, std::function<void()> on_tick) override;
     void process_events(bool wait_for_more) override;
 
   private:
@@ -34,6 +34,7 @@ class QtWindowOps : public WindowOps {
     QLabel& label_;
     DisplayBox& display_;
     QTimer& timer_;
+    std::function<void()> on_tick_;
 };
 
 }  // namespace sorvanta

@@ -7,11 +7,6 @@
 
 namespace sorvanta {
 
-namespace {
-constexpr int kPathPanel = 1;
-constexpr int kPortPanel = 2;
-}  // namespace
-
 SettingsForm settings_form_for(const kvtm37_def& state) {
     SettingsForm form;
     form.dir_path = state.save_path;
@@ -53,8 +48,8 @@ void apply_settings(const SettingsForm& form, kvtm37_def& state, WindowOps& main
     state.flg_datetime = form.date_time ? kTrue : kFalse;
     state.flg_msec = form.milli_second ? kTrue : kFalse;
     state.file_comment = form.comment;
-    main_window.set_status_panel(kPathPanel, state.data_file);
-    main_window.set_status_panel(kPortPanel, port_panel_text(state));
+    main_window.set_status_panel(StatusPanel::kPath, state.data_file);
+    main_window.set_status_panel(StatusPanel::kPort, port_panel_text(state));
     state.flg_hour = form.hourly ? 1 : 0;
 }
 

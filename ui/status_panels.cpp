@@ -13,6 +13,10 @@ constexpr std::array<int, StatusPanels::kPanels> kPanelTwips{4200, 1200, 1200, 1
 constexpr int kBarHeightTwips = 255;
 constexpr qreal kPanelPoints = 8.25;
 constexpr int kMsPerSecond = 1000;
+
+std::size_t index_of(StatusPanel panel) {
+    return static_cast<std::size_t>(panel) - static_cast<std::size_t>(StatusPanel::kPath);
+}
 }  // namespace
 
 StatusPanels::StatusPanels(QWidget* parent) : QStatusBar(parent) {
@@ -35,7 +39,7 @@ StatusPanels::StatusPanels(QWidget* parent) : QStatusBar(parent) {
         left += width;
         panels_[static_cast<std::size_t>(i)] = label;
     }
-    panels_[kClockPanel - 1]->setAlignment(Qt::AlignCenter);
+    panel(StatusPanel::kClock)->setAlignment(Qt::AlignCenter);
 
     clock_.setSingleShot(true);
     clock_.setTimerType(Qt::PreciseTimer);
@@ -43,27 +47,23 @@ StatusPanels::StatusPanels(QWidget* parent) : QStatusBar(parent) {
     show_time();
 }
 
-void StatusPanels::set_panel_text(int panel, const QString& text) {
-    if (panel >= 1 && panel < kClockPanel) {
-        panels_[static_cast<std::size_t>(panel - 1)]->setText(text);
+void StatusPanels::set_panel_text(StatusPanel panel, const QString& text) {
+    if (panel != StatusPanel::kClock) {
+        this->panel(panel)->setText(text);
     }
 }
 
-QString StatusPanels::panel_text(int panel) const {
-    const QLabel* label = this->panel(panel);
-    return label != nullptr ? label->text() : QString();
+QString StatusPanels::panel_text(StatusPanel panel) const {
+    return this->panel(panel)->text();
 }
 
-QLabel* StatusPanels::panel(int panel) const {
-    if (panel < 1 || panel > kPanels) {
-        return nullptr;
-    }
-    return panels_[static_cast<std::size_t>(panel - 1)];
+QLabel* StatusPanels::panel(StatusPanel panel) const {
+    return panels_[index_of(panel)];
 }
 
 void StatusPanels::show_time() {
     const QTime now = QTime::currentTime();
-    panels_[kClockPanel - 1]->setText(now.toString(QStringLiteral("HH:mm:ss")));
+    panel(StatusPanel::kClock)->setText(now.toString(QStringLiteral("HH:mm:ss")));
     // Wake just after the next whole second, so the clock never lags by most of a second.
     clock_.start(kMsPerSecond - now.msec() + 1);
 }

@@ -6,6 +6,8 @@
 
 #include <array>
 
+#include "acquisition/window_ops.h"
+
 class QLabel;
 
 namespace sorvanta {
@@ -17,19 +19,18 @@ class StatusPanels : public QStatusBar {
 
   public:
     static constexpr int kPanels = 4;
-    static constexpr int kClockPanel = 4;
 
     explicit StatusPanels(QWidget* parent = nullptr);
 
-    // Panels are numbered from 1; a number outside 1-3 is ignored (the clock keeps itself).
-    void set_panel_text(int panel, const QString& text);
-    [[nodiscard]] QString panel_text(int panel) const;
-    [[nodiscard]] QLabel* panel(int panel) const;
+    // The clock panel keeps itself: setting its text does nothing.
+    void set_panel_text(StatusPanel panel, const QString& text);
+    [[nodiscard]] QString panel_text(StatusPanel panel) const;
+    [[nodiscard]] QLabel* panel(StatusPanel panel) const;
 
   private:
     void show_time();
 
-    std::array<QLabel*, kPanels> panels_{};
+    std::array<QLabel*, kPanels> panels_{};  // panels_[0] is StatusPanel::kPath
     QTimer clock_;
 };
 

@@ -20,7 +20,7 @@ using test::FixedClock;
 using test::may25;
 using test::read_file;
 
-TEST(DataFileNames, DailyAndHourlyForms) {
+TEST(DataFileNames, FollowTheFileInterval) {
     struct Case {
         LocalTime at;
         std::int16_t flg_hour;
@@ -85,7 +85,7 @@ TEST_F(DataFiles, NewFileHoldsHeaderThenRecordsWithCrLf) {
     EXPECT_EQ(read_file(path),
               " Recive Data ,05/05/25,13:46:05,Vartu\r\n2005/05/25,13:46:05,A\r\nB\r\n");
     // Panel 1 shows the path only when the file is made.
-    EXPECT_EQ(window.panel1_history, std::vector<std::string>{path});
+    EXPECT_EQ(window.path_panel_history, std::vector<std::string>{path});
     EXPECT_TRUE(window.messages.empty());
     EXPECT_FALSE(channel.is_open());
 }
@@ -108,10 +108,10 @@ TEST_F(DataFiles, ExistingFilesAreAppendedToWithoutAHeader) {
         SCOPED_TRACE(c.name);
         const std::string path = dir.file("20050525.txt");
         test::write_file(path, c.before);
-        window.panel1_history.clear();
+        window.path_panel_history.clear();
         ASSERT_TRUE(store("new"));
         EXPECT_EQ(read_file(path), c.before + "new\r\n");
-        EXPECT_TRUE(window.panel1_history.empty());
+        EXPECT_TRUE(window.path_panel_history.empty());
     }
 }
 
@@ -169,7 +169,7 @@ TEST_F(DataFiles, RecordCompletedAfterMidnightGoesIntoTheNewDaysFile) {
               " Recive Data ,05/05/26,00:00:00,Vartu\r\n2005/05/25,23:59:59,across\r\n");
 }
 
-TEST_F(DataFiles, FailuresAreReportedWithTheirNumberAndWriteNothing) {
+TEST_F(DataFiles, FailuresReportTheirNumberInsteadOfWriting) {
     struct Case {
         const char* name;
         int refused_errno;  // refuse every open that writes, or 0
@@ -213,7 +213,7 @@ TEST_F(DataFiles, FileThatCannotBeReadIsNotEmptied) {
     ASSERT_TRUE(store("new"));
     EXPECT_EQ(read_file(path), " Recive Data ,05/05/25,08:00:00,x\r\nold\r\nnew\r\n");
     // It counted as new, so panel 1 shows it.
-    EXPECT_EQ(window.panel1_history, std::vector<std::string>{path});
+    EXPECT_EQ(window.path_panel_history, std::vector<std::string>{path});
     EXPECT_TRUE(window.messages.empty());
 }
 

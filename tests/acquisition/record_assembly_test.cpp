@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "acquisition/record_assembly.h"
+#include "tests/support/case_name.h"
 #include "tests/support/fixed_clock.h"
 
 namespace sorvanta {
@@ -19,19 +20,14 @@ struct Arrival {
 };
 
 // Feeds the chunks through record assembly as the loop does and returns the records built.
-std::vector<std::string> assemble(kvtm37_def& state, const std::vector<Arrival>& arrivals) {
+std::vector<std::string> assemble(StampFlags flags, const std::vector<Arrival>& arrivals) {
     FixedClock clock(may25(0, 0, 0));
-    LineRecord line;
+    LineAssembler line;
     std::vector<std::string> records;
     for (const Arrival& a : arrivals) {
         clock.set(a.at);
-        state.rcv_data = a.chunk;
-        if (is_line_end(state.rcv_data)) {
-            end_line(state, line, clock.clock());
-            records.push_back(line.rec_text);
-            state.rcv_buf.clear();
-        } else {
-            take_line_char(state, line, clock.clock());
+        if (auto record = line.take(a.chunk, clock.clock(), flags)) {
+            records.push_back(std::move(*record));
         }
     }
     return records;
@@ -62,12 +58,9 @@ TEST(StampText, FixedFormatZeroPadded) {
     EXPECT_EQ(format_stamp(LocalTime{2026, 12, 31, 23, 59, 59, 999}, true),
               "2026/12/31,23:59:59.999");
 
-    kvtm37_def state;
     const FixedClock clock(may25(4, 47, 0, 85));
-    state.flg_msec = kTrue;
-    EXPECT_EQ(Stamp_text(clock.clock(), state), "2005/05/25,04:47:00.085");
-    state.flg_msec = 1;  // only -1 counts as true
-    EXPECT_EQ(Stamp_text(clock.clock(), state), "2005/05/25,04:47:00");
+    EXPECT_EQ(Stamp_text(clock.clock(), kTrue), "2005/05/25,04:47:00.085");
+    EXPECT_EQ(Stamp_text(clock.clock(), 1), "2005/05/25,04:47:00");  // only -1 counts as true
 }
 
 struct AssemblyCase {
@@ -87,10 +80,8 @@ class RecordAssembly : public testing::TestWithParam<AssemblyCase> {};
 
 TEST_P(RecordAssembly, BuildsTheRecords) {
     const AssemblyCase& c = GetParam();
-    kvtm37_def state;
-    state.flg_datetime = c.flg_datetime;
-    state.flg_msec = c.flg_msec;
-    EXPECT_EQ(assemble(state, bytes_from(c.bytes, may25(4, 47, 0, 85))), c.records);
+    const StampFlags flags{.flg_datetime = c.flg_datetime, .flg_msec = c.flg_msec};
+    EXPECT_EQ(assemble(flags, bytes_from(c.bytes, may25(4, 47, 0, 85))), c.records);
 }
 
 std::string all_high_bytes() {
@@ -104,7 +95,7 @@ std::string all_high_bytes() {
 INSTANTIATE_TEST_SUITE_P(
     Cases, RecordAssembly,
     testing::Values(
-        AssemblyCase{"CrLfEndsAndLfIsDropped", "AB\r\n", 0, 0, {"AB"}},
+        AssemblyCase{"LfAfterCrIsDropped", "AB\r\n", 0, 0, {"AB"}},
         AssemblyCase{"TabDroppedDleKept", "A\tB\x10\r", 0, 0, {"AB\x10"}},
         AssemblyCase{"CodesUpTo15DroppedFrom16Kept",
                      std::string("\x00\x01\x0e\x0f\x10\x1f\x7f", 7) + "\r",
@@ -133,13 +124,25 @@ INSTANTIATE_TEST_SUITE_P(
                      0,
                      {"2005/05/25,04:47:00,A", "2005/05/25,04:47:02,"}},
         AssemblyCase{"EmptyLineStampingOffIsEmpty", "A\r\r", 0, 0, {"A", ""}}),
-    [](const testing::TestParamInfo<AssemblyCase>& row) { return std::string(row.param.name); });
+    sorvanta::test::case_name<AssemblyCase>);
 
 TEST(RecordAssembly, MultiByteChunkIsKeptOrDroppedByItsFirstByte) {
-    kvtm37_def state;
     const std::vector<Arrival> arrivals = {
         {"AB", may25(1, 0, 0)}, {"\tC", may25(1, 0, 1)}, {"\r\n", may25(1, 0, 2)}};
-    EXPECT_EQ(assemble(state, arrivals), std::vector<std::string>{"AB"});
+    EXPECT_EQ(assemble(StampFlags{}, arrivals), std::vector<std::string>{"AB"});
+}
+
+TEST(RecordAssembly, ClearForgetsTheLineBeingReceived) {
+    FixedClock clock(may25(1, 0, 0));
+    const StampFlags stamped{.flg_datetime = kTrue, .flg_msec = kFalse};
+    LineAssembler line;
+    EXPECT_FALSE(line.take("A", clock.clock(), stamped));
+    EXPECT_EQ(line.kept(), "A");
+    line.clear();
+    EXPECT_TRUE(line.kept().empty());
+    clock.set(may25(1, 0, 9));
+    // The line end after the clear is an empty line with a stamp of its own.
+    EXPECT_EQ(line.take("\r", clock.clock(), stamped), "2005/05/25,01:00:09,");
 }
 
 }  // namespace

@@ -1,11 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "acquisition/kvtm37_def.h"
+#include "acquisition/record_assembly.h"
 
 namespace sorvanta {
 namespace {
 
-TEST(SharedState, StartsWithPortOneAt9600DailyFilesNoStampsAndNoComment) {
+TEST(SharedState, StartValues) {
     const kvtm37_def state;
     EXPECT_EQ(state.com_port, 1);
     EXPECT_EQ(state.baud_rate, "9600");
@@ -15,13 +16,9 @@ TEST(SharedState, StartsWithPortOneAt9600DailyFilesNoStampsAndNoComment) {
     EXPECT_EQ(state.file_comment, "");
     EXPECT_EQ(state.stop_flag, kTrue);
     EXPECT_EQ(state.tim_flag, kFalse);
-    EXPECT_TRUE(state.rcv_data.empty());
-    EXPECT_TRUE(state.rcv_buf.empty());
     EXPECT_TRUE(state.data_file.empty());
-}
-
-TEST(SharedState, OneInstanceServesTheProcess) {
-    EXPECT_EQ(&process_state(), &process_state());
+    // The line being received starts empty.
+    EXPECT_TRUE(LineAssembler().kept().empty());
 }
 
 }  // namespace

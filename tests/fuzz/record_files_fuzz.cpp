@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,13 +31,15 @@ void fail(const char* what, const std::string& detail = {}) {
 // Any message means a file failure, which cannot happen in a private temporary directory.
 class NoMessagesWindow final : public WindowOps {
   public:
-    void set_status_panel(int, const std::string&) override {}
-    void set_label_caption(const std::string&) override {}
-    void message_box(const std::string& text) override { fail("unexpected message", text); }
+    void set_status_panel(StatusPanel, std::string_view) override {}
+    void set_label_caption(std::string_view) override {}
+    void message_box(std::string_view text) override {
+        fail("unexpected message", std::string(text));
+    }
     void beep() override {}
     std::string display_text() const override { return {}; }
     void set_display_text(const std::string&) override {}
-    void start_timer(std::chrono::milliseconds) override {}
+    void start_timer(std::chrono::milliseconds, std::function<void()>) override {}
     void process_events(bool) override {}
 };
 
@@ -126,7 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     NoMessagesWindow window;
     DataChannel channel;
-    LineRecord line;
+    LineAssembler line;
 
     // The model: the kept bytes of the current line and the stamp it must carry.
     std::string kept;
@@ -156,7 +159,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             continue;
         }
 
-        state.rcv_data = chunk;
         if (!is_line_end(chunk)) {
             if (kept.empty()) {
                 stamp_time = clock();
@@ -166,7 +168,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (!chunk.empty() && static_cast<unsigned char>(chunk[0]) > 15) {
                 kept += chunk;
             }
-            take_line_char(state, line, clock);
+            if (line.take(chunk, clock, stamp_flags(state))) {
+                fail("a line character ended a line");
+            }
+            if (line.kept() != kept) {
+                fail("line buffer is not the kept bytes of the line");
+            }
             continue;
         }
 
@@ -174,19 +181,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             stamp_time = clock();
             stamp_msec = state.flg_msec == kTrue;
         }
-        end_line(state, line, clock);
-        if (state.rcv_buf != kept) {
-            fail("line buffer is not the kept bytes of the line");
+        const std::optional<std::string> ended = line.take(chunk, clock, stamp_flags(state));
+        if (!ended) {
+            fail("a line end gave no record");
         }
+        const std::string& record = *ended;
         if (state.flg_datetime == kTrue) {
-            if (line.rec_text.size() < kept.size() + 1 ||
-                line.rec_text.compare(line.rec_text.size() - kept.size() - 1, std::string::npos,
-                                      "," + kept) != 0) {
+            if (record.size() < kept.size() + 1 ||
+                record.compare(record.size() - kept.size() - 1, std::string::npos, "," + kept) !=
+                    0) {
                 fail("record does not end with , and the kept bytes");
             }
-            check_stamp(line.rec_text.substr(0, line.rec_text.size() - kept.size() - 1), stamp_time,
-                        stamp_msec);
-        } else if (line.rec_text != kept) {
+            check_stamp(record.substr(0, record.size() - kept.size() - 1), stamp_time, stamp_msec);
+        } else if (record != kept) {
             fail("record is not the kept bytes");
         }
 
@@ -208,13 +215,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!File_open(state, channel, window, clock)) {
             fail("File_open failed");
         }
-        if (channel.write_line(line.rec_text) != 0) {
+        if (channel.write_line(record) != 0) {
             fail("write failed");
         }
         channel.close();
-        entry->second.records.push_back(line.rec_text);
+        entry->second.records.push_back(record);
 
-        state.rcv_buf.clear();
         kept.clear();
         line_char_seen = false;
     }

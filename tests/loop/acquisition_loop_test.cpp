@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "acquisition/acquisition_loop.h"
+#include "acquisition/texts.h"
 #include "tests/loop/loop_fixture.h"
+#include "tests/support/case_name.h"
 
 namespace sorvanta {
 namespace {
@@ -16,12 +18,6 @@ using test::may25;
 using test::read_file;
 
 class Loop : public testing::Test, public test::LoopFixture {};
-
-// Row names of the tables of cases.
-template <class Case>
-std::string case_name(const testing::TestParamInfo<Case>& row) {
-    return row.param.name;
-}
 
 std::vector<std::string> texts(const std::vector<std::pair<int, std::string>>& history) {
     std::vector<std::string> out;
@@ -38,15 +34,19 @@ struct SyncCase {
     const char* preamble;  // all of it is skipped
 };
 
+void PrintTo(const SyncCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class LoopSync : public Loop, public testing::WithParamInterface<SyncCase> {};
 
 TEST_P(LoopSync, NothingUpToTheThirdLineEndReachesFileOrDisplay) {
     // Three line ends already waiting when the port opens are thrown away before counting.
-    after_open = [this] { port.arrive("W1\rW2\rW3\r"); };
+    port.on_open = [this] { port.arrive("W1\rW2\rW3\r"); };
     start_run();
     send(GetParam().preamble);
     send("FIRST\r\nSECOND\r\n");
-    host.act([this] { stop(); });
+    host.script.act([this] { stop(); });
     ASSERT_TRUE(play());
 
     EXPECT_EQ(texts(host.displays), (std::vector<std::string>{"FIRST", "FIRST\r\nSECOND"}));
@@ -66,17 +66,17 @@ INSTANTIATE_TEST_SUITE_P(
                     // A lone LF is a line character, not a line end.
                     SyncCase{"LfDoesNotCount", "a\nb\nc\r\nd\ne\r\nf\r\n"},
                     SyncCase{"ControlAndHighBytes", "\t\x01\xff\r\x10\x7f\r\x80\r"}),
-    case_name<SyncCase>);
+    test::case_name<SyncCase>);
 
 TEST_F(Loop, SynchronisationTakesOneChunkPerTickThenReceivingTakesThemBackToBack) {
     start_run();
     int arrived_at = 0;
-    host.act([&] {
-        arrived_at = host.tick();
+    host.script.act([&] {
+        arrived_at = host.ticks();
         port.arrive(std::string(kSyncLines) + "FIRST\r\nSECOND\r\nTHIRD\r\n");
     });
-    host.then([this] { return port.waiting() == 0; });
-    host.act([this] { stop(); });
+    host.script.then([this] { return port.waiting() == 0; });
+    host.script.act([this] { stop(); });
     ASSERT_TRUE(play());
 
     ASSERT_EQ(host.phases.size(), 3u);
@@ -97,7 +97,7 @@ TEST_F(Loop, RecordWithNothingMoreWaitingIsFollowedByATickWait) {
     send(std::string(kSyncLines));
     send("A\r");
     send("B\r");
-    host.act([this] { stop(); });
+    host.script.act([this] { stop(); });
     ASSERT_TRUE(play());
     EXPECT_EQ(host.quick_passes, 0);
     ASSERT_EQ(host.displays.size(), 2u);
@@ -110,16 +110,16 @@ TEST_F(Loop, FirstRecordSinceEntryIsShownNotWrittenButItsFileIsCreated) {
     start_run();
     send(std::string(kSyncLines));
     send("A\r\n");
-    host.act([this] {
+    host.script.act([this] {
         stop();
         EXPECT_EQ(file_on(may25(10, 0, 0)), header());
-        EXPECT_EQ(host.panel1_history, std::vector<std::string>{dir.file("20050525.txt")});
+        EXPECT_EQ(host.path_panel_history, std::vector<std::string>{dir.file("20050525.txt")});
     });
     // STOP and START within the same entry: the first record of the new run is written.
     start_run();
     send(std::string(kSyncLines));
     send("B\r\n");
-    host.act([this] { stop(); });
+    host.script.act([this] { stop(); });
     ASSERT_TRUE(play());
 
     EXPECT_EQ(file_on(may25(10, 0, 0)), header() + "B\r\n");
@@ -138,7 +138,7 @@ TEST_F(Loop, EleventhRecordReplacesTheDisplay) {
     start_run();
     send(std::string(kSyncLines));
     send(lines);
-    host.act([this] { stop(); });
+    host.script.act([this] { stop(); });
     ASSERT_TRUE(play());
 
     ASSERT_EQ(host.displays.size(), 12u);
@@ -164,9 +164,13 @@ struct StopCase {
     bool synchronised;  // STOP comes while receiving rather than while synchronising
 };
 
+void PrintTo(const StopCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class LoopStop : public Loop, public testing::WithParamInterface<StopCase> {};
 
-TEST_P(LoopStop, StopWithNoInputEndsTheRunAtOnceAndTheNextStartReceives) {
+TEST_P(LoopStop, StopWithNoInputEndsTheRunAtOnce) {
     std::size_t log_at_stop = 0;
     start_run();
     if (GetParam().synchronised) {
@@ -174,18 +178,18 @@ TEST_P(LoopStop, StopWithNoInputEndsTheRunAtOnceAndTheNextStartReceives) {
     } else {
         send("half a line\r\n");  // one line end of three
     }
-    host.wait_ticks(5);
-    host.act([&] {
+    host.script.wait_turns(5);
+    host.script.act([&] {
         stop();
         log_at_stop = port.log.size();
     });
-    host.wait_ticks(20);
+    host.script.wait_turns(20);
     // After STOP the loop went straight to its test and back to Idle: the port was not touched.
-    host.act([&] { EXPECT_EQ(port.log.size(), log_at_stop); });
+    host.script.act([&] { EXPECT_EQ(port.log.size(), log_at_stop); });
     start_run();
     send(std::string(kSyncLines));
     send("A\r\nB\r\n");
-    host.act([this] { stop(); });
+    host.script.act([this] { stop(); });
     ASSERT_TRUE(play());
 
     EXPECT_EQ(init_calls, 2);
@@ -197,14 +201,14 @@ TEST_P(LoopStop, StopWithNoInputEndsTheRunAtOnceAndTheNextStartReceives) {
 TEST_P(LoopStop, StopAndStartWithinOneWaitBeginAFreshRunThatOpensThePortAgain) {
     start_run();
     send(GetParam().synchronised ? std::string(kSyncLines) : std::string("one\r\n"));
-    host.act([this] {
+    host.script.act([this] {
         stop();
         start();
     });
-    host.then([this] { return phase() == "Initialize..."; });
+    host.script.then([this] { return phase() == "Initialize..."; });
     send(std::string(kSyncLines));
     send("A\r\nB\r\n");
-    host.act([this] { stop(); });
+    host.script.act([this] { stop(); });
     ASSERT_TRUE(play());
 
     EXPECT_EQ(init_calls, 2);
@@ -216,19 +220,19 @@ TEST_P(LoopStop, StopAndStartWithinOneWaitBeginAFreshRunThatOpensThePortAgain) {
 INSTANTIATE_TEST_SUITE_P(Phases, LoopStop,
                          testing::Values(StopCase{"WhileSynchronising", false},
                                          StopCase{"WhileReceiving", true}),
-                         case_name<StopCase>);
+                         test::case_name<StopCase>);
 
-TEST_F(Loop, PortThatFailedToOpenIsPolledFindsNothingAndStopWorks) {
+TEST_F(Loop, PortThatFailedToOpenIsPolledUntilStop) {
     port.open_failure = ENOENT;
     start_run();
-    host.act([this] { port.arrive(std::string(kSyncLines) + "A\r\nB\r\n"); });
-    host.wait_ticks(30);
+    host.script.act([this] { port.arrive(std::string(kSyncLines) + "A\r\nB\r\n"); });
+    host.script.wait_turns(30);
     std::size_t log_at_stop = 0;
-    host.act([&] {
+    host.script.act([&] {
         stop();
         log_at_stop = port.log.size();
     });
-    host.wait_ticks(5);
+    host.script.wait_turns(5);
     ASSERT_TRUE(play());
 
     EXPECT_EQ(host.messages, std::vector<std::string>{"Error : <COM1> 2"});
@@ -248,6 +252,10 @@ struct LfCase {
     bool synchronised_first;  // CR-ended lines came before the LF-only ones
 };
 
+void PrintTo(const LfCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class LoopLfOnly : public Loop, public testing::WithParamInterface<LfCase> {};
 
 TEST_P(LoopLfOnly, InstrumentEndingLinesWithLfAloneYieldsNoRecord) {
@@ -256,7 +264,7 @@ TEST_P(LoopLfOnly, InstrumentEndingLinesWithLfAloneYieldsNoRecord) {
         send(std::string(kSyncLines));
     }
     send("a\nb\nc\nd\ne\nf\ng\nh\n");
-    host.act([this] { stop(); });
+    host.script.act([this] { stop(); });
     ASSERT_TRUE(play());
 
     EXPECT_TRUE(host.displays.empty());
@@ -267,7 +275,7 @@ TEST_P(LoopLfOnly, InstrumentEndingLinesWithLfAloneYieldsNoRecord) {
 INSTANTIATE_TEST_SUITE_P(Phases, LoopLfOnly,
                          testing::Values(LfCase{"FromTheStart", false},
                                          LfCase{"AfterSynchronising", true}),
-                         case_name<LfCase>);
+                         test::case_name<LfCase>);
 
 // --- Records that cannot be written ----------------------------------------------------------
 
@@ -278,9 +286,13 @@ struct FaultCase {
     const char* message;
 };
 
+void PrintTo(const FaultCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class LoopFileFault : public Loop, public testing::WithParamInterface<FaultCase> {};
 
-TEST_P(LoopFileFault, RecordIsShownKeptAndWrittenInOrderOnceTheFileOpensAgain) {
+TEST_P(LoopFileFault, RecordReachesTheFileInOrderOnceItOpensAgain) {
     const std::string data = dir.file("data");
     std::filesystem::create_directory(data);
     state.save_path = data;
@@ -290,17 +302,17 @@ TEST_P(LoopFileFault, RecordIsShownKeptAndWrittenInOrderOnceTheFileOpensAgain) {
     send(std::string(kSyncLines));
     send("FIRST\r\n");
     send("R2\r\n");
-    host.act([&] { fault.fail(*this); });
+    host.script.act([&] { fault.fail(*this); });
     send("R3\r\n");
-    host.act([&] {
+    host.script.act([&] {
         EXPECT_EQ(host.display, "FIRST\r\nR2\r\nR3");
         EXPECT_EQ(loop().kept().size(), 1u);
         fault.between(*this);
     });
     send("R4\r\n");
-    host.act([&] { fault.mend(*this); });
+    host.script.act([&] { fault.mend(*this); });
     send("R5\r\n");
-    host.act([this] { stop(); });
+    host.script.act([this] { stop(); });
     ASSERT_TRUE(play());
 
     EXPECT_EQ(read_file(data + "/20050525.txt"), header() + "R2\r\nR3\r\nR4\r\nR5\r\n");
@@ -336,7 +348,7 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   [](test::LoopFixture& f) { f.files.bytes_before_full = -1; },
                   "Data file output error.  28"}),
-    case_name<FaultCase>);
+    test::case_name<FaultCase>);
 
 // Records still kept at END get one last try, without a message box holding up the end.
 TEST_F(Loop, EndWritesRecordsStillKeptWhenTheirFileOpensAgain) {
@@ -356,16 +368,16 @@ TEST_F(Loop, EndWritesRecordsStillKeptWhenTheirFileOpensAgain) {
         f.state.save_path = data;
         f.start_run();
         f.send(std::string(kSyncLines) + "FIRST\r\n");
-        f.host.act([&] { std::filesystem::rename(data, f.dir.file("away")); });
+        f.host.script.act([&] { std::filesystem::rename(data, f.dir.file("away")); });
         f.send("R2\r\nR3\r\n");
-        f.host.act([&] {
+        f.host.script.act([&] {
             EXPECT_EQ(f.loop().kept().size(), 2u);
             if (c.directory_back) {
                 std::filesystem::rename(f.dir.file("away"), data);
             }
             f.stop();
         });
-        f.host.wait_ticks(2).act([&] { f.end(); });
+        f.host.script.wait_turns(2).act([&] { f.end(); });
         ASSERT_TRUE(f.play());
 
         EXPECT_EQ(read_file(data + "/20050525.txt"), c.file);
@@ -380,9 +392,9 @@ TEST_F(Loop, FirstRecordIsNotKeptWhenItsFileCannotBeOpened) {
     start_run();
     send(std::string(kSyncLines));
     send("FIRST\r\n");
-    host.act([&] { std::filesystem::create_directory(data); });
+    host.script.act([&] { std::filesystem::create_directory(data); });
     send("SECOND\r\n");
-    host.act([this] { stop(); });
+    host.script.act([this] { stop(); });
     ASSERT_TRUE(play());
 
     EXPECT_EQ(read_file(data + "/20050525.txt"), header() + "SECOND\r\n");
@@ -390,7 +402,7 @@ TEST_F(Loop, FirstRecordIsNotKeptWhenItsFileCannotBeOpened) {
     EXPECT_EQ(host.display, "FIRST\r\nSECOND");
 }
 
-TEST_F(Loop, KeptRecordsPastTheLimitDropTheOldestAndTellTheUserOnce) {
+TEST_F(Loop, KeptRecordsPastTheLimitDropTheOldestTellingOnce) {
     kept_limit = 10;  // three records of three bytes
     const std::string data = dir.file("data");
     state.save_path = data;
@@ -400,16 +412,17 @@ TEST_F(Loop, KeptRecordsPastTheLimitDropTheOldestAndTellTheUserOnce) {
     for (int i = 1; i <= 5; ++i) {
         send("R0" + std::to_string(i) + "\r\n");
     }
-    host.act([&] { std::filesystem::create_directory(data); });
+    host.script.act([&] { std::filesystem::create_directory(data); });
     send("R06\r\n");
-    host.act([this] { stop(); });
+    host.script.act([this] { stop(); });
     ASSERT_TRUE(play());
 
     EXPECT_EQ(read_file(data + "/20050525.txt"), header() + "R03\r\nR04\r\nR05\r\nR06\r\n");
     const std::string failed = "Data file output error.  2";
     // FIRST and R01-R04 fail; R04 makes the first drop; R05 fails and drops again, silently.
-    EXPECT_EQ(host.messages, (std::vector<std::string>{failed, failed, failed, failed, failed,
-                                                       kKeptRecordsDroppedMessage, failed}));
+    EXPECT_EQ(host.messages,
+              (std::vector<std::string>{failed, failed, failed, failed, failed,
+                                        std::string(text::kKeptRecordsDropped), failed}));
     EXPECT_EQ(loop().kept().dropped(), 2u);
 }
 
@@ -423,11 +436,11 @@ TEST_F(Loop, RecordCompletedJustAfterMidnightGoesIntoTheNewDaysFile) {
     send(std::string(kSyncLines));
     send("FIRST\r\n");
     send("A\r\n");
-    host.act([this] { clock.set(may25(23, 59, 59, 990)); });
+    host.script.act([this] { clock.set(may25(23, 59, 59, 990)); });
     send("LATE");
-    host.act([&] { clock.set(next_day); });
+    host.script.act([&] { clock.set(next_day); });
     send("\r\n");
-    host.act([this] { stop(); });
+    host.script.act([this] { stop(); });
     ASSERT_TRUE(play());
 
     EXPECT_EQ(file_on(may25(0, 0, 0)),
@@ -435,7 +448,7 @@ TEST_F(Loop, RecordCompletedJustAfterMidnightGoesIntoTheNewDaysFile) {
     EXPECT_EQ(file_on(next_day), header_line(next_day, "Vartu") +
                                      "\r\n"
                                      "2005/05/25,23:59:59,LATE\r\n");
-    EXPECT_EQ(host.panels[0], dir.file("20050526.txt"));
+    EXPECT_EQ(host.panel(StatusPanel::kPath), dir.file("20050526.txt"));
 }
 
 // --- END and nesting --------------------------------------------------------------------------
@@ -446,9 +459,13 @@ struct EndCase {
     std::size_t displays;  // records shown before END
 };
 
+void PrintTo(const EndCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class LoopEnd : public Loop, public testing::WithParamInterface<EndCase> {};
 
-TEST_P(LoopEnd, EndReturnsWithThePortClosedAndTouchesNothingAfter) {
+TEST_P(LoopEnd, EndLeavesThePortClosedUntouched) {
     GetParam().script(*this);
     ASSERT_TRUE(play());
 
@@ -464,61 +481,65 @@ TEST_P(LoopEnd, EndReturnsWithThePortClosedAndTouchesNothingAfter) {
 
 INSTANTIATE_TEST_SUITE_P(
     Waits, LoopEnd,
-    testing::Values(
-        EndCase{"WhileIdle",
-                [](test::LoopFixture& f) { f.host.wait_ticks(3).act([&f] { f.end(); }); }, 0},
-        EndCase{"WhileSynchronising",
-                [](test::LoopFixture& f) {
-                    f.start_run();
-                    f.send("x\r\n");
-                    f.host.act([&f] { f.end(); });
-                },
-                0},
-        EndCase{"WhileReceiving",
-                [](test::LoopFixture& f) {
-                    f.start_run();
-                    f.send(std::string(kSyncLines) + "A\r\n");
-                    f.host.act([&f] { f.end(); });
-                },
-                1},
-        EndCase{"InFileOpenMessage",
-                [](test::LoopFixture& f) {
-                    f.state.save_path = f.dir.file("missing");
-                    f.host.on_message = [&f](const std::string&) { f.end(); };
-                    f.start_run();
-                    f.host.act([&f] { f.port.arrive(std::string(kSyncLines) + "A\r\nB\r\n"); });
-                    f.host.then([] { return false; });  // until END
-                },
-                0},
-        EndCase{"InInitCommMessage",
-                [](test::LoopFixture& f) {
-                    f.port.open_failure = EBUSY;
-                    f.host.on_message = [&f](const std::string&) { f.end(); };
-                    f.host.act([&f] { f.start(); });
-                    f.host.then([] { return false; });
-                },
-                0}),
-    case_name<EndCase>);
+    testing::Values(EndCase{"WhileIdle",
+                            [](test::LoopFixture& f) {
+                                f.host.script.wait_turns(3).act([&f] { f.end(); });
+                            },
+                            0},
+                    EndCase{"WhileSynchronising",
+                            [](test::LoopFixture& f) {
+                                f.start_run();
+                                f.send("x\r\n");
+                                f.host.script.act([&f] { f.end(); });
+                            },
+                            0},
+                    EndCase{"WhileReceiving",
+                            [](test::LoopFixture& f) {
+                                f.start_run();
+                                f.send(std::string(kSyncLines) + "A\r\n");
+                                f.host.script.act([&f] { f.end(); });
+                            },
+                            1},
+                    EndCase{"InFileOpenMessage",
+                            [](test::LoopFixture& f) {
+                                f.state.save_path = f.dir.file("missing");
+                                f.host.on_message = [&f](const std::string&) { f.end(); };
+                                f.start_run();
+                                f.host.script.act([&f] {
+                                    f.port.arrive(std::string(kSyncLines) + "A\r\nB\r\n");
+                                });
+                                f.host.script.then([] { return false; });  // until END
+                            },
+                            0},
+                    EndCase{"InInitCommMessage",
+                            [](test::LoopFixture& f) {
+                                f.port.open_failure = EBUSY;
+                                f.host.on_message = [&f](const std::string&) { f.end(); };
+                                f.host.script.act([&f] { f.start(); });
+                                f.host.script.then([] { return false; });
+                            },
+                            0}),
+    test::case_name<EndCase>);
 
 TEST_F(Loop, ActivationWhileRunningDoesNotNestASecondLoop) {
     start_run();
-    host.act([this] {
+    host.script.act([this] {
         ASSERT_TRUE(loop().running());
-        const int tick = host.tick();
+        const int tick = host.ticks();
         loop().run();  // the window activated again
-        EXPECT_EQ(host.tick(), tick);
+        EXPECT_EQ(host.ticks(), tick);
         EXPECT_EQ(init_calls, 1);
     });
     send(std::string(kSyncLines));
     send("A\r\nB\r\n");
-    host.act([this] { stop(); });
+    host.script.act([this] { stop(); });
     ASSERT_TRUE(play());
     EXPECT_EQ(file_on(may25(10, 0, 0)), header() + "B\r\n");
     EXPECT_FALSE(loop().running());
 }
 
 TEST_F(Loop, EntrySetsTheTimerToOneMillisecond) {
-    host.act([this] {
+    host.script.act([this] {
         EXPECT_TRUE(host.timer_started);
         EXPECT_EQ(host.timer_interval, std::chrono::milliseconds(1));
     });

@@ -29,7 +29,7 @@ class Kept : public testing::Test {
     DataChannel channel;
 };
 
-TEST_F(Kept, WritesOldestFirstAndEmpties) {
+TEST_F(Kept, WritesOldestFirst) {
     KeptRecords kept;
     EXPECT_FALSE(kept.keep("a"));
     EXPECT_FALSE(kept.keep("bb"));
@@ -40,7 +40,7 @@ TEST_F(Kept, WritesOldestFirstAndEmpties) {
     EXPECT_EQ(test::read_file(path), "a\r\nbb\r\n");
 }
 
-TEST_F(Kept, WriteStopsAtTheFirstFailureAndWrittenRecordsLeave) {
+TEST_F(Kept, WriteStopsAtTheFirstFailureKeepingTheRest) {
     KeptRecords kept;
     (void)kept.keep("one");
     (void)kept.keep("two");
@@ -53,7 +53,7 @@ TEST_F(Kept, WriteStopsAtTheFirstFailureAndWrittenRecordsLeave) {
     EXPECT_EQ(test::read_file(path), "one\r\ntwo\r\nthree\r\n");
 }
 
-TEST_F(Kept, PastTheLimitTheOldestGoAndTheFirstDropOfASpellIsReported) {
+TEST_F(Kept, PastTheLimitTheOldestGoTellingOncePerSpell) {
     KeptRecords kept(6);
     EXPECT_FALSE(kept.keep("aaa"));
     EXPECT_FALSE(kept.keep("bbb"));

@@ -6,14 +6,14 @@
 #include <string_view>
 
 #include "acquisition/acquisition_loop.h"
-#include "acquisition/buttons.h"
 #include "acquisition/data_channel.h"
 #include "acquisition/data_files.h"
 #include "acquisition/kvtm37_def.h"
-#include "tests/loop/scripted_host.h"
-#include "tests/loop/scripted_port.h"
+#include "serial/init_comm.h"
 #include "tests/support/faulty_file_system.h"
 #include "tests/support/fixed_clock.h"
+#include "tests/support/scripted_host.h"
+#include "tests/support/scripted_port.h"
 #include "tests/support/temp_dir.h"
 
 namespace sorvanta::test {
@@ -21,11 +21,11 @@ namespace sorvanta::test {
 // Preamble that synchronisation skips: three lines ended by CR LF.
 inline constexpr std::string_view kSyncLines = "s1\r\ns2\r\ns3\r\n";
 
-// The acquisition loop with a scripted port and host, data files in a temporary directory and a
-// clock standing at 10:00:00 on 25 May 2005.
+// The acquisition loop with a scripted port and host, set up by Init_Comm at every run, data
+// files in a temporary directory and a clock standing at 10:00:00 on 25 May 2005.
 class LoopFixture {
   public:
-    LoopFixture() : clock(may25(10, 0, 0)), channel(files), host(state) {
+    LoopFixture() : clock(may25(10, 0, 0)), channel(files) {
         state.save_path = dir.path();
         state.file_comment = "Vartu";
     }
@@ -34,32 +34,39 @@ class LoopFixture {
     AcquisitionLoop& loop() {
         if (!loop_) {
             loop_ = std::make_unique<AcquisitionLoop>(
-                state, port, host, [this] { init_comm(); }, clock.clock(), channel, kept_limit);
+                state, port, host,
+                [this] {
+                    ++init_calls;
+                    Init_Comm(port, state, host);
+                },
+                clock.clock(), channel, kept_limit);
         }
         return *loop_;
     }
 
-    // Plays the script built on host; true when it ran to its end.
+    // Plays the script built on host.script; true when it ran to its end.
     [[nodiscard]] bool play(int max_ticks = 20000) { return host.play(loop(), max_ticks); }
 
     // Script steps.
-    void start() { press_start(state); }
-    void stop() { press_stop(state, port, host, &loop()); }
+    void start() { loop().start(); }
+    void stop() { loop().stop(); }
     // END, remembering how much of the port's log was written by then.
     void end() {
-        loop().request_end();
+        loop().end();
         log_at_end = port.log.size();
     }
     // The instrument sends bytes; the step is done once the loop has taken them all.
-    ScriptedHost& send(std::string bytes) {
-        return host.act([this, bytes] { port.arrive(bytes); }).then([this] {
+    Script& send(std::string bytes) {
+        return host.script.act([this, bytes] { port.arrive(bytes); }).then([this] {
             return port.waiting() == 0;
         });
     }
-    ScriptedHost& start_run() {
-        return host.act([this] { start(); }).then([this] { return phase() == "Initialize..."; });
+    Script& start_run() {
+        return host.script.act([this] { start(); }).then([this] {
+            return phase() == "Initialize...";
+        });
     }
-    [[nodiscard]] const std::string& phase() const { return host.panels[2]; }
+    [[nodiscard]] const std::string& phase() const { return host.panel(StatusPanel::kPhase); }
 
     [[nodiscard]] std::string file_on(LocalTime day) const {
         return read_file(dir.file(data_file_name(day, 0)));
@@ -77,27 +84,10 @@ class LoopFixture {
     ScriptedPort port;
     ScriptedHost host;
     std::size_t kept_limit = KeptRecords::kDefaultLimitBytes;
-    // Runs inside Init_Comm once the port is open: bytes already waiting at START.
-    std::function<void()> after_open;
     int init_calls = 0;
     std::size_t log_at_end = 0;
 
   private:
-    // What Init_Comm does, in short: configure, open, report a failure.
-    void init_comm() {
-        ++init_calls;
-        port.CommPort(state.com_port);
-        port.Settings(state.baud_rate + ",N,8,1");
-        port.InputLen(1);
-        if (const int failure = port.PortOpen(true); failure != 0) {
-            host.message_box("Error : <COM" + std::to_string(state.com_port) + "> " +
-                             std::to_string(failure));
-        }
-        if (after_open) {
-            after_open();
-        }
-    }
-
     std::unique_ptr<AcquisitionLoop> loop_;
 };
 

@@ -10,17 +10,13 @@
 #include <string_view>
 #include <vector>
 
-#include "acquisition/acquisition_loop.h"
-#include "acquisition/buttons.h"
 #include "acquisition/data_files.h"
-#include "acquisition/file_system.h"
 #include "headless/headless_logger.h"
-#include "headless/headless_window.h"
 #include "pty/pty_instrument.h"
 #include "serial/mscomm.h"
-#include "tests/loop/timed_script.h"
 #include "tests/support/aliased_instrument.h"
 #include "tests/support/fixed_clock.h"
+#include "tests/support/script.h"
 #include "tests/support/temp_dir.h"
 
 namespace sorvanta {
@@ -44,21 +40,27 @@ class LoopOverPty : public testing::Test {
 
     bool send(const std::string& bytes) { return instrument.write_all(bytes); }
     [[nodiscard]] std::string day_file() const { return read_file(data.file("20050525.txt")); }
+    [[nodiscard]] const std::string& phase() const { return window.panel(StatusPanel::kPhase); }
+    // Plays the script inside the loop's waits; END once it is done.
+    [[nodiscard]] bool play() {
+        return test::play_in_real_time(
+            script, [this] { session.run(); }, [this] { session.end(); });
+    }
 
     test::AliasedInstrument com1;
     PtyInstrument& instrument = com1.instrument();
     test::TempDir data;
     test::FixedClock clock;
-    HeadlessLogger logger{clock.clock(), posix_file_system(), HeadlessLogger::PortEvents::Unwired};
+    HeadlessLogger logger{{.clock = clock.clock(), .port_events = PortEvents::kUnwired}};
     kvtm37_def& state = logger.state;
-    MSComm& port = logger.port;
+    AcquisitionSession& session = logger.session;
+    MSComm& port = session.port();
     HeadlessWindow& window = logger.window;
-    AcquisitionLoop& loop = logger.loop;
-    test::TimedScript script{loop};
+    test::Script script;
 };
 
 // A step that writes bytes as fast as the line takes them, without blocking the loop's thread.
-test::TimedScript::Step feed(PtyInstrument& instrument, std::string bytes) {
+test::Script::Step feed(PtyInstrument& instrument, std::string bytes) {
     auto sent = std::make_shared<std::size_t>(0);
     return [&instrument, bytes = std::move(bytes), sent] {
         *sent += instrument.write_some(std::string_view(bytes).substr(*sent));
@@ -79,28 +81,28 @@ TEST_F(LoopOverPty, LinesFromTheInstrumentBecomeRecordsInTheDayFile) {
 
     // Waiting in the line before START: thrown away, not counted.
     ASSERT_TRUE(send("old\r\nold\r\nold\r\nOLD\r\n"));
-    script.act([this] { press_start(state); })
-        .then([this] { return window.panel(3) == "Initialize..."; })
+    script.act([this] { session.start(); })
+        .then([this] { return phase() == "Initialize..."; })
         .then(feed(instrument, "s1\r\ns2\r\ns3\r\nFIRST\r\n" + lines))
         .then([&] { return window.display_text().ends_with(last); })
-        .act([this] { press_stop(state, port, window, &loop); })
+        .act([this] { session.stop(); })
         // STOP and START in the same entry: the port opens again and the first record is written.
-        .act([this] { press_start(state); })
-        .then([this] { return window.panel(3) == "Initialize..."; })
+        .act([this] { session.start(); })
+        .then([this] { return phase() == "Initialize..."; })
         .then(feed(instrument, "s1\r\ns2\r\ns3\r\nAGAIN\r\n"))
         .then([this] { return window.display_text() == "AGAIN"; })
-        .act([this] { press_stop(state, port, window, &loop); });
-    ASSERT_TRUE(script.play()) << "stuck at step " << script.step();
+        .act([this] { session.stop(); });
+    ASSERT_TRUE(play()) << "stuck at step " << script.step();
 
     EXPECT_EQ(day_file(), expected + "AGAIN\r\n");
-    EXPECT_EQ(window.panel(1), data.file("20050525.txt"));
-    EXPECT_EQ(window.panel(3), "Stop...");
+    EXPECT_EQ(window.panel(StatusPanel::kPath), data.file("20050525.txt"));
+    EXPECT_EQ(phase(), "Stop...");
     EXPECT_TRUE(window.messages().empty());
     EXPECT_FALSE(port.PortOpen());
     EXPECT_GT(window.ticks(), 0u);
 }
 
-TEST_F(LoopOverPty, LinesArrivingWhileAMessageIsUpWaitInThePortAndNoRecordIsLost) {
+TEST_F(LoopOverPty, NoRecordIsLostWhileAMessageIsUp) {
     const std::string dir = data.file("day");
     const std::string away = data.file("away");
     std::filesystem::create_directory(dir);
@@ -114,15 +116,15 @@ TEST_F(LoopOverPty, LinesArrivingWhileAMessageIsUpWaitInThePortAndNoRecordIsLost
         held.exec();
         std::filesystem::rename(away, dir);
     };
-    script.act([this] { press_start(state); })
-        .then([this] { return window.panel(3) == "Initialize..."; })
+    script.act([this] { session.start(); })
+        .then([this] { return phase() == "Initialize..."; })
         .then(feed(instrument, "s1\r\ns2\r\ns3\r\nFIRST\r\nA\r\n"))
         .then([this] { return window.display_text() == "FIRST\r\nA"; })
         .act([&] { std::filesystem::rename(dir, away); })
         .then(feed(instrument, "B\r\n"))
         .then([this] { return window.display_text().ends_with("D"); })
-        .act([this] { press_stop(state, port, window, &loop); });
-    ASSERT_TRUE(script.play()) << "stuck at step " << script.step();
+        .act([this] { session.stop(); });
+    ASSERT_TRUE(play()) << "stuck at step " << script.step();
 
     EXPECT_EQ(read_file(dir + "/20050525.txt"),
               header_line(may25(10, 0, 0), "Vartu") + "\r\nA\r\nB\r\nC\r\nD\r\n");
@@ -130,21 +132,21 @@ TEST_F(LoopOverPty, LinesArrivingWhileAMessageIsUpWaitInThePortAndNoRecordIsLost
     EXPECT_EQ(window.display_text(), "FIRST\r\nA\r\nB\r\nC\r\nD");
 }
 
-TEST_F(LoopOverPty, PortThatDoesNotExistIsReportedPolledAndStopped) {
+TEST_F(LoopOverPty, PortThatDoesNotExistIsReportedOnce) {
     state.com_port = 200;  // no alias: a device that is not there
     const auto begun = std::make_shared<std::chrono::steady_clock::time_point>();
-    script.act([this] { press_start(state); })
+    script.act([this] { session.start(); })
         .then([this, begun] {
             *begun = std::chrono::steady_clock::now();
-            return window.panel(3) == "Initialize...";
+            return phase() == "Initialize...";
         })
         .then(feed(instrument, "s1\r\ns2\r\ns3\r\nA\r\nB\r\n"))
         .then([begun] {
             return std::chrono::steady_clock::now() - *begun > std::chrono::milliseconds(100);
         })
-        .act([this] { press_stop(state, port, window, &loop); })
-        .then([this] { return window.panel(3) == "Stop..."; });
-    ASSERT_TRUE(script.play()) << "stuck at step " << script.step();
+        .act([this] { session.stop(); })
+        .then([this] { return phase() == "Stop..."; });
+    ASSERT_TRUE(play()) << "stuck at step " << script.step();
 
     EXPECT_EQ(window.messages(), std::vector<std::string>{"Error : <COM200> 2"});
     EXPECT_TRUE(window.display_text().empty());

@@ -13,6 +13,7 @@
 
 #include "acquisition/data_files.h"
 #include "tests/reliability/reliability_fixture.h"
+#include "tests/support/case_name.h"
 
 namespace sorvanta {
 namespace {
@@ -34,9 +35,13 @@ struct FaultCase {
     const char* message;
 };
 
+void PrintTo(const FaultCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class FileFaults : public FileFault, public testing::WithParamInterface<FaultCase> {};
 
-TEST_P(FileFaults, RecordsOfTheSpellAreKeptAndWrittenInOrderOnceWhenItEnds) {
+TEST_P(FileFaults, RecordsOfTheSpellReachTheFileInOrderOnceItEnds) {
     const FaultCase& fault = GetParam();
     const std::string during = test::numbered("L", kFaultFrom);
     const std::string after = test::numbered("L", kFaultTo);
@@ -71,9 +76,9 @@ TEST_P(FileFaults, RecordsOfTheSpellAreKeptAndWrittenInOrderOnceWhenItEnds) {
 
     EXPECT_EQ(window.messages(),
               std::vector<std::string>(kFaultTo - kFaultFrom, std::string(fault.message)));
-    EXPECT_TRUE(loop.kept().empty());
-    EXPECT_EQ(loop.kept().dropped(), 0u);
-    EXPECT_EQ(window.panel(3), "Stop...");
+    EXPECT_TRUE(session.kept().empty());
+    EXPECT_EQ(session.kept().dropped(), 0u);
+    EXPECT_EQ(phase(), "Stop...");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -101,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
                 };
             },
             [](FileFault& f) { f.files.refuse_open = nullptr; }, "Unable to open data file1.  13"}),
-    [](const testing::TestParamInfo<FaultCase>& row) { return std::string(row.param.name); });
+    test::case_name<FaultCase>);
 
 // The day changes while the disk is full: the new day's file cannot get its header then, and
 // must not be left without one once there is space again.

@@ -28,8 +28,6 @@
 #include <string>
 #include <string_view>
 
-#include "acquisition/buttons.h"
-#include "acquisition/local_clock.h"
 #include "headless/headless_logger.h"
 #include "serial/port_names.h"
 
@@ -65,7 +63,7 @@ int main(int argc, char** argv) {
                      static_cast<int>(com_port));
         return 2;
     }
-    HeadlessLogger logger(system_local_time);
+    HeadlessLogger logger;
     logger.state.com_port = com_port;
     logger.state.save_path = argv[2];
     HeadlessWindow& window = logger.window;
@@ -74,8 +72,8 @@ int main(int argc, char** argv) {
     std::string phase;
     QTimer phase_watch;
     QObject::connect(&phase_watch, &QTimer::timeout, [&] {
-        if (window.panel(3) != phase) {
-            phase = window.panel(3);
+        if (window.panel(StatusPanel::kPhase) != phase) {
+            phase = window.panel(StatusPanel::kPhase);
             say("phase", phase);
         }
     });
@@ -87,11 +85,11 @@ int main(int argc, char** argv) {
         const ssize_t n = ::read(STDIN_FILENO, chunk, sizeof chunk);
         if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) {
             input.setEnabled(false);
-            logger.loop.request_end();
+            logger.session.end();
         }
     });
 
-    press_start(logger.state);
-    logger.loop.run();
+    logger.session.start();
+    logger.session.run();
     return 0;
 }

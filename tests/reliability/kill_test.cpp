@@ -1,15 +1,11 @@
 // The logger killed with SIGKILL in the middle of a burst: every record it completed is in the
 // day's file whole, none half-written, and a logger started again appends after the last one.
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
+
+#include <QProcess>
 
 #include <atomic>
 #include <chrono>
@@ -26,8 +22,6 @@
 #include "tests/support/aliased_instrument.h"
 #include "tests/support/temp_dir.h"
 
-extern char** environ;
-
 namespace sorvanta {
 namespace {
 
@@ -40,38 +34,15 @@ constexpr auto kDeadline = std::chrono::seconds(20);
 class Logger {
   public:
     explicit Logger(const std::string& data_dir) {
-        int in[2];
-        int out[2];
-        if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) {
-            ADD_FAILURE() << "pipe2 failed";
-            return;
+        process_.setProgram(QStringLiteral(SORVANTA_HEADLESS_LOGGER));
+        process_.setArguments({QStringLiteral("1"), QString::fromStdString(data_dir)});
+        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process_.start();
+        if (!process_.waitForStarted()) {
+            ADD_FAILURE() << "cannot start " << SORVANTA_HEADLESS_LOGGER;
         }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        const std::string program = SORVANTA_HEADLESS_LOGGER;
-        std::vector<std::string> args = {program, "1", data_dir};
-        std::vector<char*> argv;
-        for (std::string& arg : args) {
-            argv.push_back(arg.data());
-        }
-        argv.push_back(nullptr);
-        if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) {
-            ADD_FAILURE() << "cannot start " << program;
-            pid_ = -1;
-        }
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(in[0]);
-        ::close(out[1]);
-        stdin_ = in[1];
-        stdout_ = out[0];
     }
-    ~Logger() {
-        kill();
-        ::close(stdin_);
-        ::close(stdout_);
-    }
+    ~Logger() { kill(); }
     Logger(const Logger&) = delete;
     Logger& operator=(const Logger&) = delete;
 
@@ -81,16 +52,10 @@ class Logger {
         while (output_.find(line + "\n") == std::string::npos) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                 deadline - steady_clock::now());
-            pollfd p{stdout_, POLLIN, 0};
-            if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0) {
+            if (left.count() <= 0 || !process_.waitForReadyRead(static_cast<int>(left.count()))) {
                 return false;
             }
-            char chunk[512];
-            const ssize_t n = ::read(stdout_, chunk, sizeof chunk);
-            if (n <= 0) {
-                return false;
-            }
-            output_.append(chunk, static_cast<std::size_t>(n));
+            output_ += process_.readAllStandardOutput().toStdString();
         }
         return true;
     }
@@ -98,20 +63,15 @@ class Logger {
 
     // SIGKILL; true when that is what ended it.
     bool kill() {
-        if (pid_ < 0) {
+        if (process_.state() == QProcess::NotRunning) {
             return false;
         }
-        ::kill(pid_, SIGKILL);
-        int status = 0;
-        const bool reaped = ::waitpid(pid_, &status, 0) == pid_;
-        pid_ = -1;
-        return reaped && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+        process_.kill();
+        return process_.waitForFinished() && process_.exitStatus() == QProcess::CrashExit;
     }
 
   private:
-    pid_t pid_ = -1;
-    int stdin_ = -1;
-    int stdout_ = -1;
+    QProcess process_;
     std::string output_;
 };
 
@@ -151,7 +111,7 @@ class KilledLogger : public testing::Test {
     test::TempDir data;
 };
 
-TEST_F(KilledLogger, EveryRecordCompletedBeforeTheKillIsWholeAndAStartAgainAppendsAfterIt) {
+TEST_F(KilledLogger, RecordsSurviveTheKillWholeForTheNextStart) {
     constexpr int kBeforeKill = 3000;        // records in the file when the kill comes
     constexpr std::size_t kRecordBytes = 9;  // "L000001\r\n"
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/reliability/reliability_fixture.h"
+#include "tests/support/case_name.h"
 
 namespace sorvanta {
 namespace {
@@ -21,7 +22,7 @@ std::vector<std::string> stamped(const std::string& stamp, std::vector<std::stri
     return records;
 }
 
-TEST_F(LineFault, HangUpMidLineKeepsEveryFinishedLineDropsTheHalfOneAndANewInstrumentIsReceived) {
+TEST_F(LineFault, HangUpMidLineKeepsEveryFinishedLine) {
     state.flg_datetime = kTrue;
     // Synchronisation takes the first line ends one byte a tick, and no more than these.
     constexpr std::size_t kSyncBytes = std::string_view("s1\r\ns2\r\ns3\r\n").size();
@@ -37,7 +38,7 @@ TEST_F(LineFault, HangUpMidLineKeepsEveryFinishedLineDropsTheHalfOneAndANewInstr
         // pieces; what it has not passed on when the line goes, it discards.)
         .then([&] {
             held_at_hang_up = port.InBufferCount();
-            return window.panel(3) == "Initialize..." &&
+            return phase() == "Initialize..." &&
                    held_at_hang_up >= static_cast<int>(sent.size() - kSyncBytes);
         })
         .act([this] { instrument().hang_up(); })
@@ -63,7 +64,7 @@ TEST_F(LineFault, HangUpMidLineKeepsEveryFinishedLineDropsTheHalfOneAndANewInstr
 
     EXPECT_EQ(window.beeps(), 1);  // the disconnection, reported once
     EXPECT_TRUE(window.messages().empty());
-    EXPECT_TRUE(loop.kept().empty());
+    EXPECT_TRUE(session.kept().empty());
     EXPECT_FALSE(port.PortOpen());
 }
 
@@ -71,6 +72,10 @@ struct RandomCase {
     const char* name;
     bool line_ends;  // CR bytes among the random ones
 };
+
+void PrintTo(const RandomCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class RandomBytes : public LineFault, public testing::WithParamInterface<RandomCase> {};
 
@@ -113,9 +118,7 @@ TEST_P(RandomBytes, MegabyteAtFullSpeedGivesExactlyTheRecordsOfItsLines) {
 INSTANTIATE_TEST_SUITE_P(Noise, RandomBytes,
                          testing::Values(RandomCase{"WithLineEnds", true},
                                          RandomCase{"WithoutLineEnds", false}),
-                         [](const testing::TestParamInfo<RandomCase>& row) {
-                             return std::string(row.param.name);
-                         });
+                         test::case_name<RandomCase>);
 
 }  // namespace
 }  // namespace sorvanta

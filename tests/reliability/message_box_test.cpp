@@ -6,6 +6,8 @@
 
 #include <fcntl.h>
 
+#include <QTest>
+
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -22,6 +24,7 @@
 namespace sorvanta {
 namespace {
 
+constexpr int kPatienceMs = 10000;
 constexpr std::string_view kRefusedMessage = "Unable to open data file1.  13";
 
 class HeldMessageBox : public test::ReliabilityTest {
@@ -45,7 +48,7 @@ class HeldMessageBox : public test::ReliabilityTest {
     }
 };
 
-TEST_F(HeldMessageBox, LosesNothingWhileTheKernelAndThe8192ByteReceiveBufferHoldTheLine) {
+TEST_F(HeldMessageBox, LosesNothingWhileTheBuffersHoldTheLine) {
     // More than the component's buffer, less than it and the kernel's 4 KiB line buffer hold.
     constexpr int kHeldLines = 1300;  // 9 bytes each
     constexpr int kLast = 11 + kHeldLines;
@@ -57,13 +60,15 @@ TEST_F(HeldMessageBox, LosesNothingWhileTheKernelAndThe8192ByteReceiveBufferHold
             EXPECT_TRUE(instrument().write_all(test::numbered_lines("L", 12, kLast)));
             sent = true;
         });
-        EXPECT_TRUE(test::process_events_until([&] {
-            in_buffer = port.InBufferCount();
-            in_kernel = instrument().unread_by_program();
-            return sent.load() && in_buffer == static_cast<int>(MSComm::kInBufferSize) &&
-                   in_kernel > 0;
-        })) << "in the buffer: "
-            << in_buffer << ", in the kernel: " << in_kernel;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                in_buffer = port.InBufferCount();
+                in_kernel = instrument().unread_by_program();
+                return sent.load() && in_buffer == static_cast<int>(MSComm::kInBufferSize) &&
+                       in_kernel > 0;
+            },
+            kPatienceMs))
+            << "in the buffer: " << in_buffer << ", in the kernel: " << in_kernel;
     };
     up_to_the_box();
     until_shown_last(test::numbered("L", kLast)).act([this] { stop(); });
@@ -76,11 +81,10 @@ TEST_F(HeldMessageBox, LosesNothingWhileTheKernelAndThe8192ByteReceiveBufferHold
     EXPECT_EQ(test::first_difference(test::numbered_records("L", 1, kLast), on_disk.records), "");
     EXPECT_EQ(window.messages(), std::vector<std::string>{std::string(kRefusedMessage)});
     EXPECT_EQ(window.label(), ".");
-    EXPECT_TRUE(loop.kept().empty());
+    EXPECT_TRUE(session.kept().empty());
 }
 
-TEST_F(HeldMessageBox,
-       PastWhatTheLineHoldsLosesTheBytesItRefusedAndTheLabelReportsReceiveBufferOverflow) {
+TEST_F(HeldMessageBox, PastWhatTheLineHoldsTheLabelReportsTheOverflow) {
     // The instrument counts what the line refuses where a serial line's kernel would.
     std::atomic<std::uint32_t> refused{0};
     port.set_line_counter_source([&](int) -> std::optional<LineCounters> {
@@ -109,10 +113,12 @@ TEST_F(HeldMessageBox,
                 }
             }
         });
-        EXPECT_TRUE(test::process_events_until([&] {
-            return refused.load() >= 1000 &&
-                   window.label() == "Com1 : Receive buffer overflow detected";
-        }));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return refused.load() >= 1000 &&
+                       window.label() == "Com1 : Receive buffer overflow detected";
+            },
+            kPatienceMs));
         label_while_held = window.label();
         release = true;
         sender.join();
@@ -141,7 +147,7 @@ TEST_F(HeldMessageBox,
     EXPECT_EQ(on_disk.problem, "");
     EXPECT_EQ(test::first_difference(expected.written, on_disk.records), "");
     EXPECT_EQ(window.messages(), std::vector<std::string>{std::string(kRefusedMessage)});
-    EXPECT_TRUE(loop.kept().empty());
+    EXPECT_TRUE(session.kept().empty());
 }
 
 }  // namespace

@@ -2,10 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QEventLoop>
-#include <QTimer>
-
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -13,17 +9,14 @@
 #include <string>
 #include <thread>
 
-#include "acquisition/acquisition_loop.h"
-#include "acquisition/buttons.h"
 #include "headless/headless_logger.h"
-#include "headless/headless_window.h"
 #include "pty/pty_instrument.h"
 #include "serial/mscomm.h"
-#include "tests/loop/timed_script.h"
 #include "tests/reliability/line_model.h"
 #include "tests/support/aliased_instrument.h"
 #include "tests/support/faulty_file_system.h"
 #include "tests/support/fixed_clock.h"
+#include "tests/support/script.h"
 #include "tests/support/temp_dir.h"
 
 namespace sorvanta::test {
@@ -61,7 +54,7 @@ class ReliabilityTest : public testing::Test {
     [[nodiscard]] PtyInstrument& instrument() { return com1.instrument(); }
 
     // Script steps, in the order the loop meets them.
-    ReliabilityTest& then(TimedScript::Step step) {
+    ReliabilityTest& then(Script::Step step) {
         script.then(std::move(step));
         return *this;
     }
@@ -69,11 +62,12 @@ class ReliabilityTest : public testing::Test {
         script.act(std::move(action));
         return *this;
     }
-    void start() { press_start(state); }
-    void stop() { press_stop(state, port, window, &loop); }
+    void start() { session.start(); }
+    void stop() { session.stop(); }
+    [[nodiscard]] const std::string& phase() const { return window.panel(StatusPanel::kPhase); }
     // START, done once the run has opened the port and discarded what was waiting.
     ReliabilityTest& start_run() {
-        return act([this] { start(); }).then([this] { return window.panel(3) == "Initialize..."; });
+        return act([this] { start(); }).then([this] { return phase() == "Initialize..."; });
     }
     // Writes bytes as fast as the line takes them, without holding up the loop's thread.
     ReliabilityTest& feed(std::string bytes) {
@@ -87,8 +81,12 @@ class ReliabilityTest : public testing::Test {
         return then(
             [this, record = std::move(record)] { return window.display_text().ends_with(record); });
     }
-    // Plays the steps; false when they did not all run before the deadline.
-    [[nodiscard]] bool play() { return script.play(); }
+    // Plays the steps inside the loop's waits, then ends; false when they did not all run
+    // before the deadline.
+    [[nodiscard]] bool play() {
+        return play_in_real_time(
+            script, [this] { session.run(); }, [this] { session.end(); });
+    }
 
     [[nodiscard]] FilesOnDisk disk() const { return files_on_disk(data.path()); }
     [[nodiscard]] std::string day_file() const { return data.file("20050525.txt"); }
@@ -97,29 +95,12 @@ class ReliabilityTest : public testing::Test {
     TempDir data;
     FixedClock clock;
     FaultyFileSystem files;
-    HeadlessLogger logger{clock.clock(), files};
+    HeadlessLogger logger{{.clock = clock.clock(), .files = &files}};
     kvtm37_def& state = logger.state;
-    MSComm& port = logger.port;
+    AcquisitionSession& session = logger.session;
+    MSComm& port = session.port();
     HeadlessWindow& window = logger.window;
-    AcquisitionLoop& loop = logger.loop;
-    TimedScript script{loop};
+    Script script;
 };
-
-// Processes events, sleeping until one comes (a 5 ms timer keeps it from oversleeping), until
-// `done` holds or `timeout` has passed; returns whether it holds. For hooks that hold the
-// program inside a message box.
-inline bool process_events_until(const std::function<bool()>& done,
-                                 std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    QTimer wake;
-    wake.start(std::chrono::milliseconds(5));
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= deadline) {
-            return done();
-        }
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return true;
-}
 
 }  // namespace sorvanta::test

@@ -8,6 +8,8 @@
 
 #include "serial/line_termios.h"
 #include "tests/serial/port_fixture.h"
+#include "tests/support/case_name.h"
+#include "tests/support/null_port.h"
 #include "tests/support/recording_window.h"
 
 namespace sorvanta::test {
@@ -29,7 +31,7 @@ void PrintTo(const SetUpCase& c, std::ostream* os) {
 
 class InitComm : public PortFixture, public ::testing::WithParamInterface<SetUpCase> {};
 
-TEST_P(InitComm, ConfiguresOpensAndReportsTheLastFailureOnce) {
+TEST_P(InitComm, ReportsTheLastFailureOfTheSetUpOnce) {
     const SetUpCase& c = GetParam();
     kvtm37_def state;
     state.com_port = c.com_port;
@@ -63,8 +65,7 @@ const SetUpCase kSetUpCases[] = {
     {"Busy", 1, "9600", true, {"Error : <COM1> 16"}, false},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, InitComm, ::testing::ValuesIn(kSetUpCases),
-                         [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, InitComm, ::testing::ValuesIn(kSetUpCases), case_name<SetUpCase>);
 
 TEST_F(PortFixture, InitCommSetsTheChosenSpeedOnTheLine) {
     kvtm37_def state;
@@ -80,7 +81,7 @@ TEST_F(PortFixture, InitCommSetsTheChosenSpeedOnTheLine) {
 }
 
 // The order of the steps and their values, seen from the component's side.
-class StepLog : public CommControl {
+class StepLog : public NullPort {
   public:
     explicit StepLog(int fail_with) : fail_(fail_with) {}
     int CommPort(std::int16_t port) override { return log("CommPort " + std::to_string(port)); }
@@ -93,11 +94,6 @@ class StepLog : public CommControl {
     int SThreshold(int n) override { return log("SThreshold " + std::to_string(n)); }
     int PortOpen(bool open) override { return log(std::string("PortOpen ") + (open ? "1" : "0")); }
     [[nodiscard]] bool PortOpen() const override { return false; }
-    [[nodiscard]] int InBufferCount() override { return 0; }
-    int InBufferCount(int) override { return 0; }
-    [[nodiscard]] std::string Input() override { return {}; }
-    int Output(std::string_view) override { return 0; }
-    [[nodiscard]] int CommEvent() const override { return 0; }
 
     std::vector<std::string> steps;
 

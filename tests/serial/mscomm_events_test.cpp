@@ -1,15 +1,17 @@
 // Port events over a real pseudo-terminal: hang-up, line errors, notifications, sending.
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include <algorithm>
 #include <string>
 
 #include "acquisition/kvtm37_def.h"
 #include "serial/port_events.h"
 #include "serial/port_names.h"
-#include "tests/serial/event_wait.h"
 #include "tests/serial/port_fixture.h"
 #include "tests/support/recording_window.h"
+#include "tests/support/waiting.h"
 
 namespace sorvanta::test {
 namespace {
@@ -21,17 +23,18 @@ bool has(const std::vector<int>& events, int code) {
 }
 
 // The instrument hangs up in the middle of a line.
-TEST_F(Events, HangUpIsOneDisconnectionAndNoBusyLoop) {
+TEST_F(Events, HangUpIsReportedOnceWithoutSpinning) {
     open();
     ASSERT_TRUE(instrument.write_all("ST,+00"));
-    ASSERT_TRUE(wait_until([&] { return port.InBufferCount() == 6; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return port.InBufferCount() == 6; }, kPatienceMs));
     instrument.hang_up();
 
-    ASSERT_TRUE(wait_until([&] { return has(events, comm_event::kEvDisconnect); }));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return has(events, comm_event::kEvDisconnect); }, kPatienceMs));
     EXPECT_FALSE(port.PortOpen());
 
     const double cpu_before = process_cpu_seconds();
-    run_events_for(std::chrono::seconds(1));
+    QTest::qWait(1000);
     EXPECT_LT(process_cpu_seconds() - cpu_before, 0.15);
     EXPECT_EQ(count_of(comm_event::kEvDisconnect), 1);
 
@@ -41,7 +44,7 @@ TEST_F(Events, HangUpIsOneDisconnectionAndNoBusyLoop) {
     EXPECT_EQ(port.Input(), "ST,+00");
     EXPECT_EQ(port.InBufferCount(), 0);
     EXPECT_EQ(port.Output("x"), 5);
-    run_events_for(std::chrono::milliseconds(200));
+    QTest::qWait(200);
     EXPECT_EQ(count_of(comm_event::kEvDisconnect), 1);
 }
 
@@ -52,9 +55,10 @@ TEST_F(Events, HangUpFoundByPollingIsReportedOnce) {
     EXPECT_EQ(port.InBufferCount(), 0);
     EXPECT_FALSE(port.PortOpen());
     EXPECT_TRUE(events.empty());
-    ASSERT_TRUE(wait_until([&] { return has(events, comm_event::kEvDisconnect); }));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return has(events, comm_event::kEvDisconnect); }, kPatienceMs));
     EXPECT_EQ(port.InBufferCount(), 0);
-    run_events_for(std::chrono::milliseconds(300));
+    QTest::qWait(300);
     EXPECT_EQ(count_of(comm_event::kEvDisconnect), 1);
 }
 
@@ -62,7 +66,8 @@ TEST_F(Events, HangUpFoundByPollingIsReportedOnce) {
 TEST_F(Events, PortOpensAgainAfterHangUp) {
     open();
     instrument.hang_up();
-    ASSERT_TRUE(wait_until([&] { return has(events, comm_event::kEvDisconnect); }));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return has(events, comm_event::kEvDisconnect); }, kPatienceMs));
     ASSERT_EQ(port.PortOpen(false), 0);
     instrument.remove_alias();
 
@@ -72,16 +77,18 @@ TEST_F(Events, PortOpensAgainAfterHangUp) {
     ASSERT_TRUE(replugged.write_all("back"));
     ASSERT_EQ(port.InputLen(0), 0);
     std::string received;
-    ASSERT_TRUE(wait_until([&] {
-        received += port.Input();
-        return received.size() >= 4;
-    }));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            received += port.Input();
+            return received.size() >= 4;
+        },
+        kPatienceMs));
     EXPECT_EQ(received, "back");
 }
 
 // Line errors come from the kernel's counters; a pseudo-terminal has none, so the test
 // stands in for them. Each rise reaches the label through the port-event handler.
-TEST_F(Events, CounterRisesRaiseTheirCodesAndLabelTexts) {
+TEST_F(Events, EachCounterRiseIsReportedInTheLabel) {
     LineCounters counters;
     port.set_line_counter_source([&counters](int) { return counters; });
     kvtm37_def state;
@@ -109,7 +116,7 @@ TEST_F(Events, CounterRisesRaiseTheirCodesAndLabelTexts) {
         SCOPED_TRACE(c.code);
         events.clear();
         counters.*c.counter += 3;
-        ASSERT_TRUE(wait_until([&] { return !events.empty(); }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !events.empty(); }, kPatienceMs));
         EXPECT_EQ(events, std::vector<int>{c.code});
         EXPECT_EQ(window.label, c.label);
         EXPECT_EQ(window.beeps, ++beeps);
@@ -119,12 +126,12 @@ TEST_F(Events, CounterRisesRaiseTheirCodesAndLabelTexts) {
     state.com_port = 7;
     events.clear();
     ++counters.frame;
-    ASSERT_TRUE(wait_until([&] { return !events.empty(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !events.empty(); }, kPatienceMs));
     EXPECT_EQ(window.label, "Com7 : Framing error detected");
 
     // Counters standing still raise nothing.
     events.clear();
-    run_events_for(std::chrono::milliseconds(500));
+    QTest::qWait(500);
     EXPECT_TRUE(events.empty());
 }
 
@@ -138,7 +145,7 @@ TEST_F(Events, ReceiveNotificationChangesNothingOnTheLabel) {
     ASSERT_EQ(port.RThreshold(1), 0);
     open();
     ASSERT_TRUE(instrument.write_all("12.5 g\r\n"));
-    ASSERT_TRUE(wait_until([&] { return has(events, comm_event::kEvReceive); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return has(events, comm_event::kEvReceive); }, kPatienceMs));
     EXPECT_EQ(window.label, ".");
     EXPECT_EQ(window.beeps, 0);
     EXPECT_EQ(port.InBufferCount(), 8);  // the notification took nothing away
@@ -147,8 +154,8 @@ TEST_F(Events, ReceiveNotificationChangesNothingOnTheLabel) {
 TEST_F(Events, NoReceiveNotificationWithoutThreshold) {
     open();
     ASSERT_TRUE(instrument.write_all("abc"));
-    ASSERT_TRUE(wait_until([&] { return port.InBufferCount() == 3; }));
-    run_events_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return port.InBufferCount() == 3; }, kPatienceMs));
+    QTest::qWait(200);
     EXPECT_FALSE(has(events, comm_event::kEvReceive));
 }
 
@@ -163,10 +170,10 @@ TEST_F(Events, OutputSendsTextUnchanged) {
     EXPECT_EQ(instrument.read_at_least(256, std::chrono::seconds(20)), text);
 }
 
-TEST_F(Events, TextThatDoesNotFitRaises1010AndIsNotSentInPart) {
+TEST_F(Events, TextThatDoesNotFitIsRefusedWith1010) {
     open();
     EXPECT_NE(port.Output(std::string(MSComm::kOutBufferSize + 1, 'a')), 0);
-    ASSERT_TRUE(wait_until([&] { return has(events, comm_event::kTxFull); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return has(events, comm_event::kTxFull); }, kPatienceMs));
     ASSERT_EQ(port.Output("Z"), 0);
     // The first byte to reach the instrument is the marker sent after the refused text.
     EXPECT_EQ(instrument.read_at_least(1, std::chrono::seconds(20)), "Z");
@@ -177,14 +184,14 @@ TEST_F(Events, SendNotificationWhenTheSendBufferDrains) {
     ASSERT_EQ(port.SThreshold(1), 0);
     open();
     ASSERT_EQ(port.Output("ping"), 0);
-    ASSERT_TRUE(wait_until([&] { return has(events, comm_event::kEvSend); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return has(events, comm_event::kEvSend); }, kPatienceMs));
     EXPECT_EQ(instrument.read_at_least(4, std::chrono::seconds(20)), "ping");
 }
 
 TEST_F(Events, IdleOpenPortUsesAlmostNoCpu) {
     open();
     const double cpu_before = process_cpu_seconds();
-    run_events_for(std::chrono::seconds(1));
+    QTest::qWait(1000);
     EXPECT_LT(process_cpu_seconds() - cpu_before, 0.15);
 }
 

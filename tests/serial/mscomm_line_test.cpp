@@ -1,16 +1,18 @@
 // Opening the line: its settings, exclusivity and failure numbers.
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
+#include <QTest>
 
 #include <cstdint>
 #include <string>
 
 #include "serial/line_termios.h"
 #include "serial/port_names.h"
-#include "tests/serial/event_wait.h"
 #include "tests/serial/port_fixture.h"
+#include "tests/support/waiting.h"
 
 namespace sorvanta::test {
 namespace {
@@ -81,7 +83,7 @@ TEST_F(Line, ClosingRestoresTheLineAsItWas) {
     EXPECT_EQ(cfgetospeed(&after), static_cast<speed_t>(B4800));
 }
 
-TEST_F(Line, InvalidSettingsFailWith22AndChangeNothing) {
+TEST_F(Line, InvalidSettingsFailWith22) {
     ASSERT_EQ(port.Settings("4800,N,8,1"), 0);
     for (const char* text : {"abc,N,8,1", ",N,8,1", "96OO,N,8,1", "0,N,8,1", "-9600,N,8,1", "9600",
                              "9600,N,8", "9600,N,8,1,", "9600,X,8,1", "9600,N,9,1", "9600,N,8,3",
@@ -123,7 +125,7 @@ TEST_F(Line, PortWithoutPermissionFailsWith13) {
     EXPECT_EQ(port.PortOpen(true), 13);
 }
 
-TEST_F(Line, PortOpenTwiceFailsWith16AndTheFirstKeepsIt) {
+TEST_F(Line, SecondOpenFailsWith16) {
     open();
     MSComm second;
     ASSERT_EQ(second.CommPort(1), 0);
@@ -133,10 +135,12 @@ TEST_F(Line, PortOpenTwiceFailsWith16AndTheFirstKeepsIt) {
     ASSERT_TRUE(instrument.write_all("still mine"));
     ASSERT_EQ(port.InputLen(0), 0);
     std::string received;
-    ASSERT_TRUE(wait_until([&] {
-        received += port.Input();
-        return received.size() >= 10;
-    }));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            received += port.Input();
+            return received.size() >= 10;
+        },
+        kPatienceMs));
     EXPECT_EQ(received, "still mine");
 }
 
@@ -148,7 +152,7 @@ TEST_F(Line, PortNumberCannotChangeWhileOpen) {
 }
 
 // A pseudo-terminal has no modem-control lines; raising DTR and RTS on it is no failure.
-TEST_F(Line, DtrAndRtsOnALineWithoutModemLines) {
+TEST_F(Line, MissingModemLinesAreNoFailure) {
     ASSERT_EQ(port.DTREnable(true), 0);
     ASSERT_EQ(port.RTSEnable(true), 0);
     open();

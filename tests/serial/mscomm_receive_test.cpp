@@ -1,10 +1,12 @@
 // Receiving through the component over a real pseudo-terminal.
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include <string>
 
-#include "tests/serial/event_wait.h"
 #include "tests/serial/port_fixture.h"
+#include "tests/support/waiting.h"
 
 namespace sorvanta::test {
 namespace {
@@ -23,7 +25,7 @@ TEST_F(Receive, EveryByteValueArrivesUnchangedOnePerInput) {
     open();
     ASSERT_EQ(port.InputLen(1), 0);
     ASSERT_TRUE(instrument.write_all(all_byte_values()));
-    ASSERT_TRUE(wait_until([&] { return port.InBufferCount() == 256; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return port.InBufferCount() == 256; }, kPatienceMs));
     for (int i = 0; i < 256; ++i) {
         const std::string one = port.Input();
         ASSERT_EQ(one.size(), 1U) << "byte " << i;
@@ -33,10 +35,10 @@ TEST_F(Receive, EveryByteValueArrivesUnchangedOnePerInput) {
     EXPECT_EQ(port.Input(), "");
 }
 
-TEST_F(Receive, InputHandsOutAtMostInputLenAndZeroMeansAll) {
+TEST_F(Receive, InputHandsOutAtMostInputLen) {
     open();
     ASSERT_TRUE(instrument.write_all("ABCDEFG"));
-    ASSERT_TRUE(wait_until([&] { return port.InBufferCount() == 7; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return port.InBufferCount() == 7; }, kPatienceMs));
     ASSERT_EQ(port.InputLen(3), 0);
     EXPECT_EQ(port.Input(), "ABC");
     EXPECT_EQ(port.InBufferCount(), 4);
@@ -58,37 +60,42 @@ TEST_F(Receive, FullBufferKeepsTheRestInTheKernel) {
     const auto write_more = [&] {
         written += instrument.write_some(std::string_view(sent).substr(written));
     };
-    ASSERT_TRUE(wait_until([&] {
-        write_more();
-        return port.InBufferCount() == 8192 && instrument.unread_by_program() > 0;
-    }));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            write_more();
+            return port.InBufferCount() == 8192 && instrument.unread_by_program() > 0;
+        },
+        kPatienceMs));
 
     const double cpu_before = process_cpu_seconds();
-    run_events_for(std::chrono::milliseconds(500));
+    QTest::qWait(500);
     EXPECT_LT(process_cpu_seconds() - cpu_before, 0.15);
     EXPECT_EQ(port.InBufferCount(), 8192);
 
     ASSERT_EQ(port.InputLen(0), 0);
     std::string received;
-    ASSERT_TRUE(wait_until([&] {
-        write_more();
-        received += port.Input();
-        return received.size() >= sent.size();
-    }));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            write_more();
+            received += port.Input();
+            return received.size() >= sent.size();
+        },
+        kPatienceMs));
     EXPECT_TRUE(received == sent) << "the stream differs from what was sent";
 }
 
 // Setting the count to 0 empties our buffer and what the kernel still holds.
-TEST_F(Receive, InBufferCountZeroDiscardsBufferAndKernel) {
+TEST_F(Receive, InBufferCountZeroDiscardsEverythingWaiting) {
     open();
     ASSERT_TRUE(instrument.write_all(std::string(10000, 'x')));
-    ASSERT_TRUE(wait_until(
-        [&] { return port.InBufferCount() == 8192 && instrument.unread_by_program() > 0; }));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return port.InBufferCount() == 8192 && instrument.unread_by_program() > 0; },
+        kPatienceMs));
     ASSERT_EQ(port.InBufferCount(0), 0);
     EXPECT_EQ(port.InBufferCount(), 0);
 
     ASSERT_TRUE(instrument.write_all("Z"));
-    ASSERT_TRUE(wait_until([&] { return port.InBufferCount() > 0; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return port.InBufferCount() > 0; }, kPatienceMs));
     ASSERT_EQ(port.InputLen(0), 0);
     EXPECT_EQ(port.Input(), "Z");
     EXPECT_EQ(port.InBufferCount(5), 22);
@@ -126,7 +133,7 @@ TEST_F(Receive, ClosedPortHasNothingWaiting) {
     EXPECT_EQ(port.Input(), "");
     open();
     ASSERT_TRUE(instrument.write_all("abc"));
-    ASSERT_TRUE(wait_until([&] { return port.InBufferCount() == 3; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return port.InBufferCount() == 3; }, kPatienceMs));
     ASSERT_EQ(port.PortOpen(false), 0);
     EXPECT_FALSE(port.PortOpen());
     EXPECT_EQ(port.InBufferCount(), 0);
@@ -140,10 +147,12 @@ TEST_F(Receive, ReopensAfterClose) {
     ASSERT_EQ(port.InputLen(0), 0);
     ASSERT_TRUE(instrument.write_all("again"));
     std::string received;
-    ASSERT_TRUE(wait_until([&] {
-        received += port.Input();
-        return received.size() >= 5;
-    }));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            received += port.Input();
+            return received.size() >= 5;
+        },
+        kPatienceMs));
     EXPECT_EQ(received, "again");
 }
 

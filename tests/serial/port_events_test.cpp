@@ -4,28 +4,15 @@
 
 #include <string>
 
+#include "tests/support/null_port.h"
 #include "tests/support/recording_window.h"
 
 namespace sorvanta::test {
 namespace {
 
 // Only CommEvent matters to the handler; the rest of the component is never touched.
-class EventOnly : public CommControl {
+class EventOnly : public NullPort {
   public:
-    int CommPort(std::int16_t) override { return 0; }
-    [[nodiscard]] std::int16_t CommPort() const override { return 0; }
-    int Settings(std::string_view) override { return 0; }
-    int InputLen(int) override { return 0; }
-    int DTREnable(bool) override { return 0; }
-    int RTSEnable(bool) override { return 0; }
-    int RThreshold(int) override { return 0; }
-    int SThreshold(int) override { return 0; }
-    int PortOpen(bool) override { return 0; }
-    [[nodiscard]] bool PortOpen() const override { return false; }
-    [[nodiscard]] int InBufferCount() override { return 0; }
-    int InBufferCount(int) override { return 0; }
-    [[nodiscard]] std::string Input() override { return {}; }
-    int Output(std::string_view) override { return 0; }
     [[nodiscard]] int CommEvent() const override { return code; }
 
     int code = 0;

@@ -2,29 +2,45 @@
 
 namespace sorvanta::test {
 
-void RecordingWindow::set_status_panel(int panel, const std::string& text) {
-    if (panel >= 1 && panel <= 4) {
-        panels[panel - 1] = text;
+namespace {
+std::size_t index_of(StatusPanel panel) {
+    return static_cast<std::size_t>(panel) - static_cast<std::size_t>(StatusPanel::kPath);
+}
+}  // namespace
+
+void RecordingWindow::set_status_panel(StatusPanel panel, std::string_view text) {
+    if (panel == StatusPanel::kClock) {
+        return;
     }
-    if (panel == 1) {
-        panel1_history.push_back(text);
+    panels[index_of(panel)] = text;
+    if (panel == StatusPanel::kPath) {
+        path_panel_history.emplace_back(text);
     }
 }
 
-void RecordingWindow::set_label_caption(const std::string& text) {
-    label = text;
+const std::string& RecordingWindow::panel(StatusPanel panel) const {
+    return panels[index_of(panel)];
 }
 
-void RecordingWindow::message_box(const std::string& text) {
-    messages.push_back(text);
+void RecordingWindow::message_box(std::string_view text) {
+    const std::string shown(text);
+    messages.push_back(shown);
     if (on_message) {
-        on_message(text);
+        on_message(shown);
     }
 }
 
-void RecordingWindow::start_timer(std::chrono::milliseconds interval) {
+void RecordingWindow::start_timer(std::chrono::milliseconds interval,
+                                  std::function<void()> on_tick) {
     timer_interval = interval;
     timer_started = true;
+    on_tick_ = std::move(on_tick);
+}
+
+void RecordingWindow::tick() {
+    if (timer_started && on_tick_) {
+        on_tick_();
+    }
 }
 
 void RecordingWindow::process_events(bool wait_for_more) {

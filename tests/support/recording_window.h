@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -12,17 +14,22 @@ namespace sorvanta::test {
 // (as if OK was pressed); on_message and on_process_events let a test act at those points.
 class RecordingWindow : public WindowOps {
   public:
-    void set_status_panel(int panel, const std::string& text) override;
-    void set_label_caption(const std::string& text) override;
-    void message_box(const std::string& text) override;
+    void set_status_panel(StatusPanel panel, std::string_view text) override;
+    void set_label_caption(std::string_view text) override { label = text; }
+    void message_box(std::string_view text) override;
     void beep() override { ++beeps; }
     [[nodiscard]] std::string display_text() const override { return display; }
     void set_display_text(const std::string& text) override { display = text; }
-    void start_timer(std::chrono::milliseconds interval) override;
+    void start_timer(std::chrono::milliseconds interval, std::function<void()> on_tick) override;
     void process_events(bool wait_for_more) override;
 
-    std::string panels[4];  // panels[0] is panel 1
-    std::vector<std::string> panel1_history;
+    // What a panel shows; the clock panel stays empty.
+    [[nodiscard]] const std::string& panel(StatusPanel panel) const;
+    // Runs the timer's handler, as a tick of a started timer does.
+    void tick();
+
+    std::array<std::string, 4> panels;  // panels[0] is StatusPanel::kPath
+    std::vector<std::string> path_panel_history;
     std::string label = ".";
     std::vector<std::string> messages;
     int beeps = 0;
@@ -32,6 +39,9 @@ class RecordingWindow : public WindowOps {
 
     std::function<void(const std::string&)> on_message;
     std::function<void(bool wait_for_more)> on_process_events;
+
+  private:
+    std::function<void()> on_tick_;
 };
 
 }  // namespace sorvanta::test

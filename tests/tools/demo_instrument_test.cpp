@@ -1,11 +1,11 @@
 // The demo instrument as a user runs it: a separate process with its own alias.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
+
+#include <QProcess>
+#include <QTest>
 
 #include <array>
 #include <climits>
@@ -18,10 +18,8 @@
 
 #include "serial/mscomm.h"
 #include "serial/port_names.h"
-#include "tests/serial/event_wait.h"
 #include "tests/support/temp_dir.h"
-
-extern char** environ;
+#include "tests/support/waiting.h"
 
 namespace sorvanta::test {
 namespace {
@@ -42,55 +40,53 @@ class DemoInstrument : public ::testing::Test {
   protected:
     DemoInstrument() { ::setenv("XDG_CONFIG_HOME", config.path().c_str(), 1); }
     ~DemoInstrument() override {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
+        if (tool_.state() != QProcess::NotRunning) {
+            tool_.kill();
+            tool_.waitForFinished();
         }
         ::unsetenv("XDG_CONFIG_HOME");
     }
 
-    void start(std::vector<std::string> args) {
-        args.insert(args.begin(), SORVANTA_DEMO_INSTRUMENT);
-        std::vector<char*> argv;
-        for (std::string& a : args) {
-            argv.push_back(a.data());
+    void start(const std::vector<std::string>& args) {
+        QStringList arguments;
+        for (const std::string& a : args) {
+            arguments << QString::fromStdString(a);
         }
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t files;
-        posix_spawn_file_actions_init(&files);
-        posix_spawn_file_actions_addopen(&files, 1, config.file("out").c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&files, 2, config.file("err").c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ASSERT_EQ(posix_spawn(&pid_, argv[0], &files, nullptr, argv.data(), environ), 0);
-        posix_spawn_file_actions_destroy(&files);
+        tool_.setStandardOutputFile(QString::fromStdString(config.file("out")));
+        tool_.setStandardErrorFile(QString::fromStdString(config.file("err")));
+        tool_.start(QStringLiteral(SORVANTA_DEMO_INSTRUMENT), arguments);
+        ASSERT_TRUE(tool_.waitForStarted()) << SORVANTA_DEMO_INSTRUMENT;
     }
 
-    // The exit status once the tool has ended, or nullopt if it did not within the deadline.
-    std::optional<int> wait_exit(std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
-        int status = 0;
-        const bool ended =
-            wait_until([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; }, timeout);
-        if (!ended) {
+    // Sends the tool a signal, as a user's Ctrl-C (SIGINT) or the system (SIGTERM) does.
+    void send_signal(int number) {
+        ASSERT_EQ(::kill(static_cast<pid_t>(tool_.processId()), number), 0);
+    }
+
+    // The exit status once the tool has ended, or nullopt if it did not within the deadline or
+    // was ended by a signal it did not handle.
+    std::optional<int> wait_exit() {
+        if (!tool_.waitForFinished(kPatienceMs) || tool_.exitStatus() != QProcess::NormalExit) {
             return std::nullopt;
         }
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return tool_.exitCode();
     }
 
     [[nodiscard]] std::string out() const { return read_file(config.file("out")); }
     [[nodiscard]] std::string err() const { return read_file(config.file("err")); }
 
     TempDir config;
-    pid_t pid_ = -1;
+
+  private:
+    QProcess tool_;
 };
 
 class DemoInstrumentEnds : public DemoInstrument, public ::testing::WithParamInterface<int> {};
 
-TEST_P(DemoInstrumentEnds, LinesReachThePortAndTheAliasGoesAtTheEnd) {
+TEST_P(DemoInstrumentEnds, AliasGoesWhenTheInstrumentEnds) {
     const std::string alias = port_alias_path(3);
     start({"--com", "3", "--rate", "50"});
-    ASSERT_TRUE(wait_until([&] { return is_link(alias); })) << err();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return is_link(alias); }, kPatienceMs)) << err();
 
     // The alias points at a live pseudo-terminal that the component can open.
     const std::string target = link_target(alias);
@@ -105,13 +101,16 @@ TEST_P(DemoInstrumentEnds, LinesReachThePortAndTheAliasGoesAtTheEnd) {
     ASSERT_EQ(port.InputLen(0), 0);
     std::string received;
     const std::regex three_lines(R"([\s\S]*(ST,[+-]\d{4}\.\d{3} g\r\n){3}[\s\S]*)");
-    ASSERT_TRUE(wait_until([&] {
-        received += port.Input();
-        return std::regex_match(received, three_lines);
-    })) << received;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            received += port.Input();
+            return std::regex_match(received, three_lines);
+        },
+        kPatienceMs))
+        << received;
     ASSERT_EQ(port.PortOpen(false), 0);
 
-    ASSERT_EQ(::kill(pid_, GetParam()), 0);
+    send_signal(GetParam());
     EXPECT_EQ(wait_exit(), std::optional<int>(0)) << err();
     EXPECT_FALSE(is_link(alias));
     EXPECT_NE(out().find(alias), std::string::npos) << out();
@@ -139,11 +138,14 @@ TEST_F(DemoInstrument, LeavesAliasesItDidNotMakeAlone) {
     EXPECT_EQ(read_file(port_alias_path(2)), "a file of the user's");
 }
 
-TEST_F(DemoInstrument, HelpAndBadOptions) {
+TEST_F(DemoInstrument, HelpListsTheOptions) {
     start({"--help"});
     EXPECT_EQ(wait_exit(), std::optional<int>(0));
     EXPECT_NE(out().find("--rate"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(ports_directory()));
+}
 
+TEST_F(DemoInstrument, BadOptionsEndWithStatus2) {
     for (const char* bad : {"--rate=0", "--rate=fast", "--com=0", "--com=x", "--loud"}) {
         SCOPED_TRACE(bad);
         start({bad});

@@ -15,7 +15,9 @@
 
 #include "pty/pty_instrument.h"
 #include "serial/mscomm.h"
+#include "session/acquisition_session.h"
 #include "tests/support/aliased_instrument.h"
+#include "tests/support/script.h"
 #include "tests/support/temp_dir.h"
 #include "tests/ui/widget_lookup.h"
 #include "ui/frm_kvtm37.h"
@@ -41,8 +43,8 @@ class OnInstrument : public testing::Test {
     kvtm37_def state;
 };
 
-QString panel(Frm_Kvtm37& window, int n) {
-    return find_control<StatusPanels>(window, "SB1")->panel_text(n);
+QString panel(Frm_Kvtm37& window, StatusPanel panel) {
+    return find_control<StatusPanels>(window, "SB1")->panel_text(panel);
 }
 
 void click(Frm_Kvtm37& window, const char* button) {
@@ -78,7 +80,7 @@ class ButtonsOnInstrument : public OnInstrument {
     Frm_Kvtm37 window;
 };
 
-TEST_F(ButtonsOnInstrument, StartWhileRunningAndStopWhileStoppedChangeNothing) {
+TEST_F(ButtonsOnInstrument, GuardedPressesChangeNothing) {
     open_port();
     MSComm& port = window.comm();
     ASSERT_TRUE(instrument.write_all("abc"));
@@ -86,26 +88,26 @@ TEST_F(ButtonsOnInstrument, StartWhileRunningAndStopWhileStoppedChangeNothing) {
 
     // STOP while stopped: the panel is not rewritten and the port stays open, its bytes waiting.
     click(window, "Command4");
-    EXPECT_EQ(panel(window, 3), QStringLiteral("Wait..."));
+    EXPECT_EQ(panel(window, StatusPanel::kPhase), QStringLiteral("Wait..."));
     EXPECT_TRUE(port.PortOpen());
     EXPECT_EQ(port.InBufferCount(), 3);
     EXPECT_EQ(state.stop_flag, kTrue);
 
     click(window, "Command1");
     ASSERT_EQ(state.stop_flag, kFalse);
-    window.window_ops().set_status_panel(3, "RcvData...");
+    window.window_ops().set_status_panel(StatusPanel::kPhase, "RcvData...");
     const Enables running = enables();
     // START is disabled while running; its handler, reached all the same, changes nothing.
     window.start_clicked();
     EXPECT_EQ(enables(), running);
     EXPECT_EQ(state.stop_flag, kFalse);
-    EXPECT_EQ(panel(window, 3), QStringLiteral("RcvData..."));
+    EXPECT_EQ(panel(window, StatusPanel::kPhase), QStringLiteral("RcvData..."));
     EXPECT_TRUE(port.PortOpen());
     EXPECT_EQ(port.InBufferCount(), 3);
 
     click(window, "Command4");
     EXPECT_FALSE(port.PortOpen());
-    EXPECT_EQ(panel(window, 3), QStringLiteral("Stop..."));
+    EXPECT_EQ(panel(window, StatusPanel::kPhase), QStringLiteral("Stop..."));
 }
 
 TEST_F(ButtonsOnInstrument, SendPutsTheTextOnTheLineUnchanged) {
@@ -132,47 +134,12 @@ TEST_F(ButtonsOnInstrument, LineErrorsShowInTheLabel) {
         kPatienceMs));
 }
 
-// Steps that run one after another from inside the acquisition loop's tick waits: each waits
-// for its condition, then acts. A step that waits too long fails the test and ends the program.
-class Script {
-  public:
-    struct Step {
-        const char* name;
-        std::function<bool()> ready;
-        std::function<void()> act;
-    };
-
-    Script(std::vector<Step> steps, std::function<void()> give_up)
-        : steps_(std::move(steps)), give_up_(std::move(give_up)) {
-        QObject::connect(&timer_, &QTimer::timeout, [this] { poll(); });
-        timer_.start(5);
-        clock_.start();
-    }
-
-  private:
-    void poll() {
-        if (next_ >= steps_.size()) {
-            timer_.stop();
-            return;
-        }
-        Step& step = steps_[next_];
-        if (step.ready()) {
-            ++next_;
-            clock_.restart();
-            step.act();
-        } else if (clock_.elapsed() > kPatienceMs) {
-            ADD_FAILURE() << "gave up waiting at step: " << step.name;
-            timer_.stop();
-            give_up_();
-        }
-    }
-
-    std::vector<Step> steps_;
-    std::function<void()> give_up_;
-    std::size_t next_ = 0;
-    QTimer timer_;
-    QElapsedTimer clock_;
-};
+// Plays the script inside the window's waits while the application runs, and closes the window
+// should the script not reach its end.
+bool play(test::Script& script, Frm_Kvtm37& window, int& status) {
+    return test::play_in_real_time(
+        script, [&] { status = QApplication::exec(); }, [&] { window.close(); });
+}
 
 TEST_F(OnInstrument, RecordsFromStartToStopThenEnd) {
     Frm_Kvtm37 window(state);
@@ -180,39 +147,33 @@ TEST_F(OnInstrument, RecordsFromStartToStopThenEnd) {
     state.save_path = data.path();
     state.file_comment = "e2e";
     MSComm& port = window.comm();
-    auto always = [] { return true; };
     const std::string first = "first";
     const std::string second = "second caf\xc3\xa9";
     const std::string third = "bytes \xff\x80 end";
 
-    Script script(
-        {
-            {"loop entered", [&] { return window.loop().running(); },
-             [&] { click(window, "Command1"); }},
-            // Once the port is open, what was waiting at START has been discarded.
-            {"port open", [&] { return port.PortOpen(); },
-             [&] {
-                 EXPECT_TRUE(instrument.write_all("noise\r\nskip 2\r\nskip 3\r\n" + first + "\r\n" +
-                                                  second + "\r\n" + third + "\r\n"));
-             }},
-            {"three records shown",
-             [&] {
-                 return window.window_ops().display_text() ==
-                        first + "\r\n" + second + "\r\n" + third;
-             },
-             [&] { click(window, "Command4"); }},
-            {"stopped", always,
-             [&] {
-                 EXPECT_FALSE(port.PortOpen());
-                 click(window, "Command3");
-             }},
-        },
-        [&] { window.close(); });
+    test::Script script;
+    script.then([&] { return window.session().running(); })
+        .act([&] { click(window, "Command1"); })
+        // Once the port is open, what was waiting at START has been discarded.
+        .then([&] { return port.PortOpen(); })
+        .act([&] {
+            EXPECT_TRUE(instrument.write_all("noise\r\nskip 2\r\nskip 3\r\n" + first + "\r\n" +
+                                             second + "\r\n" + third + "\r\n"));
+        })
+        .then([&] {
+            return window.window_ops().display_text() == first + "\r\n" + second + "\r\n" + third;
+        })
+        .act([&] { click(window, "Command4"); })
+        .act([&] {
+            EXPECT_FALSE(port.PortOpen());
+            click(window, "Command3");
+        });
 
     window.show();
-    const int status = QApplication::exec();
+    int status = -1;
+    EXPECT_TRUE(play(script, window, status)) << "stuck at step " << script.step();
     EXPECT_EQ(status, 0);
-    EXPECT_FALSE(window.loop().running());
+    EXPECT_FALSE(window.session().running());
 
     // The first record since the loop was entered is shown but not written.
     const std::string bytes = test::read_file(state.data_file);
@@ -225,8 +186,8 @@ TEST_F(OnInstrument, RecordsFromStartToStopThenEnd) {
 
     EXPECT_EQ(find_control<QPlainTextEdit>(window, "txt_meas")->toPlainText(),
               QString::fromUtf8("first\nsecond café\nbytes \xef\xbf\xbd\xef\xbf\xbd end"));
-    EXPECT_EQ(panel(window, 3), QStringLiteral("Stop..."));
-    EXPECT_EQ(panel(window, 1), QString::fromStdString(state.data_file));
+    EXPECT_EQ(panel(window, StatusPanel::kPhase), QStringLiteral("Stop..."));
+    EXPECT_EQ(panel(window, StatusPanel::kPath), QString::fromStdString(state.data_file));
 }
 
 // STOP and START clicked within one pass of events, while the loop is busy: the loop still sees
@@ -237,29 +198,28 @@ TEST_F(OnInstrument, StopAndStartInOnePassBeginAFreshRun) {
     MSComm& port = window.comm();
     const std::string preamble = "skip 1\r\nskip 2\r\nskip 3\r\n";
 
-    Script script(
-        {
-            {"loop entered", [&] { return window.loop().running(); },
-             [&] { click(window, "Command1"); }},
-            {"port open", [&] { return port.PortOpen(); },
-             [&] { EXPECT_TRUE(instrument.write_all(preamble + "before\r\n")); }},
-            {"first run receives", [&] { return window.window_ops().display_text() == "before"; },
-             [&] {
-                 click(window, "Command4");
-                 click(window, "Command1");
-             }},
-            {"port open again", [&] { return port.PortOpen(); },
-             [&] { EXPECT_TRUE(instrument.write_all(preamble + "after\r\n")); }},
-            {"second run receives", [&] { return window.window_ops().display_text() == "after"; },
-             [&] {
-                 click(window, "Command4");
-                 click(window, "Command3");
-             }},
-        },
-        [&] { window.close(); });
+    test::Script script;
+    script.then([&] { return window.session().running(); })
+        .act([&] { click(window, "Command1"); })
+        .then([&] { return port.PortOpen(); })
+        .act([&] { EXPECT_TRUE(instrument.write_all(preamble + "before\r\n")); })
+        .then([&] { return window.window_ops().display_text() == "before"; })
+        .act([&] {
+            click(window, "Command4");
+            click(window, "Command1");
+        })
+        .then([&] { return port.PortOpen(); })
+        .act([&] { EXPECT_TRUE(instrument.write_all(preamble + "after\r\n")); })
+        .then([&] { return window.window_ops().display_text() == "after"; })
+        .act([&] {
+            click(window, "Command4");
+            click(window, "Command3");
+        });
 
     window.show();
-    EXPECT_EQ(QApplication::exec(), 0);
+    int status = -1;
+    EXPECT_TRUE(play(script, window, status)) << "stuck at step " << script.step();
+    EXPECT_EQ(status, 0);
     EXPECT_NE(test::read_file(state.data_file).find("after\r\n"), std::string::npos);
 }
 
@@ -270,7 +230,7 @@ void run_until_ended(const std::function<void(Frm_Kvtm37&)>& end) {
     Frm_Kvtm37 window(state);
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (window.loop().running()) {
+        if (window.session().running()) {
             poll.stop();
             end(window);
         }
@@ -280,7 +240,7 @@ void run_until_ended(const std::function<void(Frm_Kvtm37&)>& end) {
     QTimer::singleShot(kPatienceMs, [] { std::_Exit(3); });
     window.show();
     const int status = QApplication::exec();
-    std::exit(window.loop().running() ? 4 : status);
+    std::exit(window.session().running() ? 4 : status);
 }
 
 TEST(ProgramEnd, EndExitsWithStatusZero) {
@@ -299,13 +259,15 @@ using ProgramEndOnInstrument = OnInstrument;
 TEST_F(ProgramEndOnInstrument, ClosingTheWindowDuringARunClosesThePort) {
     auto run = [this] {
         Frm_Kvtm37 window(state);
-        Script script(
-            {{"loop entered", [&] { return window.loop().running(); },
-              [&] { click(window, "Command1"); }},
-             {"port open", [&] { return window.comm().PortOpen(); }, [&] { window.close(); }}},
-            [] { std::_Exit(3); });
+        test::Script script;
+        script.then([&] { return window.session().running(); })
+            .act([&] { click(window, "Command1"); })
+            .then([&] { return window.comm().PortOpen(); })
+            .act([&] { window.close(); });
+        QTimer::singleShot(kPatienceMs, [] { std::_Exit(3); });
         window.show();
-        const int status = QApplication::exec();
+        int status = -1;
+        (void)play(script, window, status);
         std::exit(window.comm().PortOpen() ? 5 : status);
     };
     EXPECT_EXIT(run(), testing::ExitedWithCode(0), "");

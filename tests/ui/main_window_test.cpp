@@ -38,7 +38,7 @@ class MainWindow : public testing::Test {
         return find_control<Widget>(window, name);
     }
 
-    QString panel(int n) { return control<StatusPanels>("SB1")->panel_text(n); }
+    QString panel(StatusPanel panel) { return control<StatusPanels>("SB1")->panel_text(panel); }
 
     void click(const char* button) {
         QTest::mouseClick(control<QPushButton>(button), Qt::LeftButton);
@@ -99,7 +99,7 @@ TEST_F(MainWindow, Layout) {
     const int panel_twips[] = {4200, 1200, 1200, 1200};
     int left = 0;
     for (int n = 1; n <= 4; ++n) {
-        const QLabel* shown = control<StatusPanels>("SB1")->panel(n);
+        const QLabel* shown = control<StatusPanels>("SB1")->panel(static_cast<StatusPanel>(n));
         EXPECT_EQ(shown->geometry(), QRect(px(left), 0, px(panel_twips[n - 1]), px(255))) << n;
         EXPECT_TRUE(shown->isVisible()) << n;
         left += panel_twips[n - 1];
@@ -117,7 +117,7 @@ TEST_F(MainWindow, Layout) {
     EXPECT_NE(control<QObject>("MSComm1"), nullptr);
 }
 
-TEST_F(MainWindow, ColoursAndFonts) {
+TEST_F(MainWindow, Appearance) {
     auto* received = control<QLabel>("Label1");
     auto* title = control<QLabel>("lbl_title");
     auto* display = control<QPlainTextEdit>("txt_meas");
@@ -161,20 +161,20 @@ TEST_F(MainWindow, ColoursAndFonts) {
 }
 
 TEST_F(MainWindow, LoadFillsTheStatusBar) {
-    EXPECT_EQ(panel(1), QCoreApplication::applicationDirPath());
+    EXPECT_EQ(panel(StatusPanel::kPath), QCoreApplication::applicationDirPath());
     EXPECT_EQ(state.save_path, QCoreApplication::applicationDirPath().toStdString());
-    EXPECT_EQ(panel(2), QStringLiteral("COM1/9600"));
-    EXPECT_EQ(panel(3), QStringLiteral("Wait..."));
+    EXPECT_EQ(panel(StatusPanel::kPort), QStringLiteral("COM1/9600"));
+    EXPECT_EQ(panel(StatusPanel::kPhase), QStringLiteral("Wait..."));
     EXPECT_EQ(state.stop_flag, kTrue);
 
     // The clock keeps itself current.
     const QRegularExpression time(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d$"));
-    const QString first = panel(4);
+    const QString first = panel(StatusPanel::kClock);
     EXPECT_TRUE(time.match(first).hasMatch()) << first.toStdString();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return panel(4) != first; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return panel(StatusPanel::kClock) != first; }, 5000));
 }
 
-TEST_F(MainWindow, SettingHasTheFocusAndTabFollowsTheButtons) {
+TEST_F(MainWindow, TabOrderStartsAtSetting) {
     EXPECT_EQ(QApplication::focusWidget(), control<QWidget>("Command2"));
     const char* order[] = {"Command3", "Command1", "Command4", "txt_meas", "Command2"};
     for (const char* next : order) {
@@ -190,18 +190,19 @@ TEST_F(MainWindow, SettingHasTheFocusAndTabFollowsTheButtons) {
     EXPECT_EQ(state.stop_flag, kTrue);
 }
 
-TEST_F(MainWindow, EnableTableAcrossStartAndStop) {
+TEST_F(MainWindow, ButtonsFollowTheEnableTable) {
     const Enables stopped{true, true, true, true, false};
     const Enables running{false, true, false, false, true};
     EXPECT_EQ(enables(), stopped);
     click("Command1");
     EXPECT_EQ(state.stop_flag, kFalse);
     EXPECT_EQ(enables(), running);
-    EXPECT_EQ(panel(3), QStringLiteral("Wait..."));  // the loop names the phases, not START
+    EXPECT_EQ(panel(StatusPanel::kPhase),
+              QStringLiteral("Wait..."));  // the loop names the phases, not START
     click("Command4");
     EXPECT_EQ(state.stop_flag, kTrue);
     EXPECT_EQ(enables(), stopped);
-    EXPECT_EQ(panel(3), QStringLiteral("Stop..."));
+    EXPECT_EQ(panel(StatusPanel::kPhase), QStringLiteral("Stop..."));
     click("Command1");
     EXPECT_EQ(enables(), running);
 }
@@ -244,8 +245,8 @@ TEST_F(MainWindow, SettingsCloseShowsThePortOnTheMainWindow) {
     port->setEditText(QStringLiteral("COM12"));
     QTest::mouseClick(find_control<QPushButton>(*settings, "Command1"), Qt::LeftButton);
     EXPECT_EQ(state.com_port, 12);
-    EXPECT_EQ(panel(2), QStringLiteral("COM12/9600"));
-    EXPECT_EQ(panel(1), QString());  // no data file yet
+    EXPECT_EQ(panel(StatusPanel::kPort), QStringLiteral("COM12/9600"));
+    EXPECT_EQ(panel(StatusPanel::kPath), QString());  // no data file yet
     EXPECT_TRUE(QTest::qWaitFor([&] { return window.settings_window() == nullptr; }, 5000));
 }
 

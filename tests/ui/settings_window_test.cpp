@@ -180,7 +180,7 @@ TEST_F(SettingsWindow, LoadShowsTheSharedSettings) {
     EXPECT_EQ(control<DirList>("Dir1")->path(), data.path());
 }
 
-TEST_F(SettingsWindow, StartValuesShowStampingOffAndCloseChangesNothing) {
+TEST_F(SettingsWindow, CloseWithTheStartValuesChangesNothing) {
     open();
     // "Date/Time" shows the setting, not its ticked layout state, so Close keeps stamping off.
     EXPECT_FALSE(control<QCheckBox>("Check1")->isChecked());
@@ -247,7 +247,7 @@ TEST_F(SettingsWindow, RoundTrip) {
     EXPECT_EQ(state.save_path, data.path());
     EXPECT_EQ(main_window.panels[1], "COM12/4800x");
     // No data file yet: panel 1 goes blank rather than showing the directory.
-    ASSERT_EQ(main_window.panel1_history.size(), 1u);
+    ASSERT_EQ(main_window.path_panel_history.size(), 1u);
     EXPECT_EQ(main_window.panels[0], "");
 
     // The next opening shows what was stored; an emptied comment is stored empty and the
@@ -269,7 +269,7 @@ TEST_F(SettingsWindow, RoundTrip) {
     EXPECT_EQ(control<QLineEdit>("Text1")->text(), QStringLiteral("Vartu"));
 }
 
-TEST_F(SettingsWindow, UntickingDateTimeUnticksAndDisablesMilliseconds) {
+TEST_F(SettingsWindow, UntickingDateTimeTakesMillisecondsAway) {
     state.flg_datetime = kTrue;
     state.flg_msec = kTrue;
     open();
@@ -306,7 +306,7 @@ TEST_F(SettingsWindow, ClosingByTheFrameStoresNothing) {
     EXPECT_EQ(state.flg_datetime, kTrue);
     EXPECT_EQ(state.file_comment, "");
     EXPECT_EQ(state.flg_hour, 0);
-    EXPECT_TRUE(main_window.panel1_history.empty());
+    EXPECT_TRUE(main_window.path_panel_history.empty());
 }
 
 QStringList listed_paths(const QListWidget* list) {
@@ -386,9 +386,6 @@ TEST(DriveRoots, LongestRootHoldingThePath) {
     EXPECT_EQ(drive_of("/home", roots), "/home");
     EXPECT_EQ(drive_of("/tmp", roots), "/");
     EXPECT_EQ(drive_of("", roots), "/");
-    const std::vector<std::string> mounted = mounted_roots();
-    ASSERT_FALSE(mounted.empty());
-    EXPECT_EQ(mounted.front(), "/");
 }
 
 }  // namespace

@@ -55,24 +55,25 @@ TEST_F(QtWindowOpsTest, DisplayEditedByTheUserIsReadFromTheBox) {
     EXPECT_EQ(ops.display_text(), "a\r\nbc\r\nd");
 }
 
-TEST_F(QtWindowOpsTest, PanelsAndLabel) {
-    ops.set_status_panel(1, "/data/20050525.txt");
-    ops.set_status_panel(2, "COM3/14400");
-    ops.set_status_panel(3, "RcvData...");
-    const QString clock = panels->panel_text(4);
-    ops.set_status_panel(4, "not the clock");
-    ops.set_status_panel(0, "nowhere");
-    EXPECT_EQ(panels->panel_text(1), QStringLiteral("/data/20050525.txt"));
-    EXPECT_EQ(panels->panel_text(2), QStringLiteral("COM3/14400"));
-    EXPECT_EQ(panels->panel_text(3), QStringLiteral("RcvData..."));
-    EXPECT_NE(panels->panel_text(4), QStringLiteral("not the clock"));
+TEST_F(QtWindowOpsTest, PanelsShowTheirTextsButTheClockKeepsItsOwn) {
+    ops.set_status_panel(StatusPanel::kPath, "/data/20050525.txt");
+    ops.set_status_panel(StatusPanel::kPort, "COM3/14400");
+    ops.set_status_panel(StatusPanel::kPhase, "RcvData...");
+    const QString clock = panels->panel_text(StatusPanel::kClock);
+    ops.set_status_panel(StatusPanel::kClock, "not the clock");
+    EXPECT_EQ(panels->panel_text(StatusPanel::kPath), QStringLiteral("/data/20050525.txt"));
+    EXPECT_EQ(panels->panel_text(StatusPanel::kPort), QStringLiteral("COM3/14400"));
+    EXPECT_EQ(panels->panel_text(StatusPanel::kPhase), QStringLiteral("RcvData..."));
+    EXPECT_NE(panels->panel_text(StatusPanel::kClock), QStringLiteral("not the clock"));
     EXPECT_FALSE(clock.isEmpty());
+}
 
+TEST_F(QtWindowOpsTest, LabelShowsItsCaption) {
     ops.set_label_caption("Com1 : Framing error detected");
     EXPECT_EQ(label->text(), QStringLiteral("Com1 : Framing error detected"));
 }
 
-TEST_F(QtWindowOpsTest, MessageBoxIsModalWithOneOkAndTheProgramsTitle) {
+TEST_F(QtWindowOpsTest, MessageBoxHasOneOkUnderTheProgramsTitle) {
     QString title;
     QString text;
     int buttons = -1;
@@ -96,8 +97,7 @@ TEST_F(QtWindowOpsTest, MessageBoxIsModalWithOneOkAndTheProgramsTitle) {
 
 TEST_F(QtWindowOpsTest, WaitingForEventsReturnsAfterATick) {
     int ticks = 0;
-    QObject::connect(timer, &QTimer::timeout, [&] { ++ticks; });
-    ops.start_timer(std::chrono::milliseconds(1));
+    ops.start_timer(std::chrono::milliseconds(1), [&] { ++ticks; });
     EXPECT_EQ(timer->interval(), 1);
     EXPECT_TRUE(timer->isActive());
     // Each wait sleeps until something arrives; the ticks keep arriving.

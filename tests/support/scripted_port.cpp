@@ -1,4 +1,4 @@
-#include "tests/loop/scripted_port.h"
+#include "tests/support/scripted_port.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -37,6 +37,9 @@ int ScriptedPort::PortOpen(bool open) {
     open_ = open;
     if (open) {
         ++opens;
+        if (on_open) {
+            on_open();
+        }
     } else {
         buffer_.clear();
     }

@@ -5,7 +5,9 @@
 
 #include <cstdlib>
 
-// Widget tests run on the offscreen platform with one application object for the process.
+// One application object for each test program, on the offscreen platform: the widgets, the
+// headless window's timer and the serial component's notifiers all need an event loop on this
+// thread, and no display is needed.
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
     // Tests that end the program run in a fresh copy of this binary, not in a fork of a

@@ -1,27 +1,24 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "acquisition/comm_control.h"
+#include "tests/support/null_port.h"
 
 namespace sorvanta::test {
 
 // A serial port played by the test: bytes arrive when the test says so, opening fails when the
 // test says so, and every call the loop makes is logged, so a test can tell whether the port was
 // touched after STOP or END.
-class ScriptedPort : public CommControl {
+class ScriptedPort : public NullPort {
   public:
     int CommPort(std::int16_t port) override;
     [[nodiscard]] std::int16_t CommPort() const override { return port_; }
     int Settings(std::string_view text) override;
     int InputLen(int count) override;
-    int DTREnable(bool) override { return 0; }
-    int RTSEnable(bool) override { return 0; }
-    int RThreshold(int) override { return 0; }
-    int SThreshold(int) override { return 0; }
 
     int PortOpen(bool open) override;
     [[nodiscard]] bool PortOpen() const override { return open_; }
@@ -31,7 +28,6 @@ class ScriptedPort : public CommControl {
     int InBufferCount(int count) override;
     [[nodiscard]] std::string Input() override;
     int Output(std::string_view text) override;
-    [[nodiscard]] int CommEvent() const override { return 0; }
 
     // The instrument sends bytes. A closed port loses them, as a real line does.
     void arrive(std::string_view bytes);
@@ -39,6 +35,8 @@ class ScriptedPort : public CommControl {
 
     // PortOpen(true) fails with this errno while it is non-zero.
     int open_failure = 0;
+    // Runs once the port has opened: bytes already waiting then, say.
+    std::function<void()> on_open;
 
     // Calls that read or take input ("count", "input", "discard") and opens and closes, in
     // order. Setters are not logged.

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// The texts the program shows, each defined here once.
+namespace sorvanta::text {
+
+// Status panel 3: the phase of the acquisition.
+inline constexpr std::string_view kWaiting = "Wait...";
+inline constexpr std::string_view kInitializing = "Initialize...";
+inline constexpr std::string_view kReceiving = "RcvData...";
+inline constexpr std::string_view kStopped = "Stop...";
+
+// The line-event label before anything has been reported.
+inline constexpr std::string_view kNoPortEvent = ".";
+
+// "Data file output error.  <n>": a data file could not be made, headed or written.
+[[nodiscard]] std::string data_file_output_error(int failure);
+// "Unable to open data file1.  <n>": a data file could not be opened for appending.
+[[nodiscard]] std::string unable_to_open_data_file(int failure);
+// "Error : <COM<port>> <n>": the port could not be set up or opened.
+[[nodiscard]] std::string port_setup_error(std::int16_t com_port, int failure);
+// Told once when records that could not be written pile up past the limit of the kept records.
+inline constexpr std::string_view kKeptRecordsDropped =
+    "Records that could not be written exceed 64 MiB: the oldest are being dropped.";
+
+// The line-event label: "Com<port> : <what happened>".
+[[nodiscard]] std::string port_event_caption(std::int16_t com_port, std::string_view event);
+
+}  // namespace sorvanta::text

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QObject>
+
+#include <cstddef>
+
+#include "acquisition/acquisition_loop.h"
+#include "acquisition/data_channel.h"
+#include "acquisition/file_system.h"
+#include "acquisition/kept_records.h"
+#include "acquisition/kvtm37_def.h"
+#include "acquisition/local_clock.h"
+#include "acquisition/window_ops.h"
+
+namespace sorvanta {
+
+class MSComm;
+
+// Whether port events reach the window.
+enum class PortEvents {
+    kShown,    // line errors and the disconnection reach the label, with a beep
+    kUnwired,  // left out, for runs that look at the loop alone
+};
+
+// What a session is made with besides the state and the window.
+struct SessionOptions {
+    Clock clock = system_local_time;
+    FileSystem* files = &posix_file_system();
+    PortEvents port_events = PortEvents::kShown;
+    std::size_t kept_limit_bytes = KeptRecords::kDefaultLimitBytes;
+};
+
+// One acquisition session: the serial port component MSComm1, the data channel and the
+// acquisition loop, wired together: every run sets the port up through Init_Comm, and port
+// events reach the port-event handler. The main window holds one; the headless window and a
+// session make the program without widgets. Lives on the window's thread and needs a
+// QCoreApplication there.
+class AcquisitionSession : public QObject {
+    Q_OBJECT
+
+  public:
+    // The state and the window must outlive the session.
+    AcquisitionSession(kvtm37_def& state, WindowOps& window, SessionOptions options = {},
+                       QObject* parent = nullptr);
+    ~AcquisitionSession() override;
+    AcquisitionSession(const AcquisitionSession&) = delete;
+    AcquisitionSession& operator=(const AcquisitionSession&) = delete;
+
+    // The acquisition loop; returns only after end() (see AcquisitionLoop::run).
+    void run() { loop_.run(); }
+    [[nodiscard]] bool running() const { return loop_.running(); }
+    // START, STOP and END, as the main window's buttons press them.
+    bool start() { return loop_.start(); }
+    bool stop() { return loop_.stop(); }
+    void end() { loop_.end(); }
+
+    [[nodiscard]] MSComm& port() { return *port_; }
+    // Records that could not be written yet.
+    [[nodiscard]] const KeptRecords& kept() const { return loop_.kept(); }
+
+  private:
+    kvtm37_def& state_;
+    WindowOps& window_;
+    MSComm* port_;  // a child of this session, so it goes with it
+    DataChannel channel_;
+    AcquisitionLoop loop_;
+};
+
+}  // namespace sorvanta

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "acquisition/comm_control.h"
+
+namespace sorvanta::test {
+
+// A port that does nothing and has nothing: every setter succeeds, nothing is ever waiting,
+// the port never opens. Fakes derive from it and play only the operations their test is about.
+class NullPort : public CommControl {
+  public:
+    int CommPort(std::int16_t) override { return 0; }
+    [[nodiscard]] std::int16_t CommPort() const override { return 0; }
+    int Settings(std::string_view) override { return 0; }
+    int InputLen(int) override { return 0; }
+    int DTREnable(bool) override { return 0; }
+    int RTSEnable(bool) override { return 0; }
+    int RThreshold(int) override { return 0; }
+    int SThreshold(int) override { return 0; }
+    int PortOpen(bool) override { return 0; }
+    [[nodiscard]] bool PortOpen() const override { return false; }
+    [[nodiscard]] int InBufferCount() override { return 0; }
+    int InBufferCount(int) override { return 0; }
+    [[nodiscard]] std::string Input() override { return {}; }
+    int Output(std::string_view) override { return 0; }
+    [[nodiscard]] int CommEvent() const override { return 0; }
+};
+
+}  // namespace sorvanta::test
