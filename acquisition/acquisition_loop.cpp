@@ -45,7 +45,7 @@ void AcquisitionLoop::run() {
     }
     const ClearOnExit running(running_);
 
-    window_.start_timer(kTick, [this] { tim_f_Timer(); });
+    window_.set_timer(kTick, [this] { tim_f_Timer(); });
     flg_first_ = kTrue;
     while (!end_) {
         if (state_.stop_flag == kFalse) {
@@ -225,10 +225,30 @@ void AcquisitionLoop::show(const std::string& record) {
 
 void AcquisitionLoop::Tick_wait() {
     state_.tim_flag = kFalse;
-    // The timer is never stopped, so each wait ends at the next tick. END ends it at once: the
-    // window may be going away and its timer with it.
-    while (state_.tim_flag != kTrue && !end_) {
-        window_.process_events(true);
+    if (end_) {
+        return;  // the window may be going away, and its timer with it
+    }
+    // After STOP the port is not touched again: a stopped loop has nothing to take.
+    if (!stopped() && port_.InBufferCount() > 0) {
+        // Characters waiting: the wait ends at the next tick, so they are taken at the timer's
+        // pace (one a tick while synchronising).
+        enable_tim_f(true);
+        while (state_.tim_flag != kTrue && !end_) {
+            window_.process_events(true);
+        }
+        return;
+    }
+    // Nothing waiting, so nothing to tick for: the timer rests and the wait sleeps until the
+    // window has something to handle (the port's data, a click, a timer it needs), instead of
+    // waking a thousand times a second to find nothing. The loop looks again after it.
+    enable_tim_f(false);
+    window_.process_events(true);
+}
+
+void AcquisitionLoop::enable_tim_f(bool enabled) {
+    if (tim_f_enabled_ != enabled) {
+        tim_f_enabled_ = enabled;
+        window_.enable_timer(enabled);
     }
 }
 

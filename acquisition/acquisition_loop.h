@@ -64,8 +64,10 @@ class AcquisitionLoop {
     void show(const std::string& record);
     // On the way out after END: one last quiet try to write the kept records.
     void write_kept_at_end();
-    // Waits for the next timer tick, letting the window process its events meanwhile.
+    // Waits for the next timer tick while characters are waiting, otherwise until the window
+    // has handled something; the window processes its events meanwhile.
     void Tick_wait();
+    void enable_tim_f(bool enabled);
     // The timer's handler: the tick wait ends at its next look.
     void tim_f_Timer();
     [[nodiscard]] bool stopped() const { return state_.stop_flag == kTrue || stop_noted_ || end_; }
@@ -80,6 +82,7 @@ class AcquisitionLoop {
     bool running_ = false;
     bool end_ = false;
     bool stop_noted_ = false;  // a STOP has come since the current run began
+    bool tim_f_enabled_ = false;
 
     // Locals of one entry of the loop.
     std::int16_t flg_first_ = kTrue;  // the next record is the first since the loop was entered

@@ -41,6 +41,10 @@ int DataChannel::open_for_append(const std::string& path) {
     return open_with(path, O_WRONLY | O_CREAT | O_APPEND);
 }
 
+int DataChannel::open_existing_for_append(const std::string& path) {
+    return open_with(path, O_WRONLY | O_APPEND);
+}
+
 int DataChannel::length(std::int64_t& bytes) {
     if (fd_ < 0) {
         return EBADF;
@@ -98,6 +102,7 @@ int DataChannel::write_bytes(std::string_view bytes) {
             continue;
         }
         const int failure = (n == 0) ? ENOSPC : errno;
+        whole_.clear();
         if (written > 0) {
             // Take back the part of the line that did get out.
             struct stat info {};
@@ -120,6 +125,9 @@ int DataChannel::close() {
 }
 
 int DataChannel::remove(const std::string& path) {
+    if (path == whole_) {
+        whole_.clear();
+    }
     return files_.unlink(path.c_str()) == 0 ? 0 : errno;
 }
 

@@ -23,6 +23,8 @@ class DataChannel {
     int open_for_writing(const std::string& path);
     // Creates the file when it is missing; every write goes to its end.
     int open_for_append(const std::string& path);
+    // The same for a file that is there already; a missing one is not made.
+    int open_existing_for_append(const std::string& path);
 
     // Length in bytes of the open file.
     int length(std::int64_t& bytes);
@@ -44,12 +46,21 @@ class DataChannel {
 
     [[nodiscard]] bool is_open() const { return fd_ >= 0; }
 
+    // The file whose last line was found ended when it was opened, and to which every write
+    // since has got out whole: a record can go straight to its end. Any failed write, and any
+    // other file, makes the next opening look again.
+    void note_whole(const std::string& path) { whole_ = path; }
+    [[nodiscard]] bool known_whole(const std::string& path) const {
+        return !whole_.empty() && path == whole_;
+    }
+
   private:
     int open_with(const std::string& path, int flags);
 
     FileSystem& files_;
     int fd_ = -1;
     std::string line_;  // reused for every record, so writing one allocates nothing
+    std::string whole_;
 };
 
 }  // namespace sorvanta

@@ -47,6 +47,14 @@ bool File_open(kvtm37_def& state, DataChannel& channel, WindowOps& window, const
     const LocalTime now = clock();
     state.data_file = data_file_path(state.save_path, data_file_name(now, state.flg_hour));
 
+    // The file the channel found whole when it last opened it, and has written to since without
+    // a failure, takes the record straight away. Anything else about it (it is gone, it may no
+    // longer be written to) takes the whole way below, which tells the user what it finds.
+    if (channel.known_whole(state.data_file) &&
+        channel.open_existing_for_append(state.data_file) == 0) {
+        return true;
+    }
+
     // A file that cannot be opened for reading counts as new.
     const int unreadable = channel.open_for_reading(state.data_file);
     const bool is_new = unreadable != 0;
@@ -94,6 +102,7 @@ bool File_open(kvtm37_def& state, DataChannel& channel, WindowOps& window, const
             return false;
         }
     }
+    channel.note_whole(state.data_file);
     return true;
 }
 

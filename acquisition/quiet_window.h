@@ -20,9 +20,10 @@ class QuietWindow final : public WindowOps {
     void beep() override {}
     [[nodiscard]] std::string display_text() const override { return window_.display_text(); }
     void set_display_text(const std::string& text) override { window_.set_display_text(text); }
-    void start_timer(std::chrono::milliseconds interval, std::function<void()> on_tick) override {
-        window_.start_timer(interval, std::move(on_tick));
+    void set_timer(std::chrono::milliseconds interval, std::function<void()> on_tick) override {
+        window_.set_timer(interval, std::move(on_tick));
     }
+    void enable_timer(bool enabled) override { window_.enable_timer(enabled); }
     void process_events(bool wait_for_more) override { window_.process_events(wait_for_more); }
 
   private:

@@ -46,10 +46,17 @@ void HeadlessWindow::set_display_text(const std::string& text) {
     }
 }
 
-void HeadlessWindow::start_timer(std::chrono::milliseconds interval,
-                                 std::function<void()> on_tick) {
+void HeadlessWindow::set_timer(std::chrono::milliseconds interval, std::function<void()> on_tick) {
     on_tick_ = std::move(on_tick);
-    timer_.start(interval);
+    timer_.setInterval(interval);
+}
+
+void HeadlessWindow::enable_timer(bool enabled) {
+    if (enabled) {
+        timer_.start();
+    } else {
+        timer_.stop();
+    }
 }
 
 void HeadlessWindow::process_events(bool wait_for_more) {

@@ -29,7 +29,8 @@ class HeadlessWindow : public WindowOps {
     void beep() override { ++beeps_; }
     [[nodiscard]] std::string display_text() const override { return display_; }
     void set_display_text(const std::string& text) override;
-    void start_timer(std::chrono::milliseconds interval, std::function<void()> on_tick) override;
+    void set_timer(std::chrono::milliseconds interval, std::function<void()> on_tick) override;
+    void enable_timer(bool enabled) override;
     void process_events(bool wait_for_more) override;
 
     // What the window shows; the clock panel stays empty.

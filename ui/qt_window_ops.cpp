@@ -53,10 +53,17 @@ void QtWindowOps::set_display_text(const std::string& text) {
     display_.set_bytes(text);
 }
 
-void QtWindowOps::start_timer(std::chrono::milliseconds interval, std::function<void()> on_tick) {
+void QtWindowOps::set_timer(std::chrono::milliseconds interval, std::function<void()> on_tick) {
     on_tick_ = std::move(on_tick);
     timer_.setInterval(interval);
-    timer_.start();
+}
+
+void QtWindowOps::enable_timer(bool enabled) {
+    if (enabled) {
+        timer_.start();
+    } else {
+        timer_.stop();
+    }
 }
 
 void QtWindowOps::process_events(bool wait_for_more) {

@@ -25,7 +25,8 @@ class QtWindowOps : public WindowOps {
     void beep() override;
     [[nodiscard]] std::string display_text() const override;
     void set_display_text(const std::string& text) override;
-    void start_timer(std::chrono::milliseconds interval, std::function<void()> on_tick) override;
+    void set_timer(std::chrono::milliseconds interval, std::function<void()> on_tick) override;
+    void enable_timer(bool enabled) override;
     void process_events(bool wait_for_more) override;
 
   private:

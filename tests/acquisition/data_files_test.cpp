@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -52,27 +53,34 @@ TEST(DataFileHeader, ExactText) {
 // A data directory, the state pointing at it, a fixed clock and a recording window.
 class DataFiles : public testing::Test {
   protected:
-    DataFiles() : clock(may25(13, 46, 5)), channel(files) {
+    DataFiles() : clock(may25(13, 46, 5)) {
         state.save_path = dir.path();
         state.file_comment = "Vartu";
     }
 
     // What the acquisition loop does with one record.
     bool store(const std::string& record) {
-        const bool open = File_open(state, channel, window, clock.clock());
+        const bool open = File_open(state, channel(), window, clock.clock());
         if (open) {
-            EXPECT_EQ(channel.write_line(record), 0);
+            EXPECT_EQ(channel().write_line(record), 0);
         }
-        channel.close();
+        channel().close();
         return open;
     }
+
+    // The data channel of the program as it runs; start_again() is a new start, whose channel
+    // has opened no file yet.
+    DataChannel& channel() { return *channel_; }
+    void start_again() { channel_ = std::make_unique<DataChannel>(files); }
 
     test::TempDir dir;
     kvtm37_def state;
     FixedClock clock;
     test::FaultyFileSystem files;
-    DataChannel channel;
     test::RecordingWindow window;
+
+  private:
+    std::unique_ptr<DataChannel> channel_ = std::make_unique<DataChannel>(files);
 };
 
 TEST_F(DataFiles, NewFileHoldsHeaderThenRecordsWithCrLf) {
@@ -87,7 +95,7 @@ TEST_F(DataFiles, NewFileHoldsHeaderThenRecordsWithCrLf) {
     // Panel 1 shows the path only when the file is made.
     EXPECT_EQ(window.path_panel_history, std::vector<std::string>{path});
     EXPECT_TRUE(window.messages.empty());
-    EXPECT_FALSE(channel.is_open());
+    EXPECT_FALSE(channel().is_open());
 }
 
 TEST_F(DataFiles, EmptyCommentEndsTheHeaderAtTheThirdComma) {
@@ -132,6 +140,7 @@ TEST_F(DataFiles, LastLineWithoutALineEndIsEndedBeforeTheNextRecord) {
         SCOPED_TRACE(c.name);
         const std::string path = dir.file("20050525.txt");
         test::write_file(path, c.before);
+        start_again();  // as after the kill
         ASSERT_TRUE(store("new"));
         EXPECT_EQ(read_file(path), c.after);
         EXPECT_TRUE(window.messages.empty());
@@ -139,10 +148,27 @@ TEST_F(DataFiles, LastLineWithoutALineEndIsEndedBeforeTheNextRecord) {
 
     // No space for the line end: reported like any write, and the file is left as it was.
     test::write_file(dir.file("20050525.txt"), head + "hal");
+    start_again();
     files.disk_full = true;
     EXPECT_FALSE(store("new"));
     EXPECT_EQ(window.messages, std::vector<std::string>{"Data file output error.  28"});
     EXPECT_EQ(read_file(dir.file("20050525.txt")), head + "hal");
+}
+
+// A record whose write failed part-way, and whose part could not be taken back, leaves its line
+// unfinished: the next record looks at the file's end again and starts on a line of its own.
+TEST_F(DataFiles, RecordAfterAFailedWriteStartsOnALineOfItsOwn) {
+    ASSERT_TRUE(store("A"));
+    ASSERT_TRUE(File_open(state, channel(), window, clock.clock()));
+    files.bytes_before_full = 3;
+    files.truncate_fails = true;
+    EXPECT_EQ(channel().write_line("a longer record"), ENOSPC);
+    channel().close();
+    files.bytes_before_full = -1;
+    files.truncate_fails = false;
+    ASSERT_TRUE(store("B"));
+    EXPECT_EQ(read_file(dir.file("20050525.txt")),
+              " Recive Data ,05/05/25,13:46:05,Vartu\r\nA\r\na l\r\nB\r\n");
 }
 
 TEST_F(DataFiles, HourlyFilesChangeAtTheFullHour) {
@@ -190,7 +216,7 @@ TEST_F(DataFiles, FailuresReportTheirNumberInsteadOfWriting) {
         EXPECT_FALSE(store("lost?"));
         EXPECT_EQ(window.messages, std::vector<std::string>{c.message});
         EXPECT_FALSE(test::file_exists(state.data_file));
-        EXPECT_FALSE(channel.is_open());
+        EXPECT_FALSE(channel().is_open());
     }
 }
 

@@ -39,7 +39,8 @@ class NoMessagesWindow final : public WindowOps {
     void beep() override {}
     std::string display_text() const override { return {}; }
     void set_display_text(const std::string&) override {}
-    void start_timer(std::chrono::milliseconds, std::function<void()>) override {}
+    void set_timer(std::chrono::milliseconds, std::function<void()>) override {}
+    void enable_timer(bool) override {}
     void process_events(bool) override {}
 };
 

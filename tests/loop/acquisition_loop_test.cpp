@@ -539,11 +539,47 @@ TEST_F(Loop, ActivationWhileRunningDoesNotNestASecondLoop) {
 }
 
 TEST_F(Loop, EntrySetsTheTimerToOneMillisecond) {
-    host.script.act([this] {
-        EXPECT_TRUE(host.timer_started);
-        EXPECT_EQ(host.timer_interval, std::chrono::milliseconds(1));
-    });
+    host.script.act([this] { EXPECT_EQ(host.timer_interval, std::chrono::milliseconds(1)); });
     ASSERT_TRUE(play());
+}
+
+// The timer ticks only while characters wait to be taken; otherwise a wait sleeps until the
+// window has something to handle.
+TEST_F(Loop, TimerTicksOnlyWhileCharactersWait) {
+    std::vector<bool> enabled_at_waits;
+    host.on_process_events = [&](bool wait_for_more) {
+        if (wait_for_more) {
+            enabled_at_waits.push_back(host.timer_enabled);
+        }
+    };
+    std::size_t idle_waits = 0;
+    std::size_t synchronising_from = 0;
+    std::size_t receiving_from = 0;
+    host.script.wait_turns(3).act([&] { idle_waits = enabled_at_waits.size(); });
+    start_run();
+    host.script.act([&] {
+        synchronising_from = enabled_at_waits.size();
+        port.arrive(std::string(kSyncLines));
+    });
+    host.script.then([this] { return port.waiting() == 0 && phase() == "RcvData..."; });
+    host.script.act([&] { receiving_from = enabled_at_waits.size(); }).wait_turns(3);
+    host.script.act([this] { stop(); });
+    ASSERT_TRUE(play());
+
+    ASSERT_GE(idle_waits, 3u);
+    for (std::size_t i = 0; i < idle_waits; ++i) {
+        EXPECT_FALSE(enabled_at_waits[i]) << "idle wait " << i;
+    }
+    // One chunk a tick: eleven chunks up to and including the third line end, with a tick after
+    // each but the last.
+    const auto ticking =
+        std::count(enabled_at_waits.begin() + static_cast<std::ptrdiff_t>(synchronising_from),
+                   enabled_at_waits.begin() + static_cast<std::ptrdiff_t>(receiving_from), true);
+    EXPECT_GE(ticking, 10);
+    ASSERT_GT(enabled_at_waits.size(), receiving_from);
+    for (std::size_t i = receiving_from; i < enabled_at_waits.size(); ++i) {
+        EXPECT_FALSE(enabled_at_waits[i]) << "receiving with nothing waiting, wait " << i;
+    }
 }
 
 }  // namespace

@@ -29,21 +29,18 @@ constexpr std::string_view kRefusedMessage = "Unable to open data file1.  13";
 
 class HeldMessageBox : public test::ReliabilityTest {
   protected:
-    // The next opening for appending is refused, once: the record of that line raises the box.
-    void refuse_next_append() {
-        files.refuse_open = [armed = std::make_shared<bool>(true)](const std::string&, int flags) {
-            if ((flags & O_APPEND) == 0 || !*armed) {
-                return 0;
-            }
-            *armed = false;
-            return EACCES;
+    // Openings for appending are refused until the box is up: the record of the next line
+    // raises the box, and the user has set the file right by the time it is dismissed.
+    void refuse_appends_until_the_box() {
+        files.refuse_open = [this](const std::string&, int flags) {
+            return (flags & O_APPEND) != 0 && window.messages().empty() ? EACCES : 0;
         };
     }
 
     // START, then L000001 to L000010 written; the record of L000011 then meets the box.
     void up_to_the_box() {
         start_run().feed(std::string(test::kPreamble) + test::numbered_lines("L", 1, 10));
-        until_shown_last("L000010").act([this] { refuse_next_append(); });
+        until_shown_last("L000010").act([this] { refuse_appends_until_the_box(); });
         feed(test::numbered_lines("L", 11, 11));
     }
 };

@@ -46,6 +46,10 @@ int FaultyFileSystem::fstat(int fd, struct stat* info) {
 }
 
 int FaultyFileSystem::ftruncate(int fd, off_t length) {
+    if (truncate_fails) {
+        errno = EIO;
+        return -1;
+    }
     return posix_file_system().ftruncate(fd, length);
 }
 

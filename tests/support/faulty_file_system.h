@@ -18,6 +18,8 @@ class FaultyFileSystem : public FileSystem {
     bool disk_full = false;
     // When set, a write gets out only this many bytes before the disk is full.
     long bytes_before_full = -1;
+    // Taking back part of a line fails (EIO) while this is true.
+    bool truncate_fails = false;
 
     int open(const char* path, int flags, mode_t mode) override;
     ssize_t write(int fd, const void* data, std::size_t size) override;

@@ -30,15 +30,13 @@ void RecordingWindow::message_box(std::string_view text) {
     }
 }
 
-void RecordingWindow::start_timer(std::chrono::milliseconds interval,
-                                  std::function<void()> on_tick) {
+void RecordingWindow::set_timer(std::chrono::milliseconds interval, std::function<void()> on_tick) {
     timer_interval = interval;
-    timer_started = true;
     on_tick_ = std::move(on_tick);
 }
 
 void RecordingWindow::tick() {
-    if (timer_started && on_tick_) {
+    if (timer_enabled && on_tick_) {
         on_tick_();
     }
 }

@@ -20,12 +20,13 @@ class RecordingWindow : public WindowOps {
     void beep() override { ++beeps; }
     [[nodiscard]] std::string display_text() const override { return display; }
     void set_display_text(const std::string& text) override { display = text; }
-    void start_timer(std::chrono::milliseconds interval, std::function<void()> on_tick) override;
+    void set_timer(std::chrono::milliseconds interval, std::function<void()> on_tick) override;
+    void enable_timer(bool enabled) override { timer_enabled = enabled; }
     void process_events(bool wait_for_more) override;
 
     // What a panel shows; the clock panel stays empty.
     [[nodiscard]] const std::string& panel(StatusPanel panel) const;
-    // Runs the timer's handler, as a tick of a started timer does.
+    // Runs the timer's handler, as a tick of the enabled timer does.
     void tick();
 
     std::array<std::string, 4> panels;  // panels[0] is StatusPanel::kPath
@@ -35,7 +36,7 @@ class RecordingWindow : public WindowOps {
     int beeps = 0;
     std::string display;
     std::chrono::milliseconds timer_interval{0};
-    bool timer_started = false;
+    bool timer_enabled = false;
 
     std::function<void(const std::string&)> on_message;
     std::function<void(bool wait_for_more)> on_process_events;

@@ -97,7 +97,9 @@ TEST_F(QtWindowOpsTest, MessageBoxHasOneOkUnderTheProgramsTitle) {
 
 TEST_F(QtWindowOpsTest, WaitingForEventsReturnsAfterATick) {
     int ticks = 0;
-    ops.start_timer(std::chrono::milliseconds(1), [&] { ++ticks; });
+    ops.set_timer(std::chrono::milliseconds(1), [&] { ++ticks; });
+    EXPECT_FALSE(timer->isActive());
+    ops.enable_timer(true);
     EXPECT_EQ(timer->interval(), 1);
     EXPECT_TRUE(timer->isActive());
     // Each wait sleeps until something arrives; the ticks keep arriving.
@@ -105,6 +107,8 @@ TEST_F(QtWindowOpsTest, WaitingForEventsReturnsAfterATick) {
         ops.process_events(true);
     }
     EXPECT_GE(ticks, 3);
+    ops.enable_timer(false);
+    EXPECT_FALSE(timer->isActive());
 }
 
 }  // namespace
