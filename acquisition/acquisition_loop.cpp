@@ -160,10 +160,15 @@ void AcquisitionLoop::receive() {
         if (end_) {
             return;
         }
-        // More already waiting: let the window handle what is pending and go straight on, so
-        // the record rate is not held to one per tick while the port's buffer fills.
+        // More already waiting: go straight on, so the record rate is not held to one per tick
+        // while the port's buffer fills. The window still handles what is pending once a tick,
+        // so it answers as quickly as when the loop waited for every tick.
         if (!stopped() && port_.InBufferCount() > 0) {
-            window_.process_events(false);
+            const auto now = std::chrono::steady_clock::now();
+            if (now - events_processed_at_ >= kTick) {
+                window_.process_events(false);
+                events_processed_at_ = now;
+            }
         } else {
             Tick_wait();
         }
@@ -236,6 +241,7 @@ void AcquisitionLoop::Tick_wait() {
         while (state_.tim_flag != kTrue && !end_) {
             window_.process_events(true);
         }
+        events_processed_at_ = std::chrono::steady_clock::now();
         return;
     }
     // Nothing waiting, so nothing to tick for: the timer rests and the wait sleeps until the
@@ -243,6 +249,7 @@ void AcquisitionLoop::Tick_wait() {
     // waking a thousand times a second to find nothing. The loop looks again after it.
     enable_tim_f(false);
     window_.process_events(true);
+    events_processed_at_ = std::chrono::steady_clock::now();
 }
 
 void AcquisitionLoop::enable_tim_f(bool enabled) {

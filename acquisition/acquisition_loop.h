@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -83,6 +84,7 @@ class AcquisitionLoop {
     bool end_ = false;
     bool stop_noted_ = false;  // a STOP has come since the current run began
     bool tim_f_enabled_ = false;
+    std::chrono::steady_clock::time_point events_processed_at_;  // the window's last event pass
 
     // Locals of one entry of the loop.
     std::int16_t flg_first_ = kTrue;  // the next record is the first since the loop was entered

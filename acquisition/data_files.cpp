@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "acquisition/digits.h"
 #include "acquisition/texts.h"
 
 namespace sorvanta {
@@ -21,16 +22,26 @@ std::string_view missing_line_end(std::string_view last) {
 }  // namespace
 
 std::string data_file_name(const LocalTime& t, std::int16_t flg_hour) {
-    char name[32];
-    const int length = (flg_hour != 0) ? std::snprintf(name, sizeof name, "%04u%02u%02u_%02u.txt",
-                                                       t.year, t.month, t.day, t.hour)
-                                       : std::snprintf(name, sizeof name, "%04u%02u%02u.txt",
-                                                       t.year, t.month, t.day);
-    return std::string(name, static_cast<std::size_t>(length));
+    std::string name;
+    name.reserve(16);
+    append_digits(name, t.year, 4);
+    append_digits(name, t.month, 2);
+    append_digits(name, t.day, 2);
+    if (flg_hour != 0) {
+        name += '_';
+        append_digits(name, t.hour, 2);
+    }
+    name += ".txt";
+    return name;
 }
 
 std::string data_file_path(const std::string& save_path, const std::string& name) {
-    return save_path + "/" + name;
+    std::string path;
+    path.reserve(save_path.size() + 1 + name.size());
+    path += save_path;
+    path += '/';
+    path += name;
+    return path;
 }
 
 std::string header_line(const LocalTime& t, std::string_view comment) {

@@ -1,6 +1,6 @@
 #include "acquisition/record_assembly.h"
 
-#include <cstdio>
+#include "acquisition/digits.h"
 
 namespace sorvanta {
 
@@ -13,14 +13,24 @@ bool is_line_end(std::string_view chunk) {
 }
 
 std::string format_stamp(const LocalTime& t, bool with_msec) {
-    char text[32];
-    int length = std::snprintf(text, sizeof text, "%04u/%02u/%02u,%02u:%02u:%02u", t.year, t.month,
-                               t.day, t.hour, t.minute, t.second);
+    std::string stamp;
+    stamp.reserve(24);
+    append_digits(stamp, t.year, 4);
+    stamp += '/';
+    append_digits(stamp, t.month, 2);
+    stamp += '/';
+    append_digits(stamp, t.day, 2);
+    stamp += ',';
+    append_digits(stamp, t.hour, 2);
+    stamp += ':';
+    append_digits(stamp, t.minute, 2);
+    stamp += ':';
+    append_digits(stamp, t.second, 2);
     if (with_msec) {
-        length += std::snprintf(text + length, sizeof text - static_cast<std::size_t>(length),
-                                ".%03u", t.millisecond);
+        stamp += '.';
+        append_digits(stamp, t.millisecond, 3);
     }
-    return std::string(text, static_cast<std::size_t>(length));
+    return stamp;
 }
 
 std::string Stamp_text(const Clock& clock, std::int16_t flg_msec) {

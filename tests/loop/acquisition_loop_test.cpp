@@ -83,12 +83,11 @@ TEST_F(Loop, SynchronisationTakesOneChunkPerTickThenReceivingTakesThemBackToBack
     ASSERT_EQ(host.phases[1].second, "RcvData...");
     // Eleven chunks up to and including the third CR, one per tick.
     EXPECT_GE(host.phases[1].first - arrived_at, 10);
-    // The three records waiting together are taken within one tick; after each (the LF or the
-    // next line still waiting) only pending events are processed, without waiting for the timer.
+    // The three records waiting together are taken within one tick, without waiting for the
+    // timer between them.
     ASSERT_EQ(host.displays.size(), 3u);
     EXPECT_EQ(host.displays[0].first, host.phases[1].first);
     EXPECT_EQ(host.displays[2].first, host.phases[1].first);
-    EXPECT_EQ(host.quick_passes, 3);
     EXPECT_EQ(file_on(may25(10, 0, 0)), header() + "SECOND\r\nTHIRD\r\n");
 }
 

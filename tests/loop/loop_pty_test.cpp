@@ -3,11 +3,14 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "acquisition/data_files.h"
@@ -130,6 +133,38 @@ TEST_F(LoopOverPty, NoRecordIsLostWhileAMessageIsUp) {
               header_line(may25(10, 0, 0), "Vartu") + "\r\nA\r\nB\r\nC\r\nD\r\n");
     EXPECT_EQ(window.messages(), std::vector<std::string>{"Data file output error.  2"});
     EXPECT_EQ(window.display_text(), "FIRST\r\nA\r\nB\r\nC\r\nD");
+}
+
+// Records taken back to back do not shut the window out: a STOP pressed in the middle of a long
+// burst ends the run while the instrument is still sending.
+TEST_F(LoopOverPty, StopInTheMiddleOfABurstEndsTheRun) {
+    constexpr int kLines = 200000;
+    std::string lines;
+    for (int i = 1; i <= kLines; ++i) {
+        lines += "L" + std::to_string(1000000 + i) + "\r\n";
+    }
+    std::atomic<bool> stopped{false};
+    std::jthread instrument_thread;
+    script.act([this] { session.start(); })
+        .then([this] { return phase() == "Initialize..."; })
+        .act([&] {
+            instrument_thread = std::jthread([&] {
+                std::size_t sent = 0;
+                while (sent < lines.size() && !stopped.load()) {
+                    sent += instrument.write_some(std::string_view(lines).substr(sent, 4096));
+                }
+            });
+        })
+        .then([this] { return window.display_updates() >= 100; })
+        .act([&] {
+            session.stop();
+            stopped = true;
+        });
+    ASSERT_TRUE(play()) << "stuck at step " << script.step();
+
+    EXPECT_EQ(phase(), "Stop...");
+    EXPECT_FALSE(port.PortOpen());
+    EXPECT_LT(window.display_updates(), static_cast<std::uint64_t>(kLines) / 2);
 }
 
 TEST_F(LoopOverPty, PortThatDoesNotExistIsReportedOnce) {
