@@ -1,14 +1,65 @@
 #include "ui/display_box.h"
 
+#include <QEvent>
 #include <QTextDocument>
+
+#include <string_view>
 
 namespace sorvanta {
 
+namespace {
+
+// One record's bytes as shown: at most kShownRecordBytes, cut before a UTF-8 sequence rather
+// than through it.
+void append_shown(QString& text, std::string_view record) {
+    if (record.size() <= kShownRecordBytes) {
+        text += QString::fromUtf8(record.data(), static_cast<qsizetype>(record.size()));
+        return;
+    }
+    std::size_t cut = kShownRecordBytes;
+    while (cut > 0 && (static_cast<unsigned char>(record[cut]) & 0xC0) == 0x80) {
+        --cut;
+    }
+    text += QString::fromUtf8(record.data(), static_cast<qsizetype>(cut));
+    text += QChar(0x2026);  // …
+}
+
+bool is_input(QEvent::Type type) {
+    switch (type) {
+        case QEvent::KeyPress:
+        case QEvent::InputMethod:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::ContextMenu:
+        case QEvent::DragEnter:
+        case QEvent::Drop:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
 QString display_form(const std::string& bytes) {
-    // fromUtf8 shows every invalid sequence as U+FFFD.
-    QString text = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QString text;
+    std::size_t start = 0;
+    while (start <= bytes.size()) {
+        std::size_t end = bytes.find('\r', start);
+        if (end == std::string::npos) {
+            end = bytes.size();
+        }
+        // fromUtf8 shows every invalid sequence as U+FFFD.
+        append_shown(text, std::string_view(bytes).substr(start, end - start));
+        if (end == bytes.size()) {
+            break;
+        }
+        text += QLatin1Char('\n');
+        start = end + 1;
+        if (start < bytes.size() && bytes[start] == '\n') {
+            ++start;
+        }
+    }
     return text;
 }
 
@@ -25,16 +76,40 @@ DisplayBox::DisplayBox(QWidget* parent) : QPlainTextEdit(parent) {
 }
 
 void DisplayBox::set_bytes(const std::string& bytes) {
-    setPlainText(display_form(bytes));
+    bytes_ = bytes;
+    shown_ = false;
+    // What the user edited has been read into these bytes, or replaced by them.
     document()->setModified(false);
-    last_set_ = bytes;
 }
 
 std::string DisplayBox::bytes() const {
     if (!document()->isModified()) {
-        return last_set_;
+        return bytes_;
     }
     return stored_form(toPlainText());
+}
+
+void DisplayBox::show_text() {
+    if (shown_) {
+        return;
+    }
+    shown_ = true;
+    setPlainText(display_form(bytes_));
+    document()->setModified(false);
+}
+
+bool DisplayBox::event(QEvent* event) {
+    if (is_input(event->type())) {
+        show_text();
+    }
+    return QPlainTextEdit::event(event);
+}
+
+bool DisplayBox::viewportEvent(QEvent* event) {
+    if (is_input(event->type())) {
+        show_text();
+    }
+    return QPlainTextEdit::viewportEvent(event);
 }
 
 }  // namespace sorvanta

@@ -2,14 +2,16 @@
 
 #include <QPlainTextEdit>
 
+#include <cstddef>
 #include <string>
 
 namespace sorvanta {
 
 // The record display. The loop sets and reads its text as bytes with "\r\n" between records;
 // the box shows them decoded as UTF-8 (an invalid byte as a replacement character) one record
-// a line. Decoding is not reversible, so reading gives back the very bytes last set unless the
-// user has edited the box since.
+// a line, when show_text() is called: setting the text costs no layout or paint of its own.
+// Decoding is not reversible, so reading gives back the very bytes last set unless the user has
+// edited the box since.
 class DisplayBox : public QPlainTextEdit {
     Q_OBJECT
 
@@ -18,12 +20,26 @@ class DisplayBox : public QPlainTextEdit {
 
     void set_bytes(const std::string& bytes);
     [[nodiscard]] std::string bytes() const;
+    // Shows the bytes last set, if the box does not show them yet.
+    void show_text();
+
+  protected:
+    // What the user types, pastes or drops lands in the text the loop last set, never in an
+    // older one the box had not caught up with.
+    bool event(QEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
 
   private:
-    std::string last_set_;
+    std::string bytes_;
+    bool shown_ = true;
 };
 
-// Text for the box: UTF-8 decoded, each "\r\n" (or lone "\r") a line break.
+// The longest part of one record the box shows, in bytes; the rest is left out with an
+// ellipsis, so no record can hold the window up. The data file gets the whole record.
+inline constexpr std::size_t kShownRecordBytes = 4096;
+
+// Text for the box: UTF-8 decoded, each "\r\n" (or lone "\r") a line break, each record cut to
+// kShownRecordBytes.
 [[nodiscard]] QString display_form(const std::string& bytes);
 // The box's text back as bytes, with "\r\n" line ends.
 [[nodiscard]] std::string stored_form(const QString& shown);

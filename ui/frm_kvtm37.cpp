@@ -141,6 +141,7 @@ void Frm_Kvtm37::build_layout() {
 void Frm_Kvtm37::Form_Load() {
     main_window_load(state_, *window_ops_,
                      QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString());
+    window_ops_->show_now();
     show_button_enables();
 }
 
@@ -192,6 +193,8 @@ void Frm_Kvtm37::start_clicked() {
 
 void Frm_Kvtm37::stop_clicked() {
     if (session_->stop()) {
+        // The run is over: the last records and "Stop..." show at once.
+        window_ops_->show_now();
         show_button_enables();
     }
 }
@@ -232,6 +235,7 @@ void Frm_Kvtm37::end_program() {
     // again, and the application's event loop then ends with status 0 as soon as control is
     // back in it.
     session_->end();
+    window_ops_->show_now();
     if (settings_ != nullptr) {
         settings_->close();
     }

@@ -14,11 +14,22 @@ namespace {
 QString shown(std::string_view bytes) {
     return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
+
+constexpr StatusPanel kTextPanels[] = {StatusPanel::kPath, StatusPanel::kPort, StatusPanel::kPhase};
+
+std::size_t index_of(StatusPanel panel) {
+    return static_cast<std::size_t>(panel) - static_cast<std::size_t>(StatusPanel::kPath);
+}
 }  // namespace
 
 QtWindowOps::QtWindowOps(QWidget& owner, StatusPanels& panels, QLabel& label, DisplayBox& display,
                          QTimer& timer)
-    : owner_(owner), panels_(panels), label_(label), display_(display), timer_(timer) {
+    : owner_(owner),
+      panels_(panels),
+      label_(label),
+      display_(display),
+      timer_(timer),
+      pace_([this] { show(); }) {
     QObject::connect(&timer_, &QTimer::timeout, &owner_, [this] {
         if (on_tick_) {
             on_tick_();
@@ -27,14 +38,37 @@ QtWindowOps::QtWindowOps(QWidget& owner, StatusPanels& panels, QLabel& label, Di
 }
 
 void QtWindowOps::set_status_panel(StatusPanel panel, std::string_view text) {
-    panels_.set_panel_text(panel, shown(text));
+    if (panel == StatusPanel::kClock) {
+        return;  // the clock keeps itself
+    }
+    panel_texts_[index_of(panel)] = shown(text);
+    panel_changed_[index_of(panel)] = true;
+    pace_.changed();
 }
 
 void QtWindowOps::set_label_caption(std::string_view text) {
-    label_.setText(shown(text));
+    label_text_ = shown(text);
+    label_changed_ = true;
+    pace_.changed();
+}
+
+void QtWindowOps::show() {
+    for (const StatusPanel panel : kTextPanels) {
+        if (panel_changed_[index_of(panel)]) {
+            panel_changed_[index_of(panel)] = false;
+            panels_.set_panel_text(panel, panel_texts_[index_of(panel)]);
+        }
+    }
+    if (label_changed_) {
+        label_changed_ = false;
+        label_.setText(label_text_);
+    }
+    display_.show_text();
 }
 
 void QtWindowOps::message_box(std::string_view text) {
+    // The window as it stands is what the user looks at while the box is up.
+    pace_.show_now();
     QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Sorvanta"), shown(text), QMessageBox::Ok,
                     &owner_);
     box.setWindowModality(Qt::ApplicationModal);
@@ -51,6 +85,7 @@ std::string QtWindowOps::display_text() const {
 
 void QtWindowOps::set_display_text(const std::string& text) {
     display_.set_bytes(text);
+    pace_.changed();
 }
 
 void QtWindowOps::set_timer(std::chrono::milliseconds interval, std::function<void()> on_tick) {
@@ -67,9 +102,14 @@ void QtWindowOps::enable_timer(bool enabled) {
 }
 
 void QtWindowOps::process_events(bool wait_for_more) {
-    // Waiting sleeps in the event dispatcher until the timer, a click or the port wakes it.
-    QCoreApplication::processEvents(wait_for_more ? QEventLoop::WaitForMoreEvents
-                                                  : QEventLoop::AllEvents);
+    if (!wait_for_more) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        return;
+    }
+    // A wait may sleep for long: the window shows everything first. It sleeps in the event
+    // dispatcher until the timer, a click or the port wakes it.
+    pace_.show_now();
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 }  // namespace sorvanta

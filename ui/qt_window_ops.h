@@ -1,6 +1,12 @@
 #pragma once
 
+#include <QString>
+
+#include <array>
+#include <functional>
+
 #include "acquisition/window_ops.h"
+#include "ui/screen_pace.h"
 
 class QLabel;
 class QTimer;
@@ -12,7 +18,9 @@ class DisplayBox;
 class StatusPanels;
 
 // The window operations that the acquisition logic asks for, carried out on the main window's
-// controls.
+// controls. The record display, the status panels and the label take their texts at once but
+// show them at the screen's pace (ScreenPace): records that come thousands a second cost a
+// repaint a frame, not one each. Before a wait sleeps, everything is shown.
 class QtWindowOps : public WindowOps {
   public:
     QtWindowOps(QWidget& owner, StatusPanels& panels, QLabel& label, DisplayBox& display,
@@ -29,13 +37,25 @@ class QtWindowOps : public WindowOps {
     void enable_timer(bool enabled) override;
     void process_events(bool wait_for_more) override;
 
+    // Shows what has been set and not shown yet, now: when the run stops, the program ends.
+    void show_now() { pace_.show_now(); }
+
   private:
+    void show();
+
     QWidget& owner_;
     StatusPanels& panels_;
     QLabel& label_;
     DisplayBox& display_;
     QTimer& timer_;
     std::function<void()> on_tick_;
+
+    // Texts set and not shown yet.
+    std::array<QString, 3> panel_texts_;  // path, port, phase
+    std::array<bool, 3> panel_changed_{};
+    QString label_text_;
+    bool label_changed_ = false;
+    ScreenPace pace_;
 };
 
 }  // namespace sorvanta

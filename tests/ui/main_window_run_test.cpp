@@ -96,6 +96,7 @@ TEST_F(ButtonsOnInstrument, GuardedPressesChangeNothing) {
     click(window, "Command1");
     ASSERT_EQ(state.stop_flag, kFalse);
     window.window_ops().set_status_panel(StatusPanel::kPhase, "RcvData...");
+    test::until_quiet();
     const Enables running = enables();
     // START is disabled while running; its handler, reached all the same, changes nothing.
     window.start_clicked();
@@ -188,6 +189,37 @@ TEST_F(OnInstrument, RecordsFromStartToStopThenEnd) {
               QString::fromUtf8("first\nsecond café\nbytes \xef\xbf\xbd\xef\xbf\xbd end"));
     EXPECT_EQ(panel(window, StatusPanel::kPhase), QStringLiteral("Stop..."));
     EXPECT_EQ(panel(window, StatusPanel::kPath), QString::fromStdString(state.data_file));
+}
+
+// Records in a burst are shown at the screen's pace; once the line is quiet the display shows
+// exactly the records the loop set last: of 25, the 21st to the 25th.
+TEST_F(OnInstrument, OnceQuietTheDisplayShowsTheLastRecordsOfABurst) {
+    Frm_Kvtm37 window(state);
+    state.save_path = data.path();
+    MSComm& port = window.comm();
+    std::string burst;
+    for (int i = 1; i <= 25; ++i) {
+        burst += "R" + std::to_string(100 + i) + "\r\n";
+    }
+    QString shown;
+    test::Script script;
+    script.then([&] { return window.session().running(); })
+        .act([&] { click(window, "Command1"); })
+        .then([&] { return port.PortOpen(); })
+        .act([&] { EXPECT_TRUE(instrument.write_all("s1\r\ns2\r\ns3\r\n" + burst)); })
+        .then([&] { return window.window_ops().display_text().ends_with("R125"); })
+        // The loop has gone back to waiting, and the window shows what it was last given.
+        .wait_turns(5)
+        .act([&] {
+            shown = find_control<QPlainTextEdit>(window, "txt_meas")->toPlainText();
+            click(window, "Command4");
+            click(window, "Command3");
+        });
+
+    window.show();
+    int status = -1;
+    EXPECT_TRUE(play(script, window, status)) << "stuck at step " << script.step();
+    EXPECT_EQ(shown, QStringLiteral("R121\nR122\nR123\nR124\nR125"));
 }
 
 // STOP and START clicked within one pass of events, while the loop is busy: the loop still sees

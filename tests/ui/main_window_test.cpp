@@ -244,6 +244,7 @@ TEST_F(MainWindow, SettingsCloseShowsThePortOnTheMainWindow) {
     auto* port = find_control<QComboBox>(*settings, "cmb1");
     port->setEditText(QStringLiteral("COM12"));
     QTest::mouseClick(find_control<QPushButton>(*settings, "Command1"), Qt::LeftButton);
+    test::until_quiet();
     EXPECT_EQ(state.com_port, 12);
     EXPECT_EQ(panel(StatusPanel::kPort), QStringLiteral("COM12/9600"));
     EXPECT_EQ(panel(StatusPanel::kPath), QString());  // no data file yet

@@ -6,8 +6,11 @@
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <QTest>
 
 #include <ostream>
+
+#include "ui/screen_pace.h"
 
 namespace sorvanta::test {
 
@@ -17,6 +20,12 @@ Widget* find_control(const QObject& parent, const char* name) {
     auto* found = parent.findChild<Widget*>(QString::fromLatin1(name));
     EXPECT_NE(found, nullptr) << "no control " << name;
     return found;
+}
+
+// Lets a few frames of the screen pass, so that the window shows what was last set: the window
+// shows changes at the screen's pace, not at once.
+inline void until_quiet() {
+    QTest::qWait(static_cast<int>(3 * ScreenPace::kFrame.count()));
 }
 
 }  // namespace sorvanta::test

@@ -4,9 +4,11 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 
+#include "tests/ui/widget_lookup.h"
 #include "ui/display_box.h"
 #include "ui/qt_window_ops.h"
 #include "ui/status_panels.h"
@@ -55,12 +57,36 @@ TEST_F(QtWindowOpsTest, DisplayEditedByTheUserIsReadFromTheBox) {
     EXPECT_EQ(ops.display_text(), "a\r\nbc\r\nd");
 }
 
+// The box shows what was set at the screen's pace; a key pressed before it has caught up lands in
+// the newest text, never in an older one it still showed.
+TEST_F(QtWindowOpsTest, TypingLandsInTheNewestText) {
+    ops.set_display_text("a");
+    ops.set_display_text("a\r\nb");
+    QTest::keyClick(display, Qt::Key_X);
+    EXPECT_EQ(ops.display_text(), "xa\r\nb");
+    test::until_quiet();
+    EXPECT_EQ(display->toPlainText(), QStringLiteral("xa\nb"));
+}
+
+// A long record is cut for showing; reading the display gives back every byte.
+TEST_F(QtWindowOpsTest, LongRecordIsShownCutAndReadBackWhole) {
+    const std::string head(kShownRecordBytes - 1, 'h');
+    // A two-byte character across the cut is left out whole.
+    const std::string record = head + "\xc3\xa9" + std::string(10000, 't');
+    ops.set_display_text("short\r\n" + record + "\r\nlast");
+    test::until_quiet();
+    EXPECT_EQ(display->toPlainText(), QStringLiteral("short\n") + QString::fromStdString(head) +
+                                          QChar(0x2026) + QStringLiteral("\nlast"));
+    EXPECT_EQ(ops.display_text(), "short\r\n" + record + "\r\nlast");
+}
+
 TEST_F(QtWindowOpsTest, PanelsShowTheirTextsButTheClockKeepsItsOwn) {
     ops.set_status_panel(StatusPanel::kPath, "/data/20050525.txt");
     ops.set_status_panel(StatusPanel::kPort, "COM3/14400");
     ops.set_status_panel(StatusPanel::kPhase, "RcvData...");
     const QString clock = panels->panel_text(StatusPanel::kClock);
     ops.set_status_panel(StatusPanel::kClock, "not the clock");
+    test::until_quiet();
     EXPECT_EQ(panels->panel_text(StatusPanel::kPath), QStringLiteral("/data/20050525.txt"));
     EXPECT_EQ(panels->panel_text(StatusPanel::kPort), QStringLiteral("COM3/14400"));
     EXPECT_EQ(panels->panel_text(StatusPanel::kPhase), QStringLiteral("RcvData..."));
@@ -70,6 +96,7 @@ TEST_F(QtWindowOpsTest, PanelsShowTheirTextsButTheClockKeepsItsOwn) {
 
 TEST_F(QtWindowOpsTest, LabelShowsItsCaption) {
     ops.set_label_caption("Com1 : Framing error detected");
+    test::until_quiet();
     EXPECT_EQ(label->text(), QStringLiteral("Com1 : Framing error detected"));
 }
 
