@@ -54,7 +54,7 @@ void AcquisitionLoop::run() {
                 break;
             }
         }
-        Tick_wait();
+        Tick_wait(false);
     }
     // END has closed the port already; nothing touches it again.
     write_kept_at_end();
@@ -140,7 +140,7 @@ bool AcquisitionLoop::synchronise() {
                 }
             }
         }
-        Tick_wait();
+        Tick_wait(!stopped() && port_.InBufferCount() > 0);
     } while (!stopped());
     return false;
 }
@@ -148,7 +148,7 @@ bool AcquisitionLoop::synchronise() {
 void AcquisitionLoop::receive() {
     do {
         if (port_.InBufferCount() <= 0) {
-            Tick_wait();
+            Tick_wait(false);
             continue;
         }
         const std::optional<std::string> record =
@@ -170,7 +170,7 @@ void AcquisitionLoop::receive() {
                 events_processed_at_ = now;
             }
         } else {
-            Tick_wait();
+            Tick_wait(false);
         }
     } while (!stopped());
 }
@@ -228,13 +228,12 @@ void AcquisitionLoop::show(const std::string& record) {
     }
 }
 
-void AcquisitionLoop::Tick_wait() {
+void AcquisitionLoop::Tick_wait(bool characters_waiting) {
     state_.tim_flag = kFalse;
     if (end_) {
         return;  // the window may be going away, and its timer with it
     }
-    // After STOP the port is not touched again: a stopped loop has nothing to take.
-    if (!stopped() && port_.InBufferCount() > 0) {
+    if (characters_waiting) {
         // Characters waiting: the wait ends at the next tick, so they are taken at the timer's
         // pace (one a tick while synchronising).
         enable_tim_f(true);

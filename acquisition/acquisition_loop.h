@@ -66,8 +66,9 @@ class AcquisitionLoop {
     // On the way out after END: one last quiet try to write the kept records.
     void write_kept_at_end();
     // Waits for the next timer tick while characters are waiting, otherwise until the window
-    // has handled something; the window processes its events meanwhile.
-    void Tick_wait();
+    // has handled something; the window processes its events meanwhile. The caller says what
+    // it found in the port (after STOP it must not look again).
+    void Tick_wait(bool characters_waiting);
     void enable_tim_f(bool enabled);
     // The timer's handler: the tick wait ends at its next look.
     void tim_f_Timer();

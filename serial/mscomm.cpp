@@ -21,6 +21,10 @@ MSComm::MSComm(QObject* parent) : QObject(parent), counter_source_(read_kernel_c
     counter_timer_.setInterval(kCounterPollInterval);
     counter_timer_.setTimerType(Qt::CoarseTimer);
     connect(&counter_timer_, &QTimer::timeout, this, [this] { read_counters(); });
+    busy_read_timer_.setSingleShot(true);
+    busy_read_timer_.setTimerType(Qt::PreciseTimer);
+    busy_read_timer_.setInterval(kBusyReadInterval);
+    connect(&busy_read_timer_, &QTimer::timeout, this, [this] { on_busy_read(); });
 }
 
 MSComm::~MSComm() {
@@ -152,6 +156,7 @@ int MSComm::open_port() {
     in_head_ = 0;
     in_count_ = 0;
     reading_paused_ = false;
+    line_busy_ = false;
     out_.clear();
     read_notifier_ = new QSocketNotifier(fd_, QSocketNotifier::Read, this);
     connect(read_notifier_, &QSocketNotifier::activated, this, [this] { on_readable(); });
@@ -159,9 +164,18 @@ int MSComm::open_port() {
     write_notifier_->setEnabled(false);
     connect(write_notifier_, &QSocketNotifier::activated, this, [this] { on_writable(); });
 
-    last_counters_ = counter_source_ ? counter_source_(fd_) : std::nullopt;
-    counter_timer_.start();
+    start_counting();
     return 0;
+}
+
+void MSComm::start_counting() {
+    last_counters_ = (fd_ >= 0 && counter_source_) ? counter_source_(fd_) : std::nullopt;
+    // A line without counters (a pseudo-terminal) is not asked again, nor woken up for.
+    if (last_counters_) {
+        counter_timer_.start();
+    } else {
+        counter_timer_.stop();
+    }
 }
 
 void MSComm::close_port() {
@@ -178,6 +192,8 @@ void MSComm::close_port() {
 
 void MSComm::release_descriptor() {
     counter_timer_.stop();
+    busy_read_timer_.stop();
+    line_busy_ = false;
     // The notifiers may be the ones whose signal is running now: disable at once (the
     // dispatcher must never poll a closed descriptor), delete later.
     for (QSocketNotifier** notifier : {&read_notifier_, &write_notifier_}) {
@@ -267,12 +283,12 @@ int MSComm::Output(std::string_view text) {
 
 void MSComm::set_line_counter_source(LineCounterSource source) {
     counter_source_ = std::move(source);
-    last_counters_ = (fd_ >= 0 && counter_source_) ? counter_source_(fd_) : std::nullopt;
+    start_counting();
 }
 
-void MSComm::fill_from_line() {
+std::size_t MSComm::fill_from_line() {
     if (fd_ < 0 || in_count_ == kInBufferSize) {
-        return;
+        return 0;
     }
     if (in_head_ != 0) {
         std::memmove(in_.data(), in_.data() + in_head_, in_count_);
@@ -304,24 +320,62 @@ void MSComm::fill_from_line() {
     if (fd_ >= 0 && in_count_ == kInBufferSize && !reading_paused_) {
         // Full: what else arrives waits in the kernel, and the notifier (which would report
         // readable without end) rests until Input has made room.
-        read_notifier_->setEnabled(false);
         reading_paused_ = true;
+        update_read_notifier();
     }
     if (got > 0 && rthreshold_ > 0 && in_count_ >= static_cast<std::size_t>(rthreshold_)) {
         raise(comm_event::kEvReceive);
     }
+    return got;
 }
 
 void MSComm::resume_reading() {
-    if (reading_paused_ && read_notifier_ != nullptr) {
-        read_notifier_->setEnabled(true);
-    }
     reading_paused_ = false;
+    update_read_notifier();
+}
+
+void MSComm::update_read_notifier() {
+    if (read_notifier_ != nullptr) {
+        read_notifier_->setEnabled(!reading_paused_ && !line_busy_);
+    }
 }
 
 void MSComm::on_readable() {
-    fill_from_line();
+    read_from_event_loop();
+    // The line is busy: it is read again a tick from now instead of at every chunk the kernel
+    // passes on, so a stream of short lines wakes the program once a tick, not once a line.
+    if (fd_ >= 0) {
+        line_busy_ = true;
+        update_read_notifier();
+        busy_read_timer_.start();
+    }
+}
+
+void MSComm::on_busy_read() {
+    const std::size_t got = read_from_event_loop();
+    if (fd_ < 0) {
+        return;
+    }
+    if (got > 0) {
+        busy_read_timer_.start();
+    } else {
+        // Quiet again: the next byte wakes the program at once.
+        line_busy_ = false;
+        update_read_notifier();
+    }
+}
+
+std::size_t MSComm::read_from_event_loop() {
+    // Run by the event loop itself, so the events this raises are handled here, at its end,
+    // instead of costing the loop another pass.
+    notifying_ = true;
+    const std::size_t got = fill_from_line();
     read_counters();
+    notifying_ = false;
+    if (!delivery_scheduled_ && !pending_events_.empty()) {
+        deliver_events();
+    }
+    return got;
 }
 
 void MSComm::on_writable() {
@@ -353,17 +407,15 @@ void MSComm::flush_output() {
 }
 
 void MSComm::read_counters() {
-    if (fd_ < 0 || !counter_source_) {
+    if (fd_ < 0 || !counter_source_ || !last_counters_) {
         return;
     }
     const auto now = counter_source_(fd_);
     if (!now) {
         return;
     }
-    if (last_counters_) {
-        for (const int code : counter_rises(*last_counters_, *now)) {
-            raise(code);
-        }
+    for (const int code : counter_rises(*last_counters_, *now)) {
+        raise(code);
     }
     last_counters_ = now;
 }
@@ -384,7 +436,7 @@ void MSComm::raise(int code) {
         return;
     }
     pending_events_.push_back(code);
-    if (!delivery_scheduled_) {
+    if (!delivery_scheduled_ && !notifying_) {
         delivery_scheduled_ = true;
         QMetaObject::invokeMethod(
             this, [this] { deliver_events(); }, Qt::QueuedConnection);

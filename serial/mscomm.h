@@ -38,6 +38,11 @@ class MSComm : public QObject, public CommControl {
     static constexpr std::size_t kOutBufferSize = 512;  // bytes
     // How often the line counters are read while the port is open and quiet.
     static constexpr std::chrono::milliseconds kCounterPollInterval{200};
+    // How often a busy line is read from the event loop: after a readable notification the
+    // line is read again this much later, and its notifier wakes the program again only once
+    // the line has gone quiet. What arrives meanwhile waits in the kernel; the loop may take
+    // it at any time through InBufferCount.
+    static constexpr std::chrono::milliseconds kBusyReadInterval{1};
 
     explicit MSComm(QObject* parent = nullptr);
     ~MSComm() override;
@@ -67,8 +72,8 @@ class MSComm : public QObject, public CommControl {
     [[nodiscard]] int CommEvent() const override { return comm_event_; }
 
     // Where line-error counters come from; the kernel's by default. A pseudo-terminal has
-    // none, so tests inject readings here. Read at opening (the baseline), on every readable
-    // notification and every kCounterPollInterval while open.
+    // none, so tests inject readings here. Read at opening (the baseline), then, for a line
+    // that has them, on every readable notification and every kCounterPollInterval while open.
     void set_line_counter_source(LineCounterSource source);
 
     // The settings applied at the next opening (or now, while open).
@@ -82,16 +87,23 @@ class MSComm : public QObject, public CommControl {
     int set_modem_line(int line, bool raised);
     void resume_reading();
 
-    // Reads what the kernel holds into the free part of the receive buffer.
-    void fill_from_line();
+    // Reads what the kernel holds into the free part of the receive buffer; returns the bytes
+    // that came.
+    std::size_t fill_from_line();
     void on_readable();
+    void on_busy_read();
+    std::size_t read_from_event_loop();
+    void update_read_notifier();
     void on_writable();
     void flush_output();
+    // Takes the line's counters as the baseline and reads them from then on, if it has any.
+    void start_counting();
     void read_counters();
     void hang_up();
 
     // Events are queued and delivered from the event loop, never from inside an operation
-    // the caller is running.
+    // the caller is running: those raised by the readable notification at its end, others
+    // from a later pass.
     void raise(int code);
     void deliver_events();
 
@@ -106,20 +118,23 @@ class MSComm : public QObject, public CommControl {
     line_termios::SavedLine saved_line_{};
 
     std::array<char, kInBufferSize> in_{};
-    std::size_t in_head_ = 0;   // first waiting byte
-    std::size_t in_count_ = 0;  // bytes waiting
-    bool reading_paused_ = false;
+    std::size_t in_head_ = 0;      // first waiting byte
+    std::size_t in_count_ = 0;     // bytes waiting
+    bool reading_paused_ = false;  // the receive buffer is full
+    bool line_busy_ = false;       // read by busy_read_timer_, not by the notifier
     std::string out_;
 
     // Children of this object; replaced at every opening.
     QSocketNotifier* read_notifier_ = nullptr;
     QSocketNotifier* write_notifier_ = nullptr;
     QTimer counter_timer_;
+    QTimer busy_read_timer_;
     LineCounterSource counter_source_;
     std::optional<LineCounters> last_counters_;
 
     std::vector<int> pending_events_;
     bool delivery_scheduled_ = false;
+    bool notifying_ = false;  // on_readable is running: it delivers what it raises
     int comm_event_ = 0;
 };
 

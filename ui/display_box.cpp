@@ -1,6 +1,7 @@
 #include "ui/display_box.h"
 
 #include <QEvent>
+#include <QTextCursor>
 #include <QTextDocument>
 
 #include <string_view>
@@ -94,7 +95,15 @@ void DisplayBox::show_text() {
         return;
     }
     shown_ = true;
-    setPlainText(display_form(bytes_));
+    // One edit of the whole text rather than setPlainText's emptying and filling: the box's size
+    // and its scroll bar change only when the new text's size does, which keeps a frame of a busy
+    // line to a fraction of the cost. It then stands as setPlainText leaves it: at its start.
+    QTextCursor all(document());
+    all.beginEditBlock();
+    all.select(QTextCursor::Document);
+    all.insertText(display_form(bytes_));
+    all.endEditBlock();
+    moveCursor(QTextCursor::Start);
     document()->setModified(false);
 }
 

@@ -102,14 +102,10 @@ void QtWindowOps::enable_timer(bool enabled) {
 }
 
 void QtWindowOps::process_events(bool wait_for_more) {
-    if (!wait_for_more) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        return;
-    }
-    // A wait may sleep for long: the window shows everything first. It sleeps in the event
-    // dispatcher until the timer, a click or the port wakes it.
-    pace_.show_now();
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    // Waiting sleeps in the event dispatcher until the timer, a click or the port wakes it; the
+    // end of a frame with something left to show is such a timer.
+    QCoreApplication::processEvents(wait_for_more ? QEventLoop::WaitForMoreEvents
+                                                  : QEventLoop::AllEvents);
 }
 
 }  // namespace sorvanta

@@ -20,7 +20,7 @@ class StatusPanels;
 // The window operations that the acquisition logic asks for, carried out on the main window's
 // controls. The record display, the status panels and the label take their texts at once but
 // show them at the screen's pace (ScreenPace): records that come thousands a second cost a
-// repaint a frame, not one each. Before a wait sleeps, everything is shown.
+// repaint a frame, not one each, and what is left to show is shown when the frame is over.
 class QtWindowOps : public WindowOps {
   public:
     QtWindowOps(QWidget& owner, StatusPanels& panels, QLabel& label, DisplayBox& display,

@@ -15,7 +15,7 @@ namespace sorvanta {
 // second). show_now() shows the newest state at once (the line has gone quiet, the run stops).
 class ScreenPace : public QObject {
   public:
-    static constexpr std::chrono::milliseconds kFrame{16};
+    static constexpr std::chrono::milliseconds kFrame{40};
 
     explicit ScreenPace(std::function<void()> show, QObject* parent = nullptr);
 

@@ -207,11 +207,13 @@ TEST_F(OnInstrument, OnceQuietTheDisplayShowsTheLastRecordsOfABurst) {
         .act([&] { click(window, "Command1"); })
         .then([&] { return port.PortOpen(); })
         .act([&] { EXPECT_TRUE(instrument.write_all("s1\r\ns2\r\ns3\r\n" + burst)); })
-        .then([&] { return window.window_ops().display_text().ends_with("R125"); })
-        // The loop has gone back to waiting, and the window shows what it was last given.
-        .wait_turns(5)
-        .act([&] {
+        // Once the line is quiet, the window shows what it was last given, by the end of the
+        // frame.
+        .then([&] {
             shown = find_control<QPlainTextEdit>(window, "txt_meas")->toPlainText();
+            return shown.endsWith(QStringLiteral("R125"));
+        })
+        .act([&] {
             click(window, "Command4");
             click(window, "Command3");
         });
