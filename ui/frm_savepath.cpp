@@ -8,6 +8,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <utility>
+
+#include "serial/port_names.h"
 #include "ui/dir_list.h"
 #include "ui/drive_list.h"
 #include "ui/fonts.h"
@@ -50,12 +53,14 @@ QComboBox* combo(QWidget* parent, const char* name, const QRect& geometry) {
 
 }  // namespace
 
-Frm_Savepath::Frm_Savepath(kvtm37_def& state, WindowOps& main_window, QWidget* parent)
+Frm_Savepath::Frm_Savepath(kvtm37_def& state, WindowOps& main_window, QWidget* parent,
+                           std::string device_root)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint),
       state_(state),
-      main_window_(main_window) {
+      main_window_(main_window),
+      device_root_(std::move(device_root)) {
     build_layout();
     Form_Load();
 }
@@ -117,6 +122,7 @@ void Frm_Savepath::Form_Load() {
     dir_list_->set_path(form.dir_path);
 
     port_box_->addItems(kPortChoices);
+    port_choices_.offer(*port_box_, device_root_, ports_directory());
     port_box_->setEditText(shown(form.port_text));
     speed_box_->addItems(kSpeedChoices);
     speed_box_->setEditText(shown(form.speed_text));
@@ -157,7 +163,10 @@ void Frm_Savepath::date_time_clicked() {
 }
 
 void Frm_Savepath::close_clicked() {
-    apply_settings(form(), state_, main_window_);
+    SettingsForm values = form();
+    values.port_text = port_entry_at_close(values.port_text, port_choices_.chosen(*port_box_),
+                                           ports_directory(), main_window_);
+    apply_settings(values, state_, main_window_);
     close();
 }
 
