@@ -78,8 +78,10 @@ void Frm_Savepath::build_layout() {
     date_time_box_ = place(new QCheckBox(QStringLiteral("Date/Time"), save_data_frame_), "Check1",
                            twips_rect(360, 360, 1335, 255));
     date_time_box_->setChecked(true);
+    // Check3 and Label1 are wider than the layout draws them, so that their captions stay
+    // whole in DejaVu Sans, which stands in for the narrower Tahoma; they keep their places.
     msec_box_ = place(new QCheckBox(QStringLiteral("Mili Second"), save_data_frame_), "Check3",
-                      twips_rect(1680, 360, 1215, 255));
+                      twips_rect(1680, 360, 1335, 255));
 
     port_frame_ = frame(this, "Frame2", "COM Port", twips_rect(120, 960, 3135, 855));
     port_box_ = combo(port_frame_, "cmb1", twips_rect(480, 360, 975, 300));
@@ -99,7 +101,7 @@ void Frm_Savepath::build_layout() {
                            twips_rect(1440, 360, 855, 255));
 
     path_caption_ = place(new QLabel(QStringLiteral("Data Save Path"), this), "Label1",
-                          twips_rect(3480, 120, 1215, 255));
+                          twips_rect(3480, 120, 2655, 255));
     drive_list_ = place(new DriveList(this), "Drive1", twips_rect(3480, 360, 2655, 300));
     dir_list_ = place(new DirList(this), "Dir1", twips_rect(3480, 720, 2655, 1980));
 

@@ -121,7 +121,9 @@ TEST_F(SettingsWindow, Layout) {
     } places[] = {
         {"Frame1", "Frm_Savepath", 120, 120, 3135, 735, "Save Data"},
         {"Check1", "Frame1", 360, 360, 1335, 255, "Date/Time"},
-        {"Check3", "Frame1", 1680, 360, 1215, 255, "Mili Second"},
+        // Check3 and Label1 are wider than the drawn 1215 twips so that their captions are
+        // whole in the sans face present (DejaVu Sans stands in for the narrower Tahoma).
+        {"Check3", "Frame1", 1680, 360, 1335, 255, "Mili Second"},
         {"Frame2", "Frm_Savepath", 120, 960, 3135, 855, "COM Port"},
         {"cmb1", "Frame2", 480, 360, 975, 300, ""},
         {"cmb2", "Frame2", 1680, 360, 1335, 300, ""},
@@ -130,7 +132,7 @@ TEST_F(SettingsWindow, Layout) {
         {"frm4", "Frm_Savepath", 120, 2880, 3135, 735, "File Save Interval"},
         {"Option1_0", "frm4", 360, 360, 855, 255, "Date"},
         {"Option1_1", "frm4", 1440, 360, 855, 255, "Hour"},
-        {"Label1", "Frm_Savepath", 3480, 120, 1215, 255, "Data Save Path"},
+        {"Label1", "Frm_Savepath", 3480, 120, 2655, 255, "Data Save Path"},
         {"Drive1", "Frm_Savepath", 3480, 360, 2655, 300, ""},
         {"Dir1", "Frm_Savepath", 3480, 720, 2655, 1980, ""},
         {"Command1", "Frm_Savepath", 3600, 3120, 2415, 375, "Close"},
