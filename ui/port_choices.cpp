@@ -5,6 +5,7 @@
 #include <QFontMetrics>
 #include <QStyle>
 
+#include "acquisition/texts.h"
 #include "serial/port_aliases.h"
 
 namespace sorvanta {
@@ -67,8 +68,7 @@ std::string port_entry_at_close(const std::string& entry, const std::optional<Se
     }
     const ComNumber number = give_com_number(ports_dir, *device);
     if (number.com_port == 0) {
-        window.message_box("Unable to give " + device->name + " a COM number.  " +
-                           std::to_string(number.error));
+        window.message_box(text::no_com_number(device->name, number.error));
         return {};
     }
     return "COM" + std::to_string(number.com_port);

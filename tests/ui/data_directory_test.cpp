@@ -8,6 +8,7 @@
 #include <ostream>
 #include <string>
 
+#include "tests/support/case_name.h"
 #include "tests/support/temp_dir.h"
 
 namespace sorvanta {
@@ -71,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The folder cannot be made: still the answer, so the first record says why.
         DataDirCase{"FolderCannotBeMade", false, "home/Documents/file",
                     "home/Documents/file/Sorvanta", false}),
-    [](const testing::TestParamInfo<DataDirCase>& row) { return std::string(row.param.name); });
+    test::case_name<DataDirCase>);
 
 TEST(DataDirectoryFolder, KeepsWhatIsAlreadyThere) {
     test::TempDir root;
