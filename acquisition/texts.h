@@ -26,6 +26,10 @@ inline constexpr std::string_view kNoPortEvent = ".";
 inline constexpr std::string_view kKeptRecordsDropped =
     "Records that could not be written exceed 64 MiB: the oldest are being dropped.";
 
+// "Unable to give <device> a COM number.  <n>": the Settings window could not make the alias of
+// a device chosen from its port list.
+[[nodiscard]] std::string no_com_number(std::string_view device, int failure);
+
 // The line-event label: "Com<port> : <what happened>".
 [[nodiscard]] std::string port_event_caption(std::int16_t com_port, std::string_view event);
 

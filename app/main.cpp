@@ -6,6 +6,7 @@
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Sorvanta"));
+    QGuiApplication::setDesktopFileName(QStringLiteral(SORVANTA_APP_ID));
     QApplication::setWindowIcon(sorvanta::main_window_icon());
 
     sorvanta::Frm_Kvtm37 window;

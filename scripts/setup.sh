@@ -15,6 +15,11 @@ packages=(
     fonts-ipafont-mincho
     fonts-dejavu-core
     clang-format
+    # The Debian package and the checks of the installed layout.
+    dpkg-dev
+    file
+    desktop-file-utils
+    appstream
     "$@"
 )
 

@@ -2,7 +2,6 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -10,6 +9,7 @@
 
 #include "serial/mscomm.h"
 #include "session/acquisition_session.h"
+#include "ui/data_directory.h"
 #include "ui/display_box.h"
 #include "ui/fonts.h"
 #include "ui/frm_savepath.h"
@@ -139,8 +139,7 @@ void Frm_Kvtm37::build_layout() {
 }
 
 void Frm_Kvtm37::Form_Load() {
-    main_window_load(state_, *window_ops_,
-                     QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString());
+    main_window_load(state_, *window_ops_, program_data_directory());
     window_ops_->show_now();
     show_button_enables();
 }

@@ -8,6 +8,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <utility>
+
+#include "serial/port_names.h"
 #include "ui/dir_list.h"
 #include "ui/drive_list.h"
 #include "ui/fonts.h"
@@ -50,12 +53,14 @@ QComboBox* combo(QWidget* parent, const char* name, const QRect& geometry) {
 
 }  // namespace
 
-Frm_Savepath::Frm_Savepath(kvtm37_def& state, WindowOps& main_window, QWidget* parent)
+Frm_Savepath::Frm_Savepath(kvtm37_def& state, WindowOps& main_window, QWidget* parent,
+                           std::string device_root)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint),
       state_(state),
-      main_window_(main_window) {
+      main_window_(main_window),
+      device_root_(std::move(device_root)) {
     build_layout();
     Form_Load();
 }
@@ -73,8 +78,10 @@ void Frm_Savepath::build_layout() {
     date_time_box_ = place(new QCheckBox(QStringLiteral("Date/Time"), save_data_frame_), "Check1",
                            twips_rect(360, 360, 1335, 255));
     date_time_box_->setChecked(true);
+    // Check3 and Label1 are wider than the layout draws them, so that their captions stay
+    // whole in DejaVu Sans, which stands in for the narrower Tahoma; they keep their places.
     msec_box_ = place(new QCheckBox(QStringLiteral("Mili Second"), save_data_frame_), "Check3",
-                      twips_rect(1680, 360, 1215, 255));
+                      twips_rect(1680, 360, 1335, 255));
 
     port_frame_ = frame(this, "Frame2", "COM Port", twips_rect(120, 960, 3135, 855));
     port_box_ = combo(port_frame_, "cmb1", twips_rect(480, 360, 975, 300));
@@ -94,7 +101,7 @@ void Frm_Savepath::build_layout() {
                            twips_rect(1440, 360, 855, 255));
 
     path_caption_ = place(new QLabel(QStringLiteral("Data Save Path"), this), "Label1",
-                          twips_rect(3480, 120, 1215, 255));
+                          twips_rect(3480, 120, 2655, 255));
     drive_list_ = place(new DriveList(this), "Drive1", twips_rect(3480, 360, 2655, 300));
     dir_list_ = place(new DirList(this), "Dir1", twips_rect(3480, 720, 2655, 1980));
 
@@ -117,6 +124,7 @@ void Frm_Savepath::Form_Load() {
     dir_list_->set_path(form.dir_path);
 
     port_box_->addItems(kPortChoices);
+    port_choices_.offer(*port_box_, device_root_, ports_directory());
     port_box_->setEditText(shown(form.port_text));
     speed_box_->addItems(kSpeedChoices);
     speed_box_->setEditText(shown(form.speed_text));
@@ -157,7 +165,10 @@ void Frm_Savepath::date_time_clicked() {
 }
 
 void Frm_Savepath::close_clicked() {
-    apply_settings(form(), state_, main_window_);
+    SettingsForm values = form();
+    values.port_text = port_entry_at_close(values.port_text, port_choices_.chosen(*port_box_),
+                                           ports_directory(), main_window_);
+    apply_settings(values, state_, main_window_);
     close();
 }
 

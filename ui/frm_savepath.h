@@ -2,8 +2,11 @@
 
 #include <QDialog>
 
+#include <string>
+
 #include "acquisition/kvtm37_def.h"
 #include "acquisition/window_ops.h"
+#include "ui/port_choices.h"
 #include "ui/settings_values.h"
 
 class QCheckBox;
@@ -25,7 +28,9 @@ class Frm_Savepath : public QDialog {
     Q_OBJECT
 
   public:
-    Frm_Savepath(kvtm37_def& state, WindowOps& main_window, QWidget* parent = nullptr);
+    // The port list offers the serial devices found under device_root ("/": this machine's).
+    Frm_Savepath(kvtm37_def& state, WindowOps& main_window, QWidget* parent = nullptr,
+                 std::string device_root = "/");
 
     // What the controls hold now.
     [[nodiscard]] SettingsForm form() const;
@@ -40,6 +45,8 @@ class Frm_Savepath : public QDialog {
 
     kvtm37_def& state_;
     WindowOps& main_window_;
+    std::string device_root_;
+    PortChoices port_choices_;
 
     QGroupBox* save_data_frame_ = nullptr;
     QCheckBox* date_time_box_ = nullptr;

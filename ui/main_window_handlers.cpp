@@ -16,8 +16,8 @@ std::string port_panel_text(const kvtm37_def& state) {
     return "COM" + std::to_string(state.com_port) + "/" + state.baud_rate;
 }
 
-void main_window_load(kvtm37_def& state, WindowOps& window, const std::string& program_dir) {
-    state.save_path = program_dir;
+void main_window_load(kvtm37_def& state, WindowOps& window, const std::string& data_dir) {
+    state.save_path = data_dir;
     state.com_port = 1;
     state.baud_rate = "9600";
     window.set_status_panel(StatusPanel::kPath, state.save_path);

@@ -24,8 +24,8 @@ struct ButtonEnables {
 // Status panel 2: "COM1/9600".
 [[nodiscard]] std::string port_panel_text(const kvtm37_def& state);
 
-// The start values: data files beside the program, COM1 at 9600, stopped, daily files; and the
-// status panels that show them.
-void main_window_load(kvtm37_def& state, WindowOps& window, const std::string& program_dir);
+// The start values: data files in data_dir (see program_data_directory()), COM1 at 9600,
+// stopped, daily files; and the status panels that show them.
+void main_window_load(kvtm37_def& state, WindowOps& window, const std::string& data_dir);
 
 }  // namespace sorvanta

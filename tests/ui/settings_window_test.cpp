@@ -14,7 +14,9 @@
 
 #include <filesystem>
 
+#include "tests/support/fake_devices.h"
 #include "tests/support/recording_window.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 #include "tests/ui/widget_lookup.h"
 #include "ui/dir_list.h"
@@ -63,7 +65,7 @@ class SettingsWindow : public testing::Test {
 
     Frm_Savepath& open() {
         delete window.data();
-        window = new Frm_Savepath(state, main_window);
+        window = new Frm_Savepath(state, main_window, nullptr, devices.root());
         window->setAttribute(Qt::WA_DeleteOnClose);
         window->show();
         return *window;
@@ -86,6 +88,11 @@ class SettingsWindow : public testing::Test {
     }
 
     test::TempDir data;
+    // The machine's own devices and aliases stay out of it: a device tree and a configuration
+    // directory of the test's own.
+    test::FakeDevices devices;
+    test::TempDir config;
+    test::ScopedEnv xdg{"XDG_CONFIG_HOME", config.path().c_str()};
     kvtm37_def state;
     test::RecordingWindow main_window;
     QPointer<Frm_Savepath> window;
@@ -114,7 +121,9 @@ TEST_F(SettingsWindow, Layout) {
     } places[] = {
         {"Frame1", "Frm_Savepath", 120, 120, 3135, 735, "Save Data"},
         {"Check1", "Frame1", 360, 360, 1335, 255, "Date/Time"},
-        {"Check3", "Frame1", 1680, 360, 1215, 255, "Mili Second"},
+        // Check3 and Label1 are wider than the drawn 1215 twips so that their captions are
+        // whole in the sans face present (DejaVu Sans stands in for the narrower Tahoma).
+        {"Check3", "Frame1", 1680, 360, 1335, 255, "Mili Second"},
         {"Frame2", "Frm_Savepath", 120, 960, 3135, 855, "COM Port"},
         {"cmb1", "Frame2", 480, 360, 975, 300, ""},
         {"cmb2", "Frame2", 1680, 360, 1335, 300, ""},
@@ -123,7 +132,7 @@ TEST_F(SettingsWindow, Layout) {
         {"frm4", "Frm_Savepath", 120, 2880, 3135, 735, "File Save Interval"},
         {"Option1_0", "frm4", 360, 360, 855, 255, "Date"},
         {"Option1_1", "frm4", 1440, 360, 855, 255, "Hour"},
-        {"Label1", "Frm_Savepath", 3480, 120, 1215, 255, "Data Save Path"},
+        {"Label1", "Frm_Savepath", 3480, 120, 2655, 255, "Data Save Path"},
         {"Drive1", "Frm_Savepath", 3480, 360, 2655, 300, ""},
         {"Dir1", "Frm_Savepath", 3480, 720, 2655, 1980, ""},
         {"Command1", "Frm_Savepath", 3600, 3120, 2415, 375, "Close"},
@@ -376,6 +385,107 @@ TEST_F(SettingsWindow, DataDirectoryThatIsGoneStaysChosen) {
     press_close();
     // Nothing was chosen behind the user's back: the next record reports the missing directory.
     EXPECT_EQ(state.save_path, data.file("gone/deeper"));
+}
+
+QStringList items_of(const QComboBox* box) {
+    QStringList texts;
+    for (int i = 0; i < box->count(); ++i) {
+        texts << box->itemText(i);
+    }
+    return texts;
+}
+
+// Two USB adapters, one known by id, and the console's UART, which is never offered.
+class SettingsWindowDevices : public SettingsWindow {
+  protected:
+    SettingsWindowDevices() {
+        devices.add_node("ttyUSB0");
+        devices.add_by_id("usb-FTDI_FT232R_USB_UART_A10KZ3-if00-port0", "ttyUSB0");
+        devices.add_node("ttyACM0");
+        devices.add_uart("ttyS0", "4");
+        devices.set_console("tty0 ttyS0");
+    }
+
+    std::string alias(int n) const { return config.file("sorvanta/ports/com" + std::to_string(n)); }
+    std::string link_of(int n) const { return std::filesystem::read_symlink(alias(n)).string(); }
+    bool alias_exists(int n) const {
+        return std::filesystem::exists(std::filesystem::symlink_status(alias(n)));
+    }
+
+    void choose(const QString& text) {
+        auto* box = control<QComboBox>("cmb1");
+        const int index = box->findText(text);
+        ASSERT_GE(index, 0) << text.toStdString();
+        box->setCurrentIndex(index);
+    }
+
+    const QString adapter = QStringLiteral("FTDI FT232R USB UART A10KZ3 (ttyUSB0)");
+    const std::string adapter_link = devices.by_id("usb-FTDI_FT232R_USB_UART_A10KZ3-if00-port0");
+};
+
+TEST_F(SettingsWindowDevices, AdaptersFollowTheFixedChoicesAndGetANumberThatStays) {
+    open();
+    EXPECT_EQ(items_of(control<QComboBox>("cmb1")),
+              (QStringList{"COM1", "COM2", "COM3", "COM4", "COM5", adapter, "/dev/ttyACM0"}));
+    EXPECT_EQ(control<QComboBox>("cmb1")->currentText(), QStringLiteral("COM1"));
+    // The names are wider than the box: the list that drops down is not.
+    EXPECT_GT(control<QComboBox>("cmb1")->view()->minimumWidth(),
+              control<QComboBox>("cmb1")->width());
+
+    choose(adapter);
+    press_close();
+    EXPECT_EQ(state.com_port, 6);
+    EXPECT_EQ(main_window.panels[1], "COM6/9600");
+    EXPECT_EQ(link_of(6), adapter_link);  // the by-id link: the number follows the adapter
+
+    // The next time the adapter shows its number, and choosing it again keeps that number.
+    open();
+    EXPECT_EQ(control<QComboBox>("cmb1")->currentText(), QStringLiteral("COM6"));
+    EXPECT_EQ(control<QComboBox>("cmb1")->itemText(5), QStringLiteral("COM6: ") + adapter);
+    choose(QStringLiteral("COM6: ") + adapter);
+    press_close();
+    EXPECT_EQ(state.com_port, 6);
+    EXPECT_FALSE(alias_exists(7));
+
+    // Another device takes the next free number.
+    open();
+    choose(QStringLiteral("/dev/ttyACM0"));
+    press_close();
+    EXPECT_EQ(state.com_port, 7);
+    EXPECT_EQ(link_of(7), devices.dev("ttyACM0"));
+    EXPECT_EQ(main_window.panels[1], "COM7/9600");
+}
+
+TEST_F(SettingsWindowDevices, AnEditedDeviceEntryIsReadAsTyped) {
+    struct Case {
+        const char* typed;  // after choosing the ACM device
+        std::int16_t port;
+    } cases[] = {
+        {"COM4", 4},
+        {"/dev/ttyACM0x", 1},  // no trailing digits: the port stays
+        {"/dev/ttyACM01", 1},  // digits, but not the device: read as COM1
+    };
+    for (const Case& c : cases) {
+        state.com_port = 1;
+        open();
+        choose(QStringLiteral("/dev/ttyACM0"));
+        type_into(control<QComboBox>("cmb1"), QString::fromLatin1(c.typed));
+        press_close();
+        EXPECT_EQ(state.com_port, c.port) << c.typed;
+        EXPECT_FALSE(alias_exists(6)) << c.typed;
+    }
+}
+
+TEST_F(SettingsWindowDevices, NoNumberToBeHadLeavesThePortAndSaysWhy) {
+    test::write_file(config.file("sorvanta"), "a file where the ports directory would go");
+    state.com_port = 3;
+    open();
+    choose(QStringLiteral("/dev/ttyACM0"));
+    press_close();
+    EXPECT_EQ(state.com_port, 3);
+    EXPECT_EQ(main_window.panels[1], "COM3/9600");
+    EXPECT_EQ(main_window.messages,
+              std::vector<std::string>{"Unable to give /dev/ttyACM0 a COM number.  20"});
 }
 
 TEST(DriveRoots, LongestRootHoldingThePath) {

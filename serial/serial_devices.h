@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sorvanta {
+
+// A serial device that is present, as the Settings window offers it.
+struct SerialDevice {
+    // What an alias points at: the adapter's link in /dev/serial/by-id where there is one, so
+    // the COM number follows the adapter whatever name the kernel gives it next time, else the
+    // device itself.
+    std::string path;
+    // Readable: "FTDI FT232R USB UART A10KZ3 (ttyUSB0)" from the by-id link, else the device
+    // ("/dev/ttyACM0").
+    std::string name;
+    // The COM number that reaches it without an alias: n for /dev/ttyS<n-1>, by the
+    // traditional PC numbering.
+    std::optional<std::int16_t> traditional_com;
+
+    friend bool operator==(const SerialDevice&, const SerialDevice&) = default;
+};
+
+// The serial devices present under root ("/" for this machine; tests build a tree of their
+// own, sys/ beside dev/): USB adapters from dev/serial/by-id in name order, then ttyACM* and
+// ttyUSB* that no by-id link names, then ttyS* that have a real UART behind them (sysfs type
+// not 0). A tty the console uses is never offered: opening it would take the console's line.
+// Only names and links are looked at; no device is opened.
+[[nodiscard]] std::vector<SerialDevice> present_serial_devices(const std::string& root);
+
+// The readable part of a by-id link name: "usb-FTDI_FT232R_USB_UART_A10KZ3-if00-port0" is
+// "FTDI FT232R USB UART A10KZ3".
+[[nodiscard]] std::string readable_adapter_name(std::string_view by_id_name);
+
+}  // namespace sorvanta

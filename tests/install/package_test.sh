@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Makes the Debian package from the build with cpack into a temporary directory and checks its
+# name, its dependencies (read from the binaries, plus the fonts the windows ask for) and that
+# it holds what `cmake --install` puts in place. Exits 77 (skipped) without dpkg-shlibdeps.
+# Usage: package_test.sh BUILD_DIR APP_ID
+set -euo pipefail
+build=$1
+app_id=$2
+if ! command -v dpkg-shlibdeps >/dev/null 2>&1 || ! command -v file >/dev/null 2>&1; then
+    echo "SKIPPED: the package needs dpkg-shlibdeps and file (Debian packages dpkg-dev and file)"
+    exit 77
+fi
+work=$(mktemp -d /tmp/sorvanta-package.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+
+(cd "$build" && cpack -G DEB -B "$work" >"$work/cpack.log" 2>&1) || {
+    cat "$work/cpack.log"
+    exit 1
+}
+shopt -s nullglob
+debs=("$work"/sorvanta_*.deb)
+if [[ ${#debs[@]} -ne 1 ]]; then
+    cat "$work/cpack.log"
+    echo "FAIL: cpack made no sorvanta_*.deb"
+    exit 1
+fi
+deb=${debs[0]}
+
+[[ "$(dpkg-deb -f "$deb" Package)" == sorvanta ]] || fail "the package is not called sorvanta"
+depends=$(dpkg-deb -f "$deb" Depends)
+for needed in fonts-dejavu-core fonts-ipafont-mincho libqt6widgets6 libqt6gui6 libqt6core6 libc6; do
+    [[ ", $depends," == *", $needed"[\ ,]* ]] || fail "Depends lacks $needed: $depends"
+done
+
+contents=$(dpkg-deb -c "$deb" | awk '{print $NF}')
+for file in ./usr/bin/sorvanta ./usr/bin/sorvanta-demo-instrument \
+    "./usr/share/applications/$app_id.desktop" "./usr/share/metainfo/$app_id.metainfo.xml" \
+    "./usr/share/icons/hicolor/48x48/apps/$app_id.png"; do
+    grep -qxF "$file" <<<"$contents" || fail "the package lacks $file"
+done
+
+if [[ $failures -ne 0 ]]; then
+    exit 1
+fi
+echo "$(basename "$deb"): Depends: $depends"

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <string>
+
+#include "tests/support/temp_dir.h"
+
+namespace sorvanta::test {
+
+// A /dev and /sys of our own in a temporary directory, for the device list: device nodes are
+// plain files (nothing opens them), by-id entries real symbolic links as udev makes them.
+class FakeDevices {
+  public:
+    FakeDevices();
+
+    [[nodiscard]] const std::string& root() const { return dir_.path(); }
+    [[nodiscard]] std::string dev(const std::string& name) const;
+    [[nodiscard]] std::string by_id(const std::string& link) const;
+
+    // dev/<name>.
+    void add_node(const std::string& name);
+    // dev/serial/by-id/<link> -> ../../<name>, relative as udev writes it.
+    void add_by_id(const std::string& link, const std::string& name);
+    // dev/<name> and sys/class/tty/<name>/type; type "0" is a port with no UART behind it.
+    void add_uart(const std::string& name, const std::string& type);
+    // sys/class/tty/console/active.
+    void set_console(const std::string& ttys);
+
+  private:
+    TempDir dir_;
+};
+
+}  // namespace sorvanta::test
