@@ -142,7 +142,8 @@ void write_fast(PtyInstrument& instrument, std::string_view bytes, const std::at
 // Sends lines first..first+count-1, each whole at the moment its first byte is due on a wire of
 // `bytes_per_second`, and notes when the line took each one's first byte (real time, ms): the
 // stamps are compared to that. A line that finds the kernel's buffer full is held up, as a
-// wire never is; those are counted, and a line held up for kStallLimit ends the pacing.
+// wire never is, and the pacing falls behind; those lines are counted, and a line held up for
+// kStallLimit ends the pacing.
 struct PacedLines {
     std::vector<double> first_byte_ms;
     std::uint64_t held_up = 0;
@@ -158,25 +159,29 @@ PacedLines write_paced(PtyInstrument& instrument, std::uint64_t first, std::uint
                                      std::chrono::duration<double>(line_seconds * i));
         std::this_thread::sleep_until(due);
         const std::string line = numbered_line(first + i) + "\r\n";
+        const auto tried = Clock::now();
+        double first_byte_ms = 0;
         std::size_t sent = 0;
         bool held = false;
-        while (instrument.live()) {
+        while (sent < line.size()) {
             const double now_ms = realtime_ms();
             const std::size_t took = instrument.write_some(std::string_view(line).substr(sent));
             if (sent == 0 && took > 0) {
-                paced.first_byte_ms.push_back(now_ms);
+                first_byte_ms = now_ms;
             }
             sent += took;
             if (sent == line.size()) {
                 break;
             }
             held = true;
-            if (Clock::now() - due > kStallLimit) {
+            // A line cut short here is no line: it is not counted as sent.
+            if (!instrument.live() || Clock::now() - tried > kStallLimit) {
                 return paced;
             }
             pollfd room{instrument.master_fd(), POLLOUT, 0};
             ::poll(&room, 1, 100);
         }
+        paced.first_byte_ms.push_back(first_byte_ms);
         paced.held_up += held ? 1 : 0;
     }
     return paced;
@@ -382,7 +387,9 @@ bool WindowBench::paced() {
     const std::uint64_t first = lines_sent_ + 1;
     const auto program0 = sample_process(program_->pid());
     const auto x0 = x_server_ ? sample_process(*x_server_) : std::nullopt;
+    const auto start = Clock::now();
     const PacedLines sent = write_paced(com1_.instrument(), first, count, bytes_per_second);
+    const double sending_seconds = seconds_between(start, Clock::now());
     paced_sent_ms_ = sent.first_byte_ms;
     const auto program1 = sample_process(program_->pid());
     const auto x1 = x_server_ ? sample_process(*x_server_) : std::nullopt;
@@ -392,10 +399,11 @@ bool WindowBench::paced() {
     Clock::time_point last_seen;
     const bool complete = wait_for_records(base_records_ + lines_sent_, &last_seen);
 
-    const std::string rate =
-        format("%.0f baud, %.0f lines/s for %.1f s", options_.pace_baud,
-               bytes_per_second / static_cast<double>(kLineBytes), options_.pace_seconds);
-    print_figure("paced:", rate);
+    print_figure("paced:",
+                 format("%.0f baud, %.0f lines/s for %.1f s", options_.pace_baud,
+                        bytes_per_second / static_cast<double>(kLineBytes), options_.pace_seconds));
+    print_figure("paced, lines sent:",
+                 format("%zu in %.2f s", paced_sent_ms_.size(), sending_seconds));
     if (program0 && program1) {
         print_figure("paced, program:", load_text(rates_between(*program0, *program1)));
     }
