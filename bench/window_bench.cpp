@@ -509,9 +509,23 @@ int WindowBench::run() {
 
     print_figure("idle, receiving with no input:", load_text(idle_phase()));
 
+    const auto still_there = [&](const char* phase) {
+        if (program_->running()) {
+            return true;
+        }
+        std::fprintf(stderr, "window_bench: the program ended during the %s, with %s\n", phase,
+                     describe_status(program_->status().value_or(0)).c_str());
+        return false;
+    };
     all_well_ = burst() && all_well_;
+    if (!still_there("burst")) {
+        return fail("no further phase can run");
+    }
     if (options_.pace_seconds > 0) {
         all_well_ = paced() && all_well_;
+        if (!still_there("paced lines")) {
+            return fail("no further phase can run");
+        }
     }
     check_all();
     print_figure("peak resident memory:",
