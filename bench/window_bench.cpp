@@ -1,0 +1,612 @@
+// The window path as a user runs it: the real program binary with its main window on an X
+// server, the real serial component on a pseudo-terminal aliased as COM1, driven from outside
+// by clicks (xdotool) and measured from /proc. Run through bench/window_bench.sh, which starts
+// a virtual X server; by hand: build/bench/window_bench [options] with DISPLAY set.
+//
+// Phases: idle while stopped; START, then lines to synchronise on until the day file is made;
+// idle while receiving with no input; a burst of numbered lines as fast as the line takes them;
+// lines paced at a wire's rate, with the stamps compared to the moment each line was sent;
+// STOP, idle again, END. Every line is read back from the data files: once each, in order.
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <time.h>
+
+#include <algorithm>
+#include <atomic>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "bench/child_process.h"
+#include "bench/process_figures.h"
+#include "bench/record_files.h"
+#include "pty/pty_instrument.h"
+#include "tests/support/aliased_instrument.h"
+#include "tests/support/temp_dir.h"
+
+namespace sorvanta::bench {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+constexpr const char* kUsage =
+    "Usage: window_bench [--lines L] [--pace-seconds S] [--pace-baud B] [--idle-seconds S]\n"
+    "                    [--bare-records] [--program PATH]\n"
+    "Runs the program's main window on the X server of DISPLAY with a pseudo-terminal as COM1\n"
+    "and prints its figures. bench/window_bench.sh runs it on a virtual X server.\n"
+    "\n"
+    "  --lines L         lines in the burst (default 100000)\n"
+    "  --pace-seconds S  seconds of lines paced at the wire's rate (default 10; 0: none)\n"
+    "  --pace-baud B     the wire's speed, 8N1 (default 921600)\n"
+    "  --idle-seconds S  length of each idle phase (default 5)\n"
+    "  --bare-records    leave stamping off (the program's start setting); no stamp figures\n"
+    "  --program PATH    the program to run (default: sorvanta beside the bench's folder)\n";
+
+// Where the main window and the Settings window keep their controls, in pixels of their
+// client areas: the centres of the layouts' boxes.
+struct Point {
+    int x;
+    int y;
+};
+constexpr Point kStart{72, 292};
+constexpr Point kStop{200, 292};
+constexpr Point kSetting{328, 292};
+constexpr Point kEnd{456, 292};
+constexpr Point kDateTimeBox{76, 40};
+constexpr Point kMilliSecondBox{160, 40};
+constexpr Point kClose{320, 220};
+
+constexpr auto kWindowLimit = 20s;     // for the window to appear
+constexpr auto kPortLimit = 10s;       // for the port to open or close after a click
+constexpr auto kFirstFileLimit = 30s;  // for the day file after START
+constexpr auto kStallLimit = 15s;      // no new record for this long: lines were lost
+constexpr auto kSettle = 1s;           // after the window appears and after synchronising
+constexpr auto kEndLimit = 10s;        // for the program to end after END
+constexpr auto kSyncEvery = 50ms;
+constexpr auto kPollEvery = 2ms;
+
+struct Options {
+    std::uint64_t lines = 100000;
+    double pace_seconds = 10;
+    double pace_baud = 921600;
+    double idle_seconds = 5;
+    bool stamped = true;
+    std::string program;
+};
+
+double seconds_between(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double>(to - from).count();
+}
+
+double realtime_ms() {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+template <typename Condition>
+bool wait_until(Condition done, std::chrono::milliseconds limit,
+                std::chrono::milliseconds step = 20ms) {
+    const auto deadline = Clock::now() + limit;
+    while (!done()) {
+        if (Clock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(step);
+    }
+    return true;
+}
+
+std::optional<std::string> window_of(pid_t pid, const std::string& caption_pattern) {
+    const ToolResult found = run_tool({"xdotool", "search", "--all", "--onlyvisible", "--pid",
+                                       std::to_string(pid), "--name", caption_pattern});
+    if (found.exit_status != 0 || found.out.empty()) {
+        return std::nullopt;
+    }
+    return found.out.substr(0, found.out.find('\n'));
+}
+
+bool click(const std::string& window, Point at) {
+    return run_tool({"xdotool", "mousemove", "--window", window, std::to_string(at.x),
+                     std::to_string(at.y), "click", "1"})
+               .exit_status == 0;
+}
+
+// Writes `bytes` as fast as the line takes them, until done or told to give up.
+void write_fast(PtyInstrument& instrument, std::string_view bytes, const std::atomic<bool>& quit) {
+    std::size_t sent = 0;
+    while (sent < bytes.size() && !quit.load() && instrument.live()) {
+        sent += instrument.write_some(bytes.substr(sent));
+        if (sent < bytes.size()) {
+            pollfd room{instrument.master_fd(), POLLOUT, 0};
+            ::poll(&room, 1, 100);
+        }
+    }
+}
+
+// Sends lines first..first+count-1, each whole at the moment its first byte is due on a wire of
+// `bytes_per_second`, and notes when the line took each one's first byte (real time, ms): the
+// stamps are compared to that. A line that finds the kernel's buffer full is held up, as a
+// wire never is, and the pacing falls behind; those lines are counted, and a line held up for
+// kStallLimit ends the pacing.
+struct PacedLines {
+    std::vector<double> first_byte_ms;
+    std::uint64_t held_up = 0;
+};
+PacedLines write_paced(PtyInstrument& instrument, std::uint64_t first, std::uint64_t count,
+                       double bytes_per_second) {
+    PacedLines paced;
+    paced.first_byte_ms.reserve(count);
+    const auto start = Clock::now();
+    const double line_seconds = static_cast<double>(kLineBytes) / bytes_per_second;
+    for (std::uint64_t i = 0; i < count; ++i) {
+        const auto due = start + std::chrono::duration_cast<Clock::duration>(
+                                     std::chrono::duration<double>(line_seconds * i));
+        std::this_thread::sleep_until(due);
+        const std::string line = numbered_line(first + i) + "\r\n";
+        const auto tried = Clock::now();
+        double first_byte_ms = 0;
+        std::size_t sent = 0;
+        bool held = false;
+        while (sent < line.size()) {
+            const double now_ms = realtime_ms();
+            const std::size_t took = instrument.write_some(std::string_view(line).substr(sent));
+            if (sent == 0 && took > 0) {
+                first_byte_ms = now_ms;
+            }
+            sent += took;
+            if (sent == line.size()) {
+                break;
+            }
+            held = true;
+            // A line cut short here is no line: it is not counted as sent.
+            if (!instrument.live() || Clock::now() - tried > kStallLimit) {
+                return paced;
+            }
+            pollfd room{instrument.master_fd(), POLLOUT, 0};
+            ::poll(&room, 1, 100);
+        }
+        paced.first_byte_ms.push_back(first_byte_ms);
+        paced.held_up += held ? 1 : 0;
+    }
+    return paced;
+}
+
+double percentile(std::vector<double> values, double share) {
+    if (values.empty()) {
+        return 0;
+    }
+    std::sort(values.begin(), values.end());
+    const auto at = static_cast<std::size_t>(share * static_cast<double>(values.size() - 1));
+    return values[at];
+}
+
+void print_figure(const char* name, const std::string& value) {
+    std::printf("%-38s %s\n", name, value.c_str());
+    std::fflush(stdout);
+}
+
+std::string format(const char* pattern, auto... values) {
+    char text[256];
+    std::snprintf(text, sizeof text, pattern, values...);
+    return text;
+}
+
+std::string load_text(const std::optional<Rates>& rates) {
+    if (!rates) {
+        return "(the program is gone)";
+    }
+    return format("%.2f %% of one core, %.0f wakeups/s", rates->cpu_percent,
+                  rates->wakeups_per_second);
+}
+
+class WindowBench {
+  public:
+    explicit WindowBench(Options options) : options_(std::move(options)) {}
+    int run();
+
+  private:
+    int fail(const std::string& why);
+    bool start_program();
+    bool turn_stamps_on();
+    std::optional<Rates> idle_phase();
+    // Lines until `until` records are on disk; false when none came for kStallLimit.
+    bool wait_for_records(std::uint64_t until, Clock::time_point* last_seen);
+    bool burst();
+    bool paced();
+    void check_all();
+
+    Options options_;
+    test::AliasedInstrument com1_;
+    test::TempDir scratch_;
+    std::string data_dir_;
+    std::string log_path_;
+    std::optional<ChildProcess> program_;
+    std::optional<pid_t> x_server_;
+    std::string window_;
+    std::optional<RecordCounter> counter_;
+    std::uint64_t base_records_ = 0;  // the sync records before line 1
+    std::uint64_t lines_sent_ = 0;
+    std::vector<double> paced_sent_ms_;
+    bool all_well_ = true;
+};
+
+int WindowBench::fail(const std::string& why) {
+    std::fprintf(stderr, "window_bench: %s\n", why.c_str());
+    std::ifstream log(log_path_);
+    const std::string text{std::istreambuf_iterator<char>(log), std::istreambuf_iterator<char>()};
+    if (!text.empty()) {
+        std::fprintf(stderr, "The program's output:\n%s\n",
+                     text.substr(text.size() > 4000 ? text.size() - 4000 : 0).c_str());
+    }
+    return 1;
+}
+
+bool WindowBench::start_program() {
+    // Data files go beside the program, so it runs from a copy in a scratch directory.
+    data_dir_ = scratch_.file("data");
+    log_path_ = scratch_.file("program.log");
+    std::error_code ec;
+    fs::create_directories(data_dir_, ec);
+    const std::string copy = data_dir_ + "/sorvanta";
+    fs::copy_file(options_.program, copy, ec);
+    if (ec) {
+        std::fprintf(stderr, "window_bench: cannot copy %s: %s\n", options_.program.c_str(),
+                     ec.message().c_str());
+        return false;
+    }
+    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    std::string error;
+    std::optional<ChildProcess> started = ChildProcess::start({copy}, log_path_, error);
+    if (!started) {
+        std::fprintf(stderr, "window_bench: %s\n", error.c_str());
+        return false;
+    }
+    program_.emplace(std::move(*started));
+    counter_.emplace(data_dir_);
+    return true;
+}
+
+bool WindowBench::turn_stamps_on() {
+    if (!click(window_, kSetting)) {
+        return false;
+    }
+    std::optional<std::string> settings;
+    if (!wait_until(
+            [&] { return (settings = window_of(program_->pid(), "^Setting$")).has_value(); },
+            kWindowLimit, 100ms)) {
+        return false;
+    }
+    // Stamping is off at start, so the Date/Time box starts unticked and Mili Second disabled
+    // until Date/Time is ticked. The records show afterwards whether the stamps took.
+    std::this_thread::sleep_for(300ms);
+    if (!click(*settings, kDateTimeBox) || !click(*settings, kMilliSecondBox) ||
+        !click(*settings, kClose)) {
+        return false;
+    }
+    return wait_until([&] { return !window_of(program_->pid(), "^Setting$").has_value(); },
+                      kWindowLimit, 100ms);
+}
+
+std::optional<Rates> WindowBench::idle_phase() {
+    const auto from = sample_process(program_->pid());
+    std::this_thread::sleep_for(std::chrono::duration<double>(options_.idle_seconds));
+    const auto to = sample_process(program_->pid());
+    if (!from || !to) {
+        return std::nullopt;
+    }
+    return rates_between(*from, *to);
+}
+
+bool WindowBench::wait_for_records(std::uint64_t until, Clock::time_point* last_seen) {
+    std::uint64_t seen = counter_->count();
+    auto progress = Clock::now();
+    while (seen < until) {
+        std::this_thread::sleep_for(kPollEvery);
+        const std::uint64_t now_seen = counter_->count();
+        if (now_seen != seen) {
+            seen = now_seen;
+            progress = Clock::now();
+        } else if (Clock::now() - progress > kStallLimit || !program_->running()) {
+            *last_seen = progress;
+            return false;
+        }
+    }
+    *last_seen = Clock::now();
+    return true;
+}
+
+bool WindowBench::burst() {
+    std::string blast;
+    blast.reserve(options_.lines * kLineBytes);
+    for (std::uint64_t i = 1; i <= options_.lines; ++i) {
+        blast += numbered_line(i);
+        blast += "\r\n";
+    }
+    std::atomic<bool> quit{false};
+    const auto program0 = sample_process(program_->pid());
+    const auto x0 = x_server_ ? sample_process(*x_server_) : std::nullopt;
+    const auto start = Clock::now();
+    std::thread writer([&] { write_fast(com1_.instrument(), blast, quit); });
+    Clock::time_point last_seen;
+    const bool complete = wait_for_records(base_records_ + options_.lines, &last_seen);
+    const auto program1 = sample_process(program_->pid());
+    const auto x1 = x_server_ ? sample_process(*x_server_) : std::nullopt;
+    quit.store(true);
+    writer.join();
+    lines_sent_ = options_.lines;
+
+    const RecordCheck check = check_records(data_dir_, options_.lines, options_.stamped);
+    const double seconds = seconds_between(start, last_seen);
+    const double records = static_cast<double>(std::max<std::uint64_t>(check.in_order, 1));
+    print_figure("burst, records in the files in order:",
+                 format("%llu of %llu (lost or wrong: %llu)%s%s",
+                        static_cast<unsigned long long>(check.in_order),
+                        static_cast<unsigned long long>(options_.lines),
+                        static_cast<unsigned long long>(options_.lines - check.in_order),
+                        check.problem.empty() ? "" : " - ", check.problem.c_str()));
+    print_figure("burst, time to receive them:",
+                 format("%.3f s%s", seconds, complete ? "" : " (stopped waiting: no new record)"));
+    print_figure("records per second:",
+                 format("%.0f", static_cast<double>(check.in_order) / seconds));
+    if (program0 && program1) {
+        print_figure("CPU per record, program:",
+                     format("%.2f us (all threads)",
+                            (program1->cpu_seconds - program0->cpu_seconds) * 1e6 / records));
+    }
+    if (x0 && x1) {
+        print_figure("CPU per record, X server:",
+                     format("%.2f us (painting; not in the program's figure)",
+                            (x1->cpu_seconds - x0->cpu_seconds) * 1e6 / records));
+    }
+    return complete && check.problem.empty();
+}
+
+bool WindowBench::paced() {
+    const double bytes_per_second = options_.pace_baud / 10.0;  // 8N1: ten bits a byte
+    const auto count = static_cast<std::uint64_t>(
+        std::llround(options_.pace_seconds * bytes_per_second / static_cast<double>(kLineBytes)));
+    if (count == 0) {
+        return true;
+    }
+    const std::uint64_t first = lines_sent_ + 1;
+    const auto program0 = sample_process(program_->pid());
+    const auto x0 = x_server_ ? sample_process(*x_server_) : std::nullopt;
+    const auto start = Clock::now();
+    const PacedLines sent = write_paced(com1_.instrument(), first, count, bytes_per_second);
+    const double sending_seconds = seconds_between(start, Clock::now());
+    paced_sent_ms_ = sent.first_byte_ms;
+    const auto program1 = sample_process(program_->pid());
+    const auto x1 = x_server_ ? sample_process(*x_server_) : std::nullopt;
+    lines_sent_ += paced_sent_ms_.size();
+    const std::uint64_t on_disk = counter_->count() - base_records_;
+    const std::uint64_t behind = lines_sent_ - std::min(on_disk, lines_sent_);
+    Clock::time_point last_seen;
+    const bool complete = wait_for_records(base_records_ + lines_sent_, &last_seen);
+
+    print_figure("paced:",
+                 format("%.0f baud, %.0f lines/s for %.1f s", options_.pace_baud,
+                        bytes_per_second / static_cast<double>(kLineBytes), options_.pace_seconds));
+    print_figure("paced, lines sent:",
+                 format("%zu in %.2f s", paced_sent_ms_.size(), sending_seconds));
+    if (program0 && program1) {
+        print_figure("paced, program:", load_text(rates_between(*program0, *program1)));
+    }
+    if (x0 && x1) {
+        print_figure("paced, X server:",
+                     format("%.2f %% of one core", rates_between(*x0, *x1).cpu_percent));
+    }
+    print_figure("paced, lines held up by a full buffer:",
+                 format("%llu", static_cast<unsigned long long>(sent.held_up)));
+    print_figure("paced, records not yet on disk:", format("%llu when the last line was sent%s",
+                                                           static_cast<unsigned long long>(behind),
+                                                           complete ? "" : "; some never came"));
+    return complete;
+}
+
+void WindowBench::check_all() {
+    const RecordCheck check = check_records(data_dir_, lines_sent_, options_.stamped);
+    print_figure("all records in the files in order:",
+                 format("%llu of %llu (lost or wrong: %llu)%s%s",
+                        static_cast<unsigned long long>(check.in_order),
+                        static_cast<unsigned long long>(lines_sent_),
+                        static_cast<unsigned long long>(lines_sent_ - check.in_order),
+                        check.problem.empty() ? "" : " - ", check.problem.c_str()));
+    all_well_ = all_well_ && check.problem.empty();
+    if (!options_.stamped || paced_sent_ms_.empty()) {
+        return;
+    }
+    // Stamps are whole milliseconds, so a line stamped the moment it came reads up to 1 ms
+    // early.
+    std::vector<double> lag_ms;
+    const std::size_t first = options_.lines;
+    for (std::size_t i = 0; i < paced_sent_ms_.size() && first + i < check.stamp_ms.size(); ++i) {
+        lag_ms.push_back(check.stamp_ms[first + i] - paced_sent_ms_[i]);
+    }
+    if (lag_ms.empty()) {
+        return;
+    }
+    const auto within = std::count_if(lag_ms.begin(), lag_ms.end(),
+                                      [](double lag) { return lag > -1.0 && lag <= 2.0; });
+    print_figure(
+        "paced, stamp minus first byte sent:",
+        format("median %.2f ms, 99 %% %.2f ms, max %.2f ms, min %.2f ms", percentile(lag_ms, 0.5),
+               percentile(lag_ms, 0.99), percentile(lag_ms, 1.0), percentile(lag_ms, 0.0)));
+    print_figure("paced, stamps within 2 ms:",
+                 format("%.2f %% of %zu records",
+                        100.0 * static_cast<double>(within) / static_cast<double>(lag_ms.size()),
+                        lag_ms.size()));
+}
+
+int WindowBench::run() {
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || *display == '\0') {
+        return fail("DISPLAY is not set: run bench/window_bench.sh, which starts an X server");
+    }
+    if (!com1_.aliased()) {
+        return fail("cannot alias the pseudo-terminal as COM1: " + com1_.error());
+    }
+    if (!start_program()) {
+        return 1;
+    }
+    x_server_ = find_x_server(display);
+    const pid_t pid = program_->pid();
+    std::optional<std::string> window;
+    if (!wait_until([&] { return (window = window_of(pid, "^Sorvanta\\(")).has_value(); },
+                    kWindowLimit, 100ms)) {
+        return fail("the main window did not appear (is xdotool installed?)");
+    }
+    window_ = *window;
+    print_figure("program:", options_.program + " (run as a copy in " + data_dir_ + ")");
+    print_figure("lines:", format("%zu bytes, CR LF included; %s", kLineBytes,
+                                  options_.stamped ? "stamped to the millisecond"
+                                                   : "bare records, no stamps"));
+    std::this_thread::sleep_for(kSettle);
+    if (options_.stamped && !turn_stamps_on()) {
+        return fail("could not set the stamps in the Setting window");
+    }
+
+    print_figure("idle, stopped:", load_text(idle_phase()));
+
+    PtyInstrument& instrument = com1_.instrument();
+    if (!click(window_, kStart) ||
+        !wait_until([&] { return holds_open(pid, instrument.slave_path()); }, kPortLimit)) {
+        return fail("START did not open the port");
+    }
+    // The program discards what waits at START and skips up to the third line end; the first
+    // record after that makes the day file but is not written. Lines are sent until the file is
+    // there, whatever number of them that takes.
+    if (!wait_until(
+            [&] {
+                instrument.write_all(std::string(kSyncLine) + "\r\n", 1s);
+                return has_data_file(data_dir_);
+            },
+            kFirstFileLimit, kSyncEvery)) {
+        return fail("no data file appeared after START");
+    }
+    std::this_thread::sleep_for(kSettle);
+    const RecordCheck synced = check_records(data_dir_, 0, options_.stamped);
+    if (!synced.problem.empty()) {
+        return fail("after synchronising: " + synced.problem +
+                    (options_.stamped ? " (did the Setting window's clicks take?)" : ""));
+    }
+    base_records_ = synced.sync_records;
+
+    print_figure("idle, receiving with no input:", load_text(idle_phase()));
+
+    const auto still_there = [&](const char* phase) {
+        if (program_->running()) {
+            return true;
+        }
+        std::fprintf(stderr, "window_bench: the program ended during the %s, with %s\n", phase,
+                     describe_status(program_->status().value_or(0)).c_str());
+        return false;
+    };
+    all_well_ = burst() && all_well_;
+    if (!still_there("burst")) {
+        return fail("no further phase can run");
+    }
+    if (options_.pace_seconds > 0) {
+        all_well_ = paced() && all_well_;
+        if (!still_there("paced lines")) {
+            return fail("no further phase can run");
+        }
+    }
+    check_all();
+    print_figure("peak resident memory:",
+                 format("%.1f MiB (VmHWM)", static_cast<double>(peak_resident_kib(pid)) / 1024.0));
+
+    if (!click(window_, kStop) ||
+        !wait_until([&] { return !holds_open(pid, instrument.slave_path()); }, kPortLimit)) {
+        return fail("STOP did not close the port");
+    }
+    print_figure("idle, stopped after the run:", load_text(idle_phase()));
+
+    if (!click(window_, kEnd)) {
+        return fail("cannot click END");
+    }
+    const std::optional<int> status = program_->wait_for(kEndLimit);
+    if (!status) {
+        return fail("the program did not end after END");
+    }
+    print_figure("END:", "the program ended with " + describe_status(*status));
+    all_well_ = all_well_ && WIFEXITED(*status) && WEXITSTATUS(*status) == 0;
+    return all_well_ ? 0 : 2;
+}
+
+template <typename Number>
+bool parse_number(std::string_view text, Number& value) {
+    const auto [end, err] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return err == std::errc() && end == text.data() + text.size();
+}
+
+std::optional<Options> parse_options(int argc, char** argv) {
+    Options options;
+    std::error_code ec;
+    options.program =
+        (fs::read_symlink("/proc/self/exe", ec).parent_path().parent_path() / "sorvanta").string();
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--bare-records") {
+            options.stamped = false;
+            continue;
+        }
+        const std::string_view value = i + 1 < argc ? argv[++i] : "";
+        bool ok = false;
+        if (arg == "--lines") {
+            ok = parse_number(value, options.lines) && options.lines > 0;
+        } else if (arg == "--pace-seconds") {
+            ok = parse_number(value, options.pace_seconds) && options.pace_seconds >= 0 &&
+                 options.pace_seconds <= 3600;
+        } else if (arg == "--pace-baud") {
+            ok = parse_number(value, options.pace_baud) && options.pace_baud >= 300 &&
+                 options.pace_baud <= 1e8;
+        } else if (arg == "--idle-seconds") {
+            ok = parse_number(value, options.idle_seconds) && options.idle_seconds > 0 &&
+                 options.idle_seconds <= 3600;
+        } else if (arg == "--program") {
+            ok = !value.empty();
+            options.program = std::string(value);
+        }
+        if (!ok) {
+            std::fprintf(stderr, "window_bench: %s %s: not an option with a value it takes\n%s",
+                         std::string(arg).c_str(), std::string(value).c_str(), kUsage);
+            return std::nullopt;
+        }
+    }
+    return options;
+}
+
+}  // namespace
+}  // namespace sorvanta::bench
+
+int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::string_view(argv[i]) == "--help") {
+            std::fputs(sorvanta::bench::kUsage, stdout);
+            return 0;
+        }
+    }
+    const auto options = sorvanta::bench::parse_options(argc, argv);
+    if (!options) {
+        return 1;
+    }
+    // A program that ends while a line is written to it must not end the bench.
+    ::signal(SIGPIPE, SIG_IGN);
+    return sorvanta::bench::WindowBench(*options).run();
+}

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# The window benchmark in one command: installs the virtual X server and the click tool from
+# Debian when they are missing, builds, and runs build/bench/window_bench on a fresh virtual
+# display. Options are passed on (build/bench/window_bench --help lists them).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/setup.sh xvfb xauth x11-utils xdotool
+bash scripts/build.sh
+
+# Debian's tools first, whatever else stands earlier in PATH; the real X platform, not the
+# offscreen one the tests use.
+PATH=/usr/bin:$PATH QT_QPA_PLATFORM=xcb \
+    xvfb-run --auto-servernum --server-args="-screen 0 800x600x24 -dpi 96" \
+    build/bench/window_bench "$@"
