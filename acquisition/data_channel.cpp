@@ -9,6 +9,10 @@ namespace sorvanta {
 
 namespace {
 constexpr mode_t kNewFileMode = 0666;  // narrowed by the user's umask
+// A data file is a regular file named in its directory: a symbolic link is not followed (out of
+// the directory, its records would land in whatever file it names), and opening never waits (a
+// FIFO without a reader would hold the program for good).
+constexpr int kDataFileFlags = O_NOFOLLOW | O_NONBLOCK;
 }  // namespace
 
 DataChannel::DataChannel(FileSystem& files) : files_(files) {}
@@ -17,32 +21,50 @@ DataChannel::~DataChannel() {
     close();
 }
 
-int DataChannel::open_with(const std::string& path, int flags) {
+int DataChannel::open_with(const std::string& path, int flags, Check check) {
     if (fd_ >= 0) {
         return EBUSY;
     }
-    const int fd = files_.open(path.c_str(), flags, kNewFileMode);
+    const int fd = files_.open(path.c_str(), flags | kDataFileFlags, kNewFileMode);
     if (fd < 0) {
         return errno;
+    }
+    if (check == Check::kRegularFile) {
+        struct stat info {};
+        int failure = 0;
+        if (files_.fstat(fd, &info) != 0) {
+            failure = errno;
+        } else if (S_ISDIR(info.st_mode)) {
+            failure = EISDIR;
+        } else if (!S_ISREG(info.st_mode)) {
+            // Anything else named like the data file (a FIFO, a device, a socket) is no data
+            // file: ENXIO is what the system itself answers for a FIFO nobody reads.
+            failure = ENXIO;
+        }
+        if (failure != 0) {
+            files_.close(fd);
+            return failure;
+        }
     }
     fd_ = fd;
     return 0;
 }
 
 int DataChannel::open_for_reading(const std::string& path) {
-    return open_with(path, O_RDONLY);
+    return open_with(path, O_RDONLY, Check::kRegularFile);
 }
 
 int DataChannel::open_for_writing(const std::string& path) {
-    return open_with(path, O_WRONLY | O_CREAT);
+    return open_with(path, O_WRONLY | O_CREAT, Check::kRegularFile);
 }
 
 int DataChannel::open_for_append(const std::string& path) {
-    return open_with(path, O_WRONLY | O_CREAT | O_APPEND);
+    return open_with(path, O_WRONLY | O_CREAT | O_APPEND, Check::kRegularFile);
 }
 
 int DataChannel::open_existing_for_append(const std::string& path) {
-    return open_with(path, O_WRONLY | O_APPEND);
+    // Only for the file found whole and regular when it was last opened the whole way.
+    return open_with(path, O_WRONLY | O_APPEND, Check::kNone);
 }
 
 int DataChannel::length(std::int64_t& bytes) {
@@ -84,7 +106,12 @@ int DataChannel::tail(std::size_t count, std::string& bytes) {
 int DataChannel::write_line(std::string_view text) {
     line_.assign(text);
     line_ += "\r\n";
-    return write_bytes(line_);
+    const int failure = write_bytes(line_);
+    // A long record's room is given back rather than kept for the short ones that follow.
+    if (line_.capacity() > kKeptLineCapacity) {
+        std::string().swap(line_);
+    }
+    return failure;
 }
 
 int DataChannel::write_bytes(std::string_view bytes) {

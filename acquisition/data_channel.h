@@ -10,7 +10,8 @@ namespace sorvanta {
 
 // The single data channel: at most one data file open at a time. Every operation returns 0 or
 // the failure number (errno). Opening while a file is open fails with EBUSY and leaves the
-// open one as it is.
+// open one as it is. A data file is a regular file: a symbolic link fails with ELOOP, a
+// directory with EISDIR, a FIFO or a device with ENXIO, and no opening ever waits.
 class DataChannel {
   public:
     explicit DataChannel(FileSystem& files = posix_file_system());
@@ -55,7 +56,10 @@ class DataChannel {
     }
 
   private:
-    int open_with(const std::string& path, int flags);
+    enum class Check { kRegularFile, kNone };
+    int open_with(const std::string& path, int flags, Check check);
+
+    static constexpr std::size_t kKeptLineCapacity = std::size_t{64} << 10;  // 64 KiB
 
     FileSystem& files_;
     int fd_ = -1;

@@ -39,6 +39,22 @@ std::optional<std::int16_t> port_number(std::string_view entry) {
     return static_cast<std::int16_t>(value);
 }
 
+std::string one_line(std::string_view text) {
+    std::string line;
+    line.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' || text[i] == '\n') {
+            line += ' ';
+            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+                ++i;  // CR LF is one line break
+            }
+        } else {
+            line += text[i];
+        }
+    }
+    return line;
+}
+
 void apply_settings(const SettingsForm& form, kvtm37_def& state, WindowOps& main_window) {
     state.save_path = form.dir_path;
     if (const auto port = port_number(form.port_text)) {
@@ -47,7 +63,8 @@ void apply_settings(const SettingsForm& form, kvtm37_def& state, WindowOps& main
     state.baud_rate = form.speed_text;
     state.flg_datetime = form.date_time ? kTrue : kFalse;
     state.flg_msec = form.milli_second ? kTrue : kFalse;
-    state.file_comment = form.comment;
+    // The comment ends the header line of every new file: a pasted line break would split it.
+    state.file_comment = one_line(form.comment);
     main_window.set_status_panel(StatusPanel::kPath, state.data_file);
     main_window.set_status_panel(StatusPanel::kPort, port_panel_text(state));
     state.flg_hour = form.hourly ? 1 : 0;

@@ -31,8 +31,12 @@ struct SettingsForm {
 // a number a port number cannot hold, gives nothing.
 [[nodiscard]] std::optional<std::int16_t> port_number(std::string_view entry);
 
-// Close: stores the controls into the shared settings and shows the data file and the port on
-// the main window. A port entry that gives no number leaves the port as it was.
+// The text with each line break (CR LF, CR or LF) made a space.
+[[nodiscard]] std::string one_line(std::string_view text);
+
+// Close: stores the controls into the shared settings (the comment on one line) and shows the
+// data file and the port on the main window. A port entry that gives no number leaves the port as
+// it was.
 void apply_settings(const SettingsForm& form, kvtm37_def& state, WindowOps& main_window);
 
 }  // namespace sorvanta

@@ -1,9 +1,11 @@
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -217,6 +219,52 @@ TEST_F(DataFiles, FailuresReportTheirNumberInsteadOfWriting) {
         EXPECT_EQ(window.messages, std::vector<std::string>{c.message});
         EXPECT_FALSE(test::file_exists(state.data_file));
         EXPECT_FALSE(channel().is_open());
+    }
+}
+
+// Only a regular file in the directory is a data file: opening never waits for a FIFO's reader
+// and never follows a symbolic link out of the directory. The record is not written anywhere.
+TEST_F(DataFiles, WhatIsNoRegularFileIsReportedAndLeftAlone) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& path, const test::TempDir& elsewhere)> make;
+        const char* message;
+    } cases[] = {
+        {"FIFO",
+         [](const std::string& path, const test::TempDir&) {
+             ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+         },
+         "Data file output error.  6"},
+        {"symbolic link out of the directory",
+         [](const std::string& path, const test::TempDir& elsewhere) {
+             test::write_file(elsewhere.file("target.txt"), "not ours\r\n");
+             ASSERT_EQ(::symlink(elsewhere.file("target.txt").c_str(), path.c_str()), 0);
+         },
+         "Data file output error.  40"},
+        {"directory",
+         [](const std::string& path, const test::TempDir&) {
+             ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
+         },
+         "Data file output error.  21"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir local;
+        test::TempDir elsewhere;
+        state.save_path = local.path();
+        const std::string path = local.file("20050525.txt");
+        c.make(path, elsewhere);
+        window.messages.clear();
+        start_again();
+        EXPECT_FALSE(store("lost?"));
+        EXPECT_EQ(window.messages, std::vector<std::string>{c.message});
+        EXPECT_FALSE(channel().is_open());
+        // What stood there is as it was.
+        struct stat after {};
+        ASSERT_EQ(::lstat(path.c_str(), &after), 0);
+        EXPECT_FALSE(S_ISREG(after.st_mode));
+        EXPECT_EQ(test::read_file(elsewhere.file("target.txt")),
+                  std::string(c.name).starts_with("symbolic") ? "not ours\r\n" : "");
     }
 }
 

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -29,6 +31,21 @@ namespace sorvanta {
 namespace {
 
 using test::find_control;
+
+TEST(CommentLines, LineBreaksBecomeSpaces) {
+    struct Case {
+        const char* text;
+        const char* line;
+    } cases[] = {
+        {"plain", "plain"},     {"a\r\nb", "a b"},
+        {"a\nb", "a b"},        {"a\rb", "a b"},
+        {"a\r\n\r\nb", "a  b"}, {"\r\nlead and tail\n", " lead and tail "},
+        {"a\n\rb", "a  b"},     {"", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(one_line(c.text), c.line) << c.text;
+    }
+}
 
 TEST(PortEntries, ReadByTheirTrailingDigits) {
     struct Case {
@@ -276,6 +293,17 @@ TEST_F(SettingsWindow, RoundTrip) {
 
     open();
     EXPECT_EQ(control<QLineEdit>("Text1")->text(), QStringLiteral("Vartu"));
+}
+
+// A comment pasted with its line breaks is stored on one line, so every header stays one line.
+TEST_F(SettingsWindow, PastedCommentIsStoredOnOneLine) {
+    open();
+    QApplication::clipboard()->setText(QStringLiteral("Lab 2\r\nroom 3\n"));
+    auto* comment = control<QLineEdit>("Text1");
+    comment->selectAll();
+    comment->paste();
+    press_close();
+    EXPECT_EQ(state.file_comment, "Lab 2 room 3 ");
 }
 
 TEST_F(SettingsWindow, UntickingDateTimeTakesMillisecondsAway) {
