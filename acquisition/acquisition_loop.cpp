@@ -37,6 +37,7 @@ AcquisitionLoop::AcquisitionLoop(kvtm37_def& state, CommControl& port, WindowOps
       init_comm_(std::move(init_comm)),
       clock_(std::move(clock)),
       channel_(channel),
+      notices_(window),
       kept_(kept_limit_bytes) {}
 
 void AcquisitionLoop::run() {
@@ -176,7 +177,7 @@ void AcquisitionLoop::receive() {
 }
 
 void AcquisitionLoop::complete_record(const std::string& record) {
-    const bool opened = File_open(state_, channel_, window_, clock_);
+    const bool opened = File_open(state_, channel_, notices_, clock_);
     // END inside one of File_open's message boxes: the loop touches no file again.
     if (end_) {
         return;
@@ -201,11 +202,14 @@ void AcquisitionLoop::complete_record(const std::string& record) {
     if (write_this && !written) {
         first_drop = kept_.keep(record);
     }
+    if (opened && write_failure == 0) {
+        notices_.spell_over();  // the file took everything it was given
+    }
 
     // File_open reports its own failures; a write that failed (a full disk) is reported here,
     // with the text File_open uses for output that did not get out.
     if (write_failure != 0) {
-        window_.message_box(text::data_file_output_error(write_failure));
+        notices_.message_box(text::data_file_output_error(write_failure));
         if (end_) {
             return;
         }

@@ -8,6 +8,7 @@
 
 #include "acquisition/comm_control.h"
 #include "acquisition/data_channel.h"
+#include "acquisition/failure_notices.h"
 #include "acquisition/kept_records.h"
 #include "acquisition/kvtm37_def.h"
 #include "acquisition/local_clock.h"
@@ -80,6 +81,8 @@ class AcquisitionLoop {
     std::function<void()> init_comm_;
     Clock clock_;
     DataChannel& channel_;
+    // The data files' messages: one box for a spell of the same failure.
+    FailureNotices notices_;
 
     bool running_ = false;
     bool end_ = false;

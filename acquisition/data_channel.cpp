@@ -1,5 +1,7 @@
 #include "acquisition/data_channel.h"
 
+#include "acquisition/text_room.h"
+
 #include <fcntl.h>
 
 #include <algorithm>
@@ -107,9 +109,8 @@ int DataChannel::write_line(std::string_view text) {
     line_.assign(text);
     line_ += "\r\n";
     const int failure = write_bytes(line_);
-    // A long record's room is given back rather than kept for the short ones that follow.
-    if (line_.capacity() > kKeptLineCapacity) {
-        std::string().swap(line_);
+    if (line_.capacity() > kKeptTextRoom) {
+        clear_text(line_);  // a long record's room is not kept for the short ones that follow
     }
     return failure;
 }

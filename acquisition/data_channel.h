@@ -59,8 +59,6 @@ class DataChannel {
     enum class Check { kRegularFile, kNone };
     int open_with(const std::string& path, int flags, Check check);
 
-    static constexpr std::size_t kKeptLineCapacity = std::size_t{64} << 10;  // 64 KiB
-
     FileSystem& files_;
     int fd_ = -1;
     std::string line_;  // reused for every record, so writing one allocates nothing

@@ -4,16 +4,31 @@
 
 namespace sorvanta {
 
+namespace {
+// What the allocator adds to every block it hands out: its header and the rounding up.
+constexpr std::size_t kHeapBlockOverhead = 16;
+// The text a string holds inside itself, without a block of its own.
+const std::size_t kTextInsideString = std::string().capacity();
+}  // namespace
+
 KeptRecords::KeptRecords(std::size_t limit_bytes) : limit_bytes_(limit_bytes) {}
 
+std::size_t KeptRecords::memory_of(const std::string& record) {
+    std::size_t memory = sizeof(std::string);
+    if (record.capacity() > kTextInsideString) {
+        memory += record.capacity() + 1 + kHeapBlockOverhead;
+    }
+    return memory;
+}
+
 bool KeptRecords::keep(std::string record) {
-    bytes_ += record.size();
+    record.shrink_to_fit();
+    memory_ += memory_of(record);
     records_.push_back(std::move(record));
     bool first_drop = false;
     // The newest record always stays, even one larger than the limit on its own.
-    while (bytes_ > limit_bytes_ && records_.size() > 1) {
-        bytes_ -= records_.front().size();
-        records_.pop_front();
+    while (memory_ > limit_bytes_ && records_.size() > 1) {
+        drop_oldest();
         ++dropped_;
         if (!dropping_reported_) {
             dropping_reported_ = true;
@@ -23,14 +38,23 @@ bool KeptRecords::keep(std::string record) {
     return first_drop;
 }
 
+void KeptRecords::drop_oldest() {
+    memory_ -= memory_of(records_.front());
+    records_.pop_front();
+}
+
 int KeptRecords::write_to(DataChannel& channel) {
+    if (records_.empty()) {
+        return 0;  // the way of every record while nothing fails
+    }
     while (!records_.empty()) {
         if (const int failure = channel.write_line(records_.front()); failure != 0) {
             return failure;
         }
-        bytes_ -= records_.front().size();
-        records_.pop_front();
+        drop_oldest();
     }
+    // Gives the deque's blocks back too: a long spell of failures may have grown it a lot.
+    std::deque<std::string>().swap(records_);
     dropping_reported_ = false;
     return 0;
 }

@@ -10,12 +10,16 @@ namespace sorvanta {
 
 // Records that could not be written to their data file (the file would not open, or the write
 // failed), in the order they arrived, waiting for the next data file that opens. Bounded by the
-// bytes of their text: past the limit the oldest are dropped.
+// memory they take: past the limit the oldest are dropped.
 class KeptRecords {
   public:
     static constexpr std::size_t kDefaultLimitBytes = std::size_t{64} << 20;  // 64 MiB
 
     explicit KeptRecords(std::size_t limit_bytes = kDefaultLimitBytes);
+
+    // The memory one kept record takes: its string, and the heap block of a text too long to
+    // live in the string itself (an empty record takes its string too).
+    [[nodiscard]] static std::size_t memory_of(const std::string& record);
 
     // Keeps a record behind the others. Returns true when this made the first drop since the
     // queue was last empty, so the user is told once per spell of failures, not per record.
@@ -28,13 +32,16 @@ class KeptRecords {
 
     [[nodiscard]] bool empty() const { return records_.empty(); }
     [[nodiscard]] std::size_t size() const { return records_.size(); }
-    [[nodiscard]] std::size_t bytes() const { return bytes_; }
+    // The memory the kept records take, as memory_of counts it.
+    [[nodiscard]] std::size_t memory() const { return memory_; }
     [[nodiscard]] std::size_t dropped() const { return dropped_; }
 
   private:
+    void drop_oldest();
+
     std::size_t limit_bytes_;
     std::deque<std::string> records_;
-    std::size_t bytes_ = 0;
+    std::size_t memory_ = 0;
     std::size_t dropped_ = 0;         // since the program started
     bool dropping_reported_ = false;  // since the queue was last empty
 };

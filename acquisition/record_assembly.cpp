@@ -1,6 +1,9 @@
 #include "acquisition/record_assembly.h"
 
 #include "acquisition/digits.h"
+#include "acquisition/text_room.h"
+
+#include <utility>
 
 namespace sorvanta {
 
@@ -52,6 +55,9 @@ std::optional<std::string> LineAssembler::take(std::string_view chunk, const Clo
     }
     if (!chunk.empty() && static_cast<unsigned char>(chunk.front()) > kHighestDroppedCode) {
         kept_ += chunk;
+        if (kept_.size() >= kLongestLine) {
+            return end_line(clock, flags);
+        }
     }
     return std::nullopt;
 }
@@ -66,16 +72,18 @@ std::string LineAssembler::end_line(const Clock& clock, StampFlags flags) {
         record += stamp_;
         record += ',';
         record += kept_;
+    } else if (kept_.capacity() > kKeptTextRoom) {
+        record = std::move(kept_);  // a long line's room goes with its record
     } else {
         record = kept_;
     }
-    kept_.clear();
+    clear_text(kept_);
     stamped_ = false;
     return record;
 }
 
 void LineAssembler::clear() {
-    kept_.clear();
+    clear_text(kept_);
     stamped_ = false;
 }
 

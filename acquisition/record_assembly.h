@@ -34,12 +34,18 @@ struct StampFlags {
 // character. The acquisition loop owns one.
 class LineAssembler {
   public:
+    // A line whose kept characters reach this many bytes without a line end becomes a record
+    // there, and what follows is the next line with a stamp of its own: no instrument can make
+    // a line take more memory than this.
+    static constexpr std::size_t kLongestLine = std::size_t{1} << 20;  // 1 MiB
+
     // Takes the next chunk from the port and returns the record when the chunk ends the line.
     // A line character renews the stamp while the line is still empty and is kept when its
     // first byte is above 15 (bytes, not characters: 0x80-0xFF are kept as they are). At the
     // line end the record is the stamp, "," and the kept characters with stamping on
     // (flg_datetime -1), the kept characters alone otherwise; an empty line gets a stamp of its
-    // own, so it never repeats the previous record. The clock is read only for a stamp.
+    // own, so it never repeats the previous record. A line that reaches kLongestLine ends there.
+    // The clock is read only for a stamp.
     [[nodiscard]] std::optional<std::string> take(std::string_view chunk, const Clock& clock,
                                                   StampFlags flags);
 

@@ -25,8 +25,8 @@ class WindowOps {
     virtual void set_status_panel(StatusPanel panel, std::string_view text) = 0;
     // Caption of the line-event label.
     virtual void set_label_caption(std::string_view text) = 0;
-    // A message box with an OK button only and the program's title; returns when the user has
-    // dismissed it. Window events go on being processed meanwhile.
+    // A message box with an OK button only and the program's title. It returns at once: the box
+    // stands until the user dismisses it, holding nothing up meanwhile.
     virtual void message_box(std::string_view text) = 0;
     virtual void beep() = 0;
 

@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 
+#include "acquisition/text_room.h"
+
 namespace sorvanta {
 
 namespace {
@@ -39,7 +41,7 @@ void HeadlessWindow::message_box(std::string_view text) {
 }
 
 void HeadlessWindow::set_display_text(const std::string& text) {
-    display_ = text;
+    assign_text(display_, text);
     ++display_updates_;
     if (on_display) {
         on_display();

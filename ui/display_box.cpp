@@ -6,6 +6,8 @@
 
 #include <string_view>
 
+#include "acquisition/text_room.h"
+
 namespace sorvanta {
 
 namespace {
@@ -77,7 +79,7 @@ DisplayBox::DisplayBox(QWidget* parent) : QPlainTextEdit(parent) {
 }
 
 void DisplayBox::set_bytes(const std::string& bytes) {
-    bytes_ = bytes;
+    assign_text(bytes_, bytes);
     shown_ = false;
     // What the user edited has been read into these bytes, or replaced by them.
     document()->setModified(false);

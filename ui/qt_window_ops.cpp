@@ -69,10 +69,14 @@ void QtWindowOps::show() {
 void QtWindowOps::message_box(std::string_view text) {
     // The window as it stands is what the user looks at while the box is up.
     pace_.show_now();
-    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Sorvanta"), shown(text), QMessageBox::Ok,
-                    &owner_);
-    box.setWindowModality(Qt::ApplicationModal);
-    box.exec();
+    // The box stands until the user presses OK, and holds nothing up meanwhile: the loop goes on
+    // receiving and writing, and STOP and END work. It goes when dismissed, or with the window.
+    auto* box = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Sorvanta"), shown(text),
+                                QMessageBox::Ok, &owner_);
+    box->setObjectName(QStringLiteral("message_box"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    box->show();
 }
 
 void QtWindowOps::beep() {

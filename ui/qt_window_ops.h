@@ -28,7 +28,7 @@ class QtWindowOps : public WindowOps {
 
     void set_status_panel(StatusPanel panel, std::string_view text) override;
     void set_label_caption(std::string_view text) override;
-    // Application-modal, so neither window can be reached until the user presses OK.
+    // Shows the box and returns at once: it is not modal and holds up nothing.
     void message_box(std::string_view text) override;
     void beep() override;
     [[nodiscard]] std::string display_text() const override;

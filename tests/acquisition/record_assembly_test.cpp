@@ -132,6 +132,34 @@ TEST(RecordAssembly, MultiByteChunkIsKeptOrDroppedByItsFirstByte) {
     EXPECT_EQ(assemble(StampFlags{}, arrivals), std::vector<std::string>{"AB"});
 }
 
+// A line that reaches the bound without a line end becomes a record there; the rest is the next
+// line, stamped when its first byte came. No byte is lost.
+TEST(RecordAssembly, LineAtTheBoundBecomesARecordAndTheRestGoesOn) {
+    FixedClock clock(may25(1, 0, 0));
+    const StampFlags stamped{.flg_datetime = kTrue, .flg_msec = kFalse};
+    LineAssembler line;
+    std::vector<std::string> records;
+    const std::size_t bound = LineAssembler::kLongestLine;
+    for (std::size_t i = 0; i < bound + 5; ++i) {
+        clock.set(may25(1, 0, i < bound ? 0 : 7));
+        if (auto record = line.take(std::string(1, static_cast<char>('a' + i % 26)), clock.clock(),
+                                    stamped)) {
+            records.push_back(std::move(*record));
+        }
+    }
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].size(), std::string("2005/05/25,01:00:00,").size() + bound);
+    EXPECT_EQ(records[0].substr(0, 21), "2005/05/25,01:00:00,a");
+    EXPECT_EQ(line.kept().size(), 5u);
+    const auto rest = line.take("\r", clock.clock(), stamped);
+    ASSERT_TRUE(rest);
+    std::string expected_rest;
+    for (std::size_t i = bound; i < bound + 5; ++i) {
+        expected_rest += static_cast<char>('a' + i % 26);
+    }
+    EXPECT_EQ(*rest, "2005/05/25,01:00:07," + expected_rest);
+}
+
 TEST(RecordAssembly, ClearForgetsTheLineBeingReceived) {
     FixedClock clock(may25(1, 0, 0));
     const StampFlags stamped{.flg_datetime = kTrue, .flg_msec = kFalse};

@@ -315,7 +315,8 @@ TEST_P(LoopFileFault, RecordReachesTheFileInOrderOnceItOpensAgain) {
     ASSERT_TRUE(play());
 
     EXPECT_EQ(read_file(data + "/20050525.txt"), header() + "R2\r\nR3\r\nR4\r\nR5\r\n");
-    EXPECT_EQ(host.messages, (std::vector<std::string>{fault.message, fault.message}));
+    // R3 and R4 met the same failure: one box for the spell.
+    EXPECT_EQ(host.messages, std::vector<std::string>{fault.message});
     EXPECT_EQ(host.display, "FIRST\r\nR2\r\nR3\r\nR4\r\nR5");
     EXPECT_TRUE(loop().kept().empty());
 }
@@ -380,9 +381,42 @@ TEST_F(Loop, EndWritesRecordsStillKeptWhenTheirFileOpensAgain) {
         ASSERT_TRUE(f.play());
 
         EXPECT_EQ(read_file(data + "/20050525.txt"), c.file);
-        EXPECT_EQ(f.host.messages.size(), 2u);  // R2's and R3's, none at END
+        EXPECT_EQ(f.host.messages.size(), 1u);  // one for the spell of R2 and R3, none at END
         EXPECT_EQ(f.loop().kept().empty(), c.directory_back);
     }
+}
+
+// A spell of failures shows one box; a new box comes after a record has been written again, or
+// for another failure.
+TEST_F(Loop, OneBoxForASpellOfFailures) {
+    const std::string data = dir.file("data");
+    std::filesystem::create_directory(data);
+    state.save_path = data;
+    const auto gone = [&] { std::filesystem::rename(data, dir.file("away")); };
+    const auto back = [&] { std::filesystem::rename(dir.file("away"), data); };
+    start_run();
+    send(std::string(kSyncLines) + "FIRST\r\n");
+    host.script.act(gone);
+    send("R1\r\nR2\r\nR3\r\n");  // one spell: one box
+    host.script.act(back);
+    send("R4\r\n");  // written: the spell is over
+    host.script.act(gone);
+    send("R5\r\n");  // the same failure again: news again
+    host.script.act([&] {
+        back();
+        files.disk_full = true;
+    });
+    send("R6\r\nR7\r\n");  // another failure: another box, once
+    host.script.act([&] { files.disk_full = false; });
+    send("R8\r\n");
+    host.script.act([this] { stop(); });
+    ASSERT_TRUE(play());
+
+    const std::string gone_box = "Data file output error.  2";
+    const std::string full_box = "Data file output error.  28";
+    EXPECT_EQ(host.messages, (std::vector<std::string>{gone_box, gone_box, full_box}));
+    EXPECT_EQ(read_file(data + "/20050525.txt"),
+              header() + "R1\r\nR2\r\nR3\r\nR4\r\nR5\r\nR6\r\nR7\r\nR8\r\n");
 }
 
 TEST_F(Loop, FirstRecordIsNotKeptWhenItsFileCannotBeOpened) {
@@ -402,7 +436,7 @@ TEST_F(Loop, FirstRecordIsNotKeptWhenItsFileCannotBeOpened) {
 }
 
 TEST_F(Loop, KeptRecordsPastTheLimitDropTheOldestTellingOnce) {
-    kept_limit = 10;  // three records of three bytes
+    kept_limit = 3 * KeptRecords::memory_of("R01");  // three records of three bytes
     const std::string data = dir.file("data");
     state.save_path = data;
     start_run();
@@ -418,10 +452,10 @@ TEST_F(Loop, KeptRecordsPastTheLimitDropTheOldestTellingOnce) {
 
     EXPECT_EQ(read_file(data + "/20050525.txt"), header() + "R03\r\nR04\r\nR05\r\nR06\r\n");
     const std::string failed = "Data file output error.  2";
-    // FIRST and R01-R04 fail; R04 makes the first drop; R05 fails and drops again, silently.
+    // FIRST to R05 fail, one spell and one box; R04 makes the first drop, told once; R05 drops
+    // again, silently.
     EXPECT_EQ(host.messages,
-              (std::vector<std::string>{failed, failed, failed, failed, failed,
-                                        std::string(text::kKeptRecordsDropped), failed}));
+              (std::vector<std::string>{failed, std::string(text::kKeptRecordsDropped)}));
     EXPECT_EQ(loop().kept().dropped(), 2u);
 }
 

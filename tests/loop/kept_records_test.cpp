@@ -33,10 +33,10 @@ TEST_F(Kept, WritesOldestFirst) {
     KeptRecords kept;
     EXPECT_FALSE(kept.keep("a"));
     EXPECT_FALSE(kept.keep("bb"));
-    EXPECT_EQ(kept.bytes(), 3u);
+    EXPECT_EQ(kept.memory(), KeptRecords::memory_of("a") + KeptRecords::memory_of("bb"));
     EXPECT_EQ(flush(kept), 0);
     EXPECT_TRUE(kept.empty());
-    EXPECT_EQ(kept.bytes(), 0u);
+    EXPECT_EQ(kept.memory(), 0u);
     EXPECT_EQ(test::read_file(path), "a\r\nbb\r\n");
 }
 
@@ -54,13 +54,14 @@ TEST_F(Kept, WriteStopsAtTheFirstFailureKeepingTheRest) {
 }
 
 TEST_F(Kept, PastTheLimitTheOldestGoTellingOncePerSpell) {
-    KeptRecords kept(6);
+    // Room for two records of three bytes.
+    KeptRecords kept(2 * KeptRecords::memory_of("aaa"));
     EXPECT_FALSE(kept.keep("aaa"));
     EXPECT_FALSE(kept.keep("bbb"));
     EXPECT_TRUE(kept.keep("ccc"));   // drops aaa: told
     EXPECT_FALSE(kept.keep("ddd"));  // drops bbb: already told
     EXPECT_EQ(kept.dropped(), 2u);
-    EXPECT_EQ(kept.bytes(), 6u);
+    EXPECT_EQ(kept.memory(), 2 * KeptRecords::memory_of("aaa"));
     EXPECT_EQ(flush(kept), 0);
     EXPECT_EQ(test::read_file(path), "ccc\r\nddd\r\n");
 
@@ -71,12 +72,34 @@ TEST_F(Kept, PastTheLimitTheOldestGoTellingOncePerSpell) {
 }
 
 TEST_F(Kept, NewestRecordStaysEvenWhenLargerThanTheLimit) {
-    KeptRecords kept(4);
+    KeptRecords kept(KeptRecords::memory_of("ab"));
     (void)kept.keep("ab");
     EXPECT_TRUE(kept.keep("longer than the limit"));
     EXPECT_EQ(kept.size(), 1u);
     EXPECT_EQ(flush(kept), 0);
     EXPECT_EQ(test::read_file(path), "longer than the limit\r\n");
+}
+
+// The bound is on memory, not text: an empty record takes room too, and a record kept with
+// spare room (a buffer that grew while the line came in) counts what it holds of the heap.
+TEST_F(Kept, MemoryOfEmptyAndLongRecordsCountsAgainstTheLimit) {
+    EXPECT_GE(KeptRecords::memory_of(""), sizeof(std::string));
+    const std::string long_record(1000, 'x');
+    EXPECT_GT(KeptRecords::memory_of(long_record), long_record.size() + sizeof(std::string));
+
+    KeptRecords kept(10 * KeptRecords::memory_of(""));
+    for (int i = 0; i < 1000; ++i) {
+        (void)kept.keep("");
+    }
+    EXPECT_EQ(kept.size(), 10u);
+    EXPECT_EQ(kept.dropped(), 990u);
+
+    // A record keeps no more room than its text needs.
+    std::string roomy = "short";
+    roomy.reserve(4096);
+    KeptRecords one;
+    (void)one.keep(roomy);
+    EXPECT_EQ(one.memory(), KeptRecords::memory_of("short"));
 }
 
 }  // namespace

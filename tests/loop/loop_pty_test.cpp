@@ -105,13 +105,13 @@ TEST_F(LoopOverPty, LinesFromTheInstrumentBecomeRecordsInTheDayFile) {
     EXPECT_GT(window.ticks(), 0u);
 }
 
-TEST_F(LoopOverPty, NoRecordIsLostWhileAMessageIsUp) {
+TEST_F(LoopOverPty, RecordsKeptWhileTheDirectoryIsGoneAreWrittenWhenItIsBack) {
     const std::string dir = data.file("day");
     const std::string away = data.file("away");
     std::filesystem::create_directory(dir);
     state.save_path = dir;
-    // The message is held up while the instrument goes on sending; the directory is back by
-    // the time it is dismissed.
+    // While the box is up the instrument goes on sending and the user puts the directory back;
+    // the hook holds the loop a while too, as a slow moment would.
     window.on_message = [&](const std::string&) {
         instrument.write_all("C\r\nD\r\n");
         QEventLoop held;

@@ -74,8 +74,8 @@ TEST_P(FileFaults, RecordsOfTheSpellReachTheFileInOrderOnceItEnds) {
     EXPECT_EQ(test::first_difference(expected, records), "");
     EXPECT_EQ(on_disk.names, std::vector<std::string>{"20050525.txt"});
 
-    EXPECT_EQ(window.messages(),
-              std::vector<std::string>(kFaultTo - kFaultFrom, std::string(fault.message)));
+    // Every record of the spell met the same failure: one box.
+    EXPECT_EQ(window.messages(), std::vector<std::string>{fault.message});
     EXPECT_TRUE(session.kept().empty());
     EXPECT_EQ(session.kept().dropped(), 0u);
     EXPECT_EQ(phase(), "Stop...");
@@ -130,7 +130,8 @@ TEST_F(FileFault, DiskFullAcrossMidnightLeavesTheNewDaysFileItsHeader) {
         header_line(test::may25(23, 59, 59), "Vartu") + "\r\n" + test::numbered_lines("L", 1, 5));
     EXPECT_EQ(test::read_file(data.file("20050526.txt")),
               header_line(next_day, "Vartu") + "\r\n" + test::numbered_lines("L", 6, 8));
-    EXPECT_EQ(window.messages(), std::vector<std::string>(2, "Data file output error.  28"));
+    // The day's last record and the new day's header met the same full disk: one spell.
+    EXPECT_EQ(window.messages(), std::vector<std::string>{"Data file output error.  28"});
 }
 
 }  // namespace

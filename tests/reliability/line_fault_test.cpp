@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "acquisition/record_assembly.h"
 #include "tests/reliability/reliability_fixture.h"
 #include "tests/support/case_name.h"
 
@@ -66,6 +67,40 @@ TEST_F(LineFault, HangUpMidLineKeepsEveryFinishedLine) {
     EXPECT_TRUE(window.messages().empty());
     EXPECT_TRUE(session.kept().empty());
     EXPECT_FALSE(port.PortOpen());
+}
+
+// An instrument that sends megabytes without a line end: the line becomes a record at every
+// mebibyte, and the files hold every byte, in order, the last part ended by the CR that came.
+TEST_F(LineFault, LongLineIsSplitAtTheBoundWithEveryByteInTheFile) {
+    constexpr std::size_t kBound = LineAssembler::kLongestLine;
+    std::string payload(3 * kBound + kBound / 2, '\0');
+    for (std::size_t i = 0; i < payload.size(); ++i) {
+        payload[i] = static_cast<char>('!' + i % 90);  // printable: all kept
+    }
+    std::jthread instrument_thread;
+    start_run()
+        .act([&] {
+            instrument_thread = std::jthread([&] {
+                EXPECT_TRUE(
+                    instrument().write_all(std::string(test::kPreamble) + payload + "\rZZEND\r\n",
+                                           std::chrono::seconds(60)));
+            });
+        })
+        .then([this] { return window.display_text().ends_with("ZZEND"); })
+        .act([this] { stop(); });
+    ASSERT_TRUE(play()) << "stuck at step " << script.step();
+
+    const test::FilesOnDisk on_disk = disk();
+    EXPECT_EQ(on_disk.problem, "");
+    ASSERT_EQ(on_disk.records.size(), 5u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(on_disk.records[i].size(), kBound) << "record " << i;
+    }
+    EXPECT_EQ(on_disk.records[3].size(), kBound / 2);
+    EXPECT_EQ(on_disk.records[0] + on_disk.records[1] + on_disk.records[2] + on_disk.records[3],
+              payload);
+    EXPECT_EQ(on_disk.records[4], "ZZEND");
+    EXPECT_TRUE(window.messages().empty());
 }
 
 struct RandomCase {

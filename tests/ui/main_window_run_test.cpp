@@ -4,15 +4,23 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <string_view>
+#include <thread>
 #include <vector>
 
+#include "acquisition/data_files.h"
+#include "acquisition/local_clock.h"
+#include "acquisition/record_assembly.h"
 #include "pty/pty_instrument.h"
 #include "serial/mscomm.h"
 #include "session/acquisition_session.h"
@@ -20,6 +28,7 @@
 #include "tests/support/script.h"
 #include "tests/support/temp_dir.h"
 #include "tests/ui/widget_lookup.h"
+#include "ui/display_box.h"
 #include "ui/frm_kvtm37.h"
 #include "ui/status_panels.h"
 
@@ -189,6 +198,127 @@ TEST_F(OnInstrument, RecordsFromStartToStopThenEnd) {
               QString::fromUtf8("first\nsecond café\nbytes \xef\xbf\xbd\xef\xbf\xbd end"));
     EXPECT_EQ(panel(window, StatusPanel::kPhase), QStringLiteral("Stop..."));
     EXPECT_EQ(panel(window, StatusPanel::kPath), QString::fromStdString(state.data_file));
+}
+
+// A data-file message stands while the loop goes on: records keep arriving, being shown and
+// kept, and once the directory is back they are written, in order, with the box still up. One
+// box for the spell; STOP and END work with it standing.
+TEST_F(OnInstrument, MessageBoxStandsWhileRecordsGoOn) {
+    Frm_Kvtm37 window(state);
+    const std::string dir = data.file("day");
+    state.save_path = dir;  // not there yet
+    MSComm& port = window.comm();
+    const auto boxes = [&] { return window.findChildren<QMessageBox*>().size(); };
+    test::Script script;
+    script.then([&] { return window.session().running(); })
+        .act([&] { click(window, "Command1"); })
+        .then([&] { return port.PortOpen(); })
+        .act([&] { EXPECT_TRUE(instrument.write_all("s1\r\ns2\r\ns3\r\nFIRST\r\nA\r\nB\r\n")); })
+        .then([&] { return window.window_ops().display_text() == "FIRST\r\nA\r\nB"; })
+        .act([&] {
+            EXPECT_EQ(boxes(), 1);
+            EXPECT_EQ(window.session().kept().size(), 2u);
+            std::filesystem::create_directory(dir);
+            EXPECT_TRUE(instrument.write_all("C\r\n"));
+        })
+        .then([&] { return window.window_ops().display_text().ends_with("C"); })
+        .act([&] {
+            EXPECT_EQ(test::read_file(dir + "/" + data_file_name(system_local_time(), 0))
+                          .substr(std::string_view(" Recive Data ,yy/mm/dd,hh:mm:ss,\r\n").size()),
+                      "A\r\nB\r\nC\r\n");
+            auto* box = window.findChild<QMessageBox*>();
+            ASSERT_NE(box, nullptr);
+            EXPECT_TRUE(box->isVisible());
+            EXPECT_EQ(box->text(), QStringLiteral("Data file output error.  2"));
+            EXPECT_EQ(boxes(), 1);
+            click(window, "Command4");
+            click(window, "Command3");
+        });
+
+    window.show();
+    int status = -1;
+    EXPECT_TRUE(play(script, window, status)) << "stuck at step " << script.step();
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(window.session().kept().empty());
+}
+
+// 200 MB without a line end: the window goes on answering (the script's turns keep running inside
+// the loop's waits), shows each record cut for showing, and the files get every byte, in records
+// of the line's bound.
+TEST_F(OnInstrument, TwoHundredMegabytesWithoutALineEndReachTheFileWhole) {
+    // Not a whole number of records, so the last part is ended by the CR that comes.
+    constexpr std::size_t kBytes = (std::size_t{200} << 20) + 1000;
+    const auto byte_at = [](std::size_t i) { return static_cast<char>('!' + i % 89); };
+    Frm_Kvtm37 window(state);
+    state.save_path = data.path();
+    MSComm& port = window.comm();
+    std::jthread instrument_thread;
+    int turns_while_receiving = 0;
+    test::Script script;
+    script.then([&] { return window.session().running(); })
+        .act([&] { click(window, "Command1"); })
+        .then([&] { return port.PortOpen(); })
+        .act([&] {
+            instrument_thread = std::jthread([&] {
+                EXPECT_TRUE(instrument.write_all("s1\r\ns2\r\ns3\r\nFIRST\r\n"));
+                std::string chunk;
+                for (std::size_t sent = 0; sent < kBytes; sent += chunk.size()) {
+                    chunk.resize(std::min<std::size_t>(1 << 16, kBytes - sent));
+                    for (std::size_t i = 0; i < chunk.size(); ++i) {
+                        chunk[i] = byte_at(sent + i);
+                    }
+                    ASSERT_TRUE(instrument.write_all(chunk, std::chrono::minutes(2)));
+                }
+                EXPECT_TRUE(instrument.write_all("\r\nZZEND\r\n"));
+            });
+        })
+        .then([&] {
+            ++turns_while_receiving;
+            return window.window_ops().display_text().ends_with("ZZEND");
+        })
+        .act([&] {
+            const QStringList shown = find_control<QPlainTextEdit>(window, "txt_meas")
+                                          ->toPlainText()
+                                          .split(QLatin1Char('\n'));
+            for (const QString& record : shown) {
+                EXPECT_LE(record.size(), static_cast<qsizetype>(kShownRecordBytes + 1));
+            }
+            click(window, "Command4");
+            click(window, "Command3");
+        });
+
+    window.show();
+    int status = -1;
+    EXPECT_TRUE(test::play_in_real_time(
+        script, [&] { status = QApplication::exec(); }, [&] { window.close(); },
+        std::chrono::seconds(100)))
+        << "stuck at step " << script.step();
+    EXPECT_EQ(status, 0);
+    EXPECT_GT(turns_while_receiving, 50);
+
+    const std::string bytes = test::read_file(state.data_file);
+    std::size_t at = bytes.find("\r\n") + 2;  // after the header
+    std::size_t received = 0;
+    std::size_t records = 0;
+    bool same = true;
+    while (at < bytes.size()) {
+        const std::size_t end = bytes.find("\r\n", at);
+        ASSERT_NE(end, std::string::npos);
+        if (received == kBytes) {
+            EXPECT_EQ(bytes.substr(at, end - at), "ZZEND");
+        } else {
+            EXPECT_LE(end - at, LineAssembler::kLongestLine);
+            for (std::size_t i = at; i < end && same; ++i) {
+                same = bytes[i] == byte_at(received + i - at);
+            }
+            received += end - at;
+            ++records;
+        }
+        at = end + 2;
+    }
+    EXPECT_TRUE(same);
+    EXPECT_EQ(received, kBytes);
+    EXPECT_EQ(records, kBytes / LineAssembler::kLongestLine + 1);
 }
 
 // Records in a burst are shown at the screen's pace; once the line is quiet the display shows

@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "tests/support/waiting.h"
 #include "tests/ui/widget_lookup.h"
 #include "ui/display_box.h"
 #include "ui/qt_window_ops.h"
@@ -100,26 +101,24 @@ TEST_F(QtWindowOpsTest, LabelShowsItsCaption) {
     EXPECT_EQ(label->text(), QStringLiteral("Com1 : Framing error detected"));
 }
 
-TEST_F(QtWindowOpsTest, MessageBoxHasOneOkUnderTheProgramsTitle) {
-    QString title;
-    QString text;
-    int buttons = -1;
-    bool modal = false;
-    // The box runs its own event loop; a timer inside it looks at the box and presses OK.
-    QTimer::singleShot(0, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        ASSERT_NE(box, nullptr);
-        title = box->windowTitle();
-        text = box->text();
-        buttons = static_cast<int>(box->buttons().size());
-        modal = box->windowModality() == Qt::ApplicationModal;
-        box->button(QMessageBox::Ok)->click();
-    });
+// The box has the program's title and one OK, and holds nothing up: message_box returns while it
+// stands, the window stays usable, and OK takes it away.
+TEST_F(QtWindowOpsTest, MessageBoxStandsWithOneOkUnderTheProgramsTitle) {
+    owner.show();
     ops.message_box("Error : <COM3> 2");
-    EXPECT_EQ(title, QStringLiteral("Sorvanta"));
-    EXPECT_EQ(text, QStringLiteral("Error : <COM3> 2"));
-    EXPECT_EQ(buttons, 1);
-    EXPECT_TRUE(modal);
+    auto* box = owner.findChild<QMessageBox*>(QStringLiteral("message_box"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(box));
+    EXPECT_EQ(box->windowTitle(), QStringLiteral("Sorvanta"));
+    EXPECT_EQ(box->text(), QStringLiteral("Error : <COM3> 2"));
+    EXPECT_EQ(box->buttons().size(), 1);
+    EXPECT_EQ(box->windowModality(), Qt::NonModal);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+
+    box->button(QMessageBox::Ok)->click();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return owner.findChild<QMessageBox*>(QStringLiteral("message_box")) == nullptr; },
+        test::kPatienceMs));
 }
 
 TEST_F(QtWindowOpsTest, WaitingForEventsReturnsAfterATick) {

@@ -1,10 +1,8 @@
-// A file failure's message box held open while the instrument keeps sending. The acquisition
-// loop stands still under the box; the serial component goes on reading into its 8192-byte
-// receive buffer, and behind it the kernel holds what else arrives. What neither can hold is
-// lost at the line: a pseudo-terminal refuses it to the writer, a serial line drops it and
-// counts it as a buffer overrun, which the program reports in its label.
-
-#include <fcntl.h>
+// The acquisition loop held up for a while (a slow disk, a record that takes long) while the
+// instrument keeps sending. The serial component goes on reading into its 8192-byte receive
+// buffer, and behind it the kernel holds what else arrives. What neither can hold is lost at
+// the line: a pseudo-terminal refuses it to the writer, a serial line drops it and counts it as
+// a buffer overrun, which the program reports in its label.
 
 #include <QTest>
 
@@ -25,33 +23,29 @@ namespace sorvanta {
 namespace {
 
 constexpr int kPatienceMs = 10000;
-constexpr std::string_view kRefusedMessage = "Unable to open data file1.  13";
 
-class HeldMessageBox : public test::ReliabilityTest {
+class HeldLoop : public test::ReliabilityTest {
   protected:
-    // Openings for appending are refused until the box is up: the record of the next line
-    // raises the box, and the user has set the file right by the time it is dismissed.
-    void refuse_appends_until_the_box() {
-        files.refuse_open = [this](const std::string&, int flags) {
-            return (flags & O_APPEND) != 0 && window.messages().empty() ? EACCES : 0;
+    // START, then L000001 to L000011; as the record of L000011 is shown, `hold` runs inside the
+    // loop, which stands still until it returns.
+    void up_to_the_hold(std::function<void()> hold) {
+        window.on_display = [this, hold = std::move(hold), held = false]() mutable {
+            if (!held && window.display_text().ends_with(test::numbered("L", 11))) {
+                held = true;
+                hold();
+            }
         };
-    }
-
-    // START, then L000001 to L000010 written; the record of L000011 then meets the box.
-    void up_to_the_box() {
-        start_run().feed(std::string(test::kPreamble) + test::numbered_lines("L", 1, 10));
-        until_shown_last("L000010").act([this] { refuse_appends_until_the_box(); });
-        feed(test::numbered_lines("L", 11, 11));
+        start_run().feed(std::string(test::kPreamble) + test::numbered_lines("L", 1, 11));
     }
 };
 
-TEST_F(HeldMessageBox, LosesNothingWhileTheBuffersHoldTheLine) {
+TEST_F(HeldLoop, LosesNothingWhileTheBuffersHoldTheLine) {
     // More than the component's buffer, less than it and the kernel's 4 KiB line buffer hold.
     constexpr int kHeldLines = 1300;  // 9 bytes each
     constexpr int kLast = 11 + kHeldLines;
     int in_buffer = 0;
     std::size_t in_kernel = 0;
-    window.on_message = [&](const std::string&) {
+    up_to_the_hold([&] {
         std::atomic<bool> sent{false};
         std::jthread sender([&] {
             EXPECT_TRUE(instrument().write_all(test::numbered_lines("L", 12, kLast)));
@@ -66,8 +60,7 @@ TEST_F(HeldMessageBox, LosesNothingWhileTheBuffersHoldTheLine) {
             },
             kPatienceMs))
             << "in the buffer: " << in_buffer << ", in the kernel: " << in_kernel;
-    };
-    up_to_the_box();
+    });
     until_shown_last(test::numbered("L", kLast)).act([this] { stop(); });
     ASSERT_TRUE(play()) << "stuck at step " << script.step();
 
@@ -76,12 +69,12 @@ TEST_F(HeldMessageBox, LosesNothingWhileTheBuffersHoldTheLine) {
     const test::FilesOnDisk on_disk = disk();
     EXPECT_EQ(on_disk.problem, "");
     EXPECT_EQ(test::first_difference(test::numbered_records("L", 1, kLast), on_disk.records), "");
-    EXPECT_EQ(window.messages(), std::vector<std::string>{std::string(kRefusedMessage)});
+    EXPECT_TRUE(window.messages().empty());
     EXPECT_EQ(window.label(), ".");
     EXPECT_TRUE(session.kept().empty());
 }
 
-TEST_F(HeldMessageBox, PastWhatTheLineHoldsTheLabelReportsTheOverflow) {
+TEST_F(HeldLoop, PastWhatTheLineHoldsTheLabelReportsTheOverflow) {
     // The instrument counts what the line refuses where a serial line's kernel would.
     std::atomic<std::uint32_t> refused{0};
     port.set_line_counter_source([&](int) -> std::optional<LineCounters> {
@@ -93,8 +86,8 @@ TEST_F(HeldMessageBox, PastWhatTheLineHoldsTheLabelReportsTheOverflow) {
     std::string delivered = std::string(test::kPreamble) + test::numbered_lines("L", 1, 11);
     std::size_t held = 0;
     std::string label_while_held;
-    bool box_done = false;
-    window.on_message = [&](const std::string&) {
+    bool hold_done = false;
+    up_to_the_hold([&] {
         // Sends on at its own pace whatever the line does, as an instrument without flow
         // control does; a line refused in whole or in part is gone.
         std::atomic<bool> release{false};
@@ -121,17 +114,16 @@ TEST_F(HeldMessageBox, PastWhatTheLineHoldsTheLabelReportsTheOverflow) {
         sender.join();
         held = accepted.size();
         delivered += accepted;
-        box_done = true;
-    };
-    up_to_the_box();
-    then([&] { return box_done; });
+        hold_done = true;
+    });
+    then([&] { return hold_done; });
     const std::string after = test::numbered_lines("F", 1, 20);
     feed(after);
     until_shown_last("F000020").act([this] { stop(); });
     ASSERT_TRUE(play()) << "stuck at step " << script.step();
     delivered += after;
 
-    RecordProperty("bytes_held_while_the_box_was_up", static_cast<int>(held));
+    RecordProperty("bytes_held_while_the_loop_stood", static_cast<int>(held));
     EXPECT_GE(held, MSComm::kInBufferSize);
     EXPECT_GT(refused.load(), 0u);
     EXPECT_EQ(label_while_held, "Com1 : Receive buffer overflow detected");
@@ -143,7 +135,7 @@ TEST_F(HeldMessageBox, PastWhatTheLineHoldsTheLabelReportsTheOverflow) {
     const test::FilesOnDisk on_disk = disk();
     EXPECT_EQ(on_disk.problem, "");
     EXPECT_EQ(test::first_difference(expected.written, on_disk.records), "");
-    EXPECT_EQ(window.messages(), std::vector<std::string>{std::string(kRefusedMessage)});
+    EXPECT_TRUE(window.messages().empty());
     EXPECT_TRUE(session.kept().empty());
 }
 
