@@ -158,4 +158,55 @@ RecordCheck check_records(const std::string& dir, std::uint64_t expected, bool s
     return check;
 }
 
+NumberTally tally_numbers(const std::string& dir, std::uint64_t expected, bool stamped) {
+    NumberTally tally;
+    std::vector<std::uint32_t> seen(expected + 1, 0);
+    bool synced = false;
+    for (const std::string& path : data_files(dir)) {
+        std::ifstream in(path, std::ios::binary);
+        const std::string all{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        std::size_t at = 0;
+        while (at < all.size()) {
+            const std::size_t end = all.find("\r\n", at);
+            if (end == std::string::npos) {
+                tally.problem = "a line without CR LF at the end of " + path;
+                break;
+            }
+            std::string_view line(all.data() + at, end - at);
+            at = end + 2;
+            if (line.starts_with(kHeaderStart)) {
+                continue;
+            }
+            if (stamped && stamp_ms(line)) {
+                line.remove_prefix(kStampBytes);
+            }
+            if (!synced && line == kSyncLine) {
+                continue;
+            }
+            synced = true;
+            ++tally.records;
+            tally.record_bytes += line.size();
+            std::uint64_t number = 0;
+            const bool numbered = line.size() == kLineBytes - 2 && line[0] == 'L' &&
+                                  std::all_of(line.begin() + 1, line.end(),
+                                              [](char c) { return c >= '0' && c <= '9'; });
+            if (numbered) {
+                for (const char c : line.substr(1)) {
+                    number = number * 10 + static_cast<std::uint64_t>(c - '0');
+                }
+            }
+            if (numbered && number >= 1 && number <= expected) {
+                ++seen[number];
+            } else {
+                ++tally.other;
+            }
+        }
+    }
+    for (std::uint64_t n = 1; n <= expected; ++n) {
+        tally.missing += seen[n] == 0 ? 1 : 0;
+        tally.doubled += seen[n] > 1 ? 1 : 0;
+    }
+    return tally;
+}
+
 }  // namespace sorvanta::bench

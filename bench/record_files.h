@@ -48,4 +48,19 @@ struct RecordCheck {
 [[nodiscard]] RecordCheck check_records(const std::string& dir, std::uint64_t expected,
                                         bool stamped);
 
+// For runs where lines may be lost or cut at the line (no flow control): how many times each
+// numbered line 1..expected appears whole among the records, after the sync records; lines
+// that are neither a sync line nor a whole numbered line are counted apart. Also the bytes of
+// every record after the sync records (stamps left out), for lines that are no numbered lines.
+struct NumberTally {
+    std::uint64_t records = 0;  // after the sync records
+    std::uint64_t missing = 0;  // numbered lines that are not there
+    std::uint64_t doubled = 0;  // numbered lines that are there more than once
+    std::uint64_t other = 0;    // records that are no numbered line
+    std::uint64_t record_bytes = 0;
+    std::string problem;  // a file that is not lines ended by CR LF
+};
+[[nodiscard]] NumberTally tally_numbers(const std::string& dir, std::uint64_t expected,
+                                        bool stamped);
+
 }  // namespace sorvanta::bench

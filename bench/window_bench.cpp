@@ -7,20 +7,30 @@
 // idle while receiving with no input; a burst of numbered lines as fast as the line takes them;
 // lines paced at a wire's rate, with the stamps compared to the moment each line was sent;
 // STOP, idle again, END. Every line is read back from the data files: once each, in order.
+//
+// Two runs of their own instead of the burst and the paced lines, for a program left alone:
+// --outage-seconds, a full disk for that long under lines paced at 115,200 baud on a line that
+// refuses what is not read in time (the data directory is a small tmpfs of its own, filled up
+// and freed again: needs root); --long-line-mb, that many megabytes without a line end.
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -55,7 +65,13 @@ constexpr const char* kUsage =
     "  --pace-baud B     the wire's speed, 8N1 (default 921600)\n"
     "  --idle-seconds S  length of each idle phase (default 5)\n"
     "  --bare-records    leave stamping off (the program's start setting); no stamp figures\n"
-    "  --program PATH    the program to run (default: sorvanta beside the bench's folder)\n";
+    "  --program PATH    the program to run (default: sorvanta beside the bench's folder)\n"
+    "  --outage-seconds S  instead of the burst and the paced lines: the data directory's disk\n"
+    "                    full for S seconds under lines paced at 115,200 baud on a line that\n"
+    "                    refuses what is not taken in time; bytes refused, records missing and\n"
+    "                    doubled (needs root: the data directory is a small tmpfs)\n"
+    "  --long-line-mb M  instead of the burst and the paced lines: M megabytes without a line\n"
+    "                    end, then one; peak resident memory and every byte in the files\n";
 
 // Where the main window and the Settings window keep their controls, in pixels of their
 // client areas: the centres of the layouts' boxes.
@@ -87,6 +103,69 @@ struct Options {
     double idle_seconds = 5;
     bool stamped = true;
     std::string program;
+    double outage_seconds = 0;
+    std::uint64_t long_line_mb = 0;
+};
+
+constexpr double kOutageBaud = 115200;
+constexpr auto kBeforeOutage = 3s;  // lines written before the disk fills, and after it frees
+constexpr std::uintmax_t kDataRoom = std::uintmax_t{128} << 20;  // the tmpfs beside the program
+
+// A tmpfs mounted for the run, taken away with it.
+class ScratchMount {
+  public:
+    ScratchMount() = default;
+    ScratchMount(const ScratchMount&) = delete;
+    ScratchMount& operator=(const ScratchMount&) = delete;
+    ~ScratchMount() {
+        if (!dir_.empty()) {
+            ::umount2(dir_.c_str(), MNT_DETACH);
+        }
+    }
+    bool mount(const std::string& dir, std::uintmax_t bytes, std::string& error) {
+        const std::string size = "size=" + std::to_string(bytes);
+        if (::mount("tmpfs", dir.c_str(), "tmpfs", 0, size.c_str()) != 0) {
+            error = "cannot mount a tmpfs on " + dir + ": " + std::strerror(errno) +
+                    " (the outage run needs root)";
+            return false;
+        }
+        dir_ = dir;
+        return true;
+    }
+
+  private:
+    std::string dir_;
+};
+
+// Fills a file system up with one file until it refuses more (ENOSPC), and frees it again.
+class DiskFiller {
+  public:
+    explicit DiskFiller(std::string path) : path_(std::move(path)) {}
+    ~DiskFiller() { free(); }
+    DiskFiller(const DiskFiller&) = delete;
+    DiskFiller& operator=(const DiskFiller&) = delete;
+    // True once the file system is full.
+    bool fill() {
+        const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            return false;
+        }
+        const std::string block(1 << 16, 'f');
+        bool full = false;
+        while (!full) {
+            const ssize_t n = ::write(fd, block.data(), block.size());
+            full = n < 0 ? errno == ENOSPC : n < static_cast<ssize_t>(block.size());
+            if (n < 0 && errno != ENOSPC) {
+                break;
+            }
+        }
+        ::close(fd);
+        return full;
+    }
+    void free() { ::unlink(path_.c_str()); }
+
+  private:
+    std::string path_;
 };
 
 double seconds_between(Clock::time_point from, Clock::time_point to) {
@@ -230,6 +309,8 @@ class WindowBench {
     bool burst();
     bool paced();
     void check_all();
+    bool outage();
+    bool long_line();
 
     Options options_;
     test::AliasedInstrument com1_;
@@ -244,6 +325,7 @@ class WindowBench {
     std::uint64_t lines_sent_ = 0;
     std::vector<double> paced_sent_ms_;
     bool all_well_ = true;
+    ScratchMount data_mount_;
 };
 
 int WindowBench::fail(const std::string& why) {
@@ -263,6 +345,14 @@ bool WindowBench::start_program() {
     log_path_ = scratch_.file("program.log");
     std::error_code ec;
     fs::create_directories(data_dir_, ec);
+    if (options_.outage_seconds > 0) {
+        std::string error;
+        const std::uintmax_t program_bytes = fs::file_size(options_.program, ec);
+        if (!data_mount_.mount(data_dir_, program_bytes + kDataRoom, error)) {
+            std::fprintf(stderr, "window_bench: %s\n", error.c_str());
+            return false;
+        }
+    }
     const std::string copy = data_dir_ + "/sorvanta";
     fs::copy_file(options_.program, copy, ec);
     if (ec) {
@@ -453,6 +543,138 @@ void WindowBench::check_all() {
                         lag_ms.size()));
 }
 
+// Lines paced at 115,200 baud, as an instrument without flow control sends them: what the line
+// does not take at once is refused and lost, as a serial line's receiver drops what it has no
+// room for. The disk fills up after kBeforeOutage and is freed outage_seconds later.
+bool WindowBench::outage() {
+    const double bytes_per_second = kOutageBaud / 10.0;
+    const double line_seconds = static_cast<double>(kLineBytes) / bytes_per_second;
+    const auto outage_length = std::chrono::duration<double>(options_.outage_seconds);
+    DiskFiller filler(data_dir_ + "/filler");
+    std::uint64_t refused = 0;
+    std::uint64_t sent = 0;
+    bool filled = false;
+    bool freed = false;
+    const auto start = Clock::now();
+    const auto fill_at = start + kBeforeOutage;
+    const auto free_at = fill_at + std::chrono::duration_cast<Clock::duration>(outage_length);
+    const auto end_at = free_at + kBeforeOutage;
+    std::optional<ProcessSample> during;
+    for (std::uint64_t i = 0;; ++i) {
+        const auto due = start + std::chrono::duration_cast<Clock::duration>(
+                                     std::chrono::duration<double>(line_seconds * i));
+        if (due >= end_at || !program_->running()) {
+            break;
+        }
+        std::this_thread::sleep_until(due);
+        if (!filled && Clock::now() >= fill_at) {
+            filled = filler.fill();
+            during = sample_process(program_->pid());
+            if (!filled) {
+                std::fprintf(stderr, "window_bench: the tmpfs did not fill up\n");
+            }
+        }
+        if (filled && !freed && Clock::now() >= free_at) {
+            filler.free();
+            freed = true;
+        }
+        const std::string line = numbered_line(lines_sent_ + i + 1) + "\r\n";
+        const std::size_t took = com1_.instrument().write_some(line);
+        refused += line.size() - took;
+        ++sent;
+    }
+    const auto program1 = sample_process(program_->pid());
+    lines_sent_ += sent;
+    Clock::time_point last_seen;
+    (void)wait_for_records(base_records_ + lines_sent_, &last_seen);
+    const NumberTally tally = tally_numbers(data_dir_, lines_sent_, options_.stamped);
+    const ToolResult boxes = run_tool({"xdotool", "search", "--all", "--pid",
+                                       std::to_string(program_->pid()), "--name", "^Sorvanta$"});
+    const auto count_lines = [](const std::string& text) {
+        return static_cast<long>(std::count(text.begin(), text.end(), '\n'));
+    };
+
+    print_figure("outage:",
+                 format("disk full for %.0f s under %.0f lines/s (115,200 baud), "
+                        "%.0f s of lines before and after",
+                        options_.outage_seconds, bytes_per_second / static_cast<double>(kLineBytes),
+                        std::chrono::duration<double>(kBeforeOutage).count()));
+    print_figure("outage, lines sent:", format("%llu", static_cast<unsigned long long>(sent)));
+    print_figure("outage, bytes refused by the line:",
+                 format("%llu", static_cast<unsigned long long>(refused)));
+    print_figure("outage, records on disk:", format("%llu (%llu not numbered lines)",
+                                                    static_cast<unsigned long long>(tally.records),
+                                                    static_cast<unsigned long long>(tally.other)));
+    print_figure("outage, lines missing:",
+                 format("%llu", static_cast<unsigned long long>(tally.missing)));
+    print_figure("outage, lines doubled:",
+                 format("%llu", static_cast<unsigned long long>(tally.doubled)));
+    print_figure("outage, message boxes standing:",
+                 format("%ld", boxes.exit_status == 0 ? count_lines(boxes.out) : 0L));
+    if (during && program1) {
+        print_figure("outage, program while the disk was full:",
+                     load_text(rates_between(*during, *program1)));
+    }
+    if (!tally.problem.empty()) {
+        print_figure("outage, files:", tally.problem);
+    }
+    return filled && refused == 0 && tally.missing == 0 && tally.doubled == 0 &&
+           tally.problem.empty();
+}
+
+// Megabytes without a line end as fast as the line takes them, then a line end: the program
+// makes a record of every mebibyte, and its memory must stay near where it was.
+bool WindowBench::long_line() {
+    const std::uint64_t bytes = options_.long_line_mb * 1000000;
+    const std::uint64_t before_kib = peak_resident_kib(program_->pid());
+    std::string chunk(1 << 16, '\0');
+    for (std::size_t i = 0; i < chunk.size(); ++i) {
+        chunk[i] = static_cast<char>('!' + i % 89);
+    }
+    std::atomic<bool> quit{false};
+    const auto program0 = sample_process(program_->pid());
+    const auto start = Clock::now();
+    std::thread writer([&] {
+        for (std::uint64_t sent = 0; sent < bytes && !quit.load();) {
+            const std::size_t n =
+                static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), bytes - sent));
+            write_fast(com1_.instrument(), std::string_view(chunk).substr(0, n), quit);
+            sent += n;
+        }
+        write_fast(com1_.instrument(), "\r\n", quit);
+    });
+    // A record for every mebibyte and one for the rest.
+    const std::uint64_t records = bytes / (std::uint64_t{1} << 20) + 1;
+    Clock::time_point last_seen;
+    const bool complete = wait_for_records(base_records_ + records, &last_seen);
+    const auto program1 = sample_process(program_->pid());
+    quit.store(true);
+    writer.join();
+    const std::uint64_t peak_kib = peak_resident_kib(program_->pid());
+    const NumberTally tally = tally_numbers(data_dir_, 0, options_.stamped);
+
+    print_figure("long line:", format("%llu MB without a line end, then one",
+                                      static_cast<unsigned long long>(options_.long_line_mb)));
+    print_figure("long line, time to receive it:",
+                 format("%.2f s%s", seconds_between(start, last_seen),
+                        complete ? "" : " (stopped waiting: no new record)"));
+    print_figure("long line, records on disk:",
+                 format("%llu holding %llu bytes (%llu sent)",
+                        static_cast<unsigned long long>(tally.records),
+                        static_cast<unsigned long long>(tally.record_bytes),
+                        static_cast<unsigned long long>(bytes)));
+    print_figure(
+        "long line, peak resident memory:",
+        format("%.1f MiB (VmHWM; %.1f MiB before the line)", static_cast<double>(peak_kib) / 1024.0,
+               static_cast<double>(before_kib) / 1024.0));
+    if (program0 && program1) {
+        print_figure("long line, CPU per megabyte:",
+                     format("%.1f ms", (program1->cpu_seconds - program0->cpu_seconds) * 1e3 /
+                                           static_cast<double>(options_.long_line_mb)));
+    }
+    return complete && tally.record_bytes == bytes && tally.problem.empty();
+}
+
 int WindowBench::run() {
     const char* display = std::getenv("DISPLAY");
     if (display == nullptr || *display == '\0') {
@@ -517,17 +739,29 @@ int WindowBench::run() {
                      describe_status(program_->status().value_or(0)).c_str());
         return false;
     };
-    all_well_ = burst() && all_well_;
-    if (!still_there("burst")) {
-        return fail("no further phase can run");
-    }
-    if (options_.pace_seconds > 0) {
-        all_well_ = paced() && all_well_;
-        if (!still_there("paced lines")) {
+    if (options_.outage_seconds > 0) {
+        all_well_ = outage() && all_well_;
+        if (!still_there("outage")) {
             return fail("no further phase can run");
         }
+    } else if (options_.long_line_mb > 0) {
+        all_well_ = long_line() && all_well_;
+        if (!still_there("long line")) {
+            return fail("no further phase can run");
+        }
+    } else {
+        all_well_ = burst() && all_well_;
+        if (!still_there("burst")) {
+            return fail("no further phase can run");
+        }
+        if (options_.pace_seconds > 0) {
+            all_well_ = paced() && all_well_;
+            if (!still_there("paced lines")) {
+                return fail("no further phase can run");
+            }
+        }
+        check_all();
     }
-    check_all();
     print_figure("peak resident memory:",
                  format("%.1f MiB (VmHWM)", static_cast<double>(peak_resident_kib(pid)) / 1024.0));
 
@@ -579,6 +813,12 @@ std::optional<Options> parse_options(int argc, char** argv) {
         } else if (arg == "--idle-seconds") {
             ok = parse_number(value, options.idle_seconds) && options.idle_seconds > 0 &&
                  options.idle_seconds <= 3600;
+        } else if (arg == "--outage-seconds") {
+            ok = parse_number(value, options.outage_seconds) && options.outage_seconds > 0 &&
+                 options.outage_seconds <= 86400;
+        } else if (arg == "--long-line-mb") {
+            ok = parse_number(value, options.long_line_mb) && options.long_line_mb > 0 &&
+                 options.long_line_mb <= 100000;
         } else if (arg == "--program") {
             ok = !value.empty();
             options.program = std::string(value);

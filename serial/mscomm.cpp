@@ -342,9 +342,13 @@ void MSComm::update_read_notifier() {
 
 void MSComm::on_readable() {
     read_from_event_loop();
-    // The line is busy: it is read again a tick from now instead of at every chunk the kernel
-    // passes on, so a stream of short lines wakes the program once a tick, not once a line.
-    if (fd_ >= 0) {
+    // Chunks coming faster than a tick apart make the line busy: it is read again a tick from
+    // now instead of at every chunk the kernel passes on, so a stream of short lines wakes the
+    // program once a tick, not once a line. Slower lines wake it once each, as before.
+    const auto now = std::chrono::steady_clock::now();
+    const bool busy = now - last_readable_ < kBusyReadInterval;
+    last_readable_ = now;
+    if (fd_ >= 0 && busy) {
         line_busy_ = true;
         update_read_notifier();
         busy_read_timer_.start();

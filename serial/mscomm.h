@@ -38,10 +38,10 @@ class MSComm : public QObject, public CommControl {
     static constexpr std::size_t kOutBufferSize = 512;  // bytes
     // How often the line counters are read while the port is open and quiet.
     static constexpr std::chrono::milliseconds kCounterPollInterval{200};
-    // How often a busy line is read from the event loop: after a readable notification the
-    // line is read again this much later, and its notifier wakes the program again only once
-    // the line has gone quiet. What arrives meanwhile waits in the kernel; the loop may take
-    // it at any time through InBufferCount.
+    // How often a busy line is read from the event loop. A line whose readable notifications
+    // come less than this apart is busy: it is read again this much later, and its notifier
+    // wakes the program again only once the line has gone quiet. What arrives meanwhile waits
+    // in the kernel; the loop may take it at any time through InBufferCount.
     static constexpr std::chrono::milliseconds kBusyReadInterval{1};
 
     explicit MSComm(QObject* parent = nullptr);
@@ -122,6 +122,7 @@ class MSComm : public QObject, public CommControl {
     std::size_t in_count_ = 0;     // bytes waiting
     bool reading_paused_ = false;  // the receive buffer is full
     bool line_busy_ = false;       // read by busy_read_timer_, not by the notifier
+    std::chrono::steady_clock::time_point last_readable_;  // the last readable notification
     std::string out_;
 
     // Children of this object; replaced at every opening.
