@@ -107,6 +107,11 @@ void AcquisitionLoop::end() {
     }
 }
 
+void AcquisitionLoop::note_reconnected() {
+    line_.clear();
+    drop_to_line_end_ = true;
+}
+
 void AcquisitionLoop::one_run() {
     stop_noted_ = false;  // a STOP before this run belonged to the one before
     window_.set_status_panel(StatusPanel::kPhase, text::kInitializing);
@@ -125,7 +130,8 @@ void AcquisitionLoop::one_run() {
     }
 
     window_.set_status_panel(StatusPanel::kPhase, text::kReceiving);
-    line_.clear();  // a line cut short by an earlier STOP leaves nothing behind
+    line_.clear();              // a line cut short by an earlier STOP leaves nothing behind
+    drop_to_line_end_ = false;  // synchronisation has found a line end already
     disp_cnt_ = 0;
     receive();
 }
@@ -152,8 +158,12 @@ void AcquisitionLoop::receive() {
             Tick_wait(false);
             continue;
         }
-        const std::optional<std::string> record =
-            line_.take(port_.Input(), clock_, stamp_flags(state_));
+        const std::string chunk = port_.Input();
+        if (drop_to_line_end_) {
+            drop_to_line_end_ = !is_line_end(chunk);
+            continue;
+        }
+        const std::optional<std::string> record = line_.take(chunk, clock_, stamp_flags(state_));
         if (!record) {
             continue;  // waiting characters are taken back to back, without yielding
         }

@@ -50,6 +50,13 @@ class AcquisitionLoop {
     // touching the port again. The only file work after END is one quiet try to write records
     // still kept, so they do not go with the process.
     void end();
+    [[nodiscard]] bool ended() const { return end_; }
+
+    // The port came back after it went away during this run. The line being received lost its
+    // end with the old connection and the new one starts inside a line: both are dropped, and
+    // records go on after the first line end the new connection brings. Synchronisation, if
+    // still going on, simply counts on. Only from inside one of the loop's waits.
+    void note_reconnected();
 
     // Records that could not be written yet.
     [[nodiscard]] const KeptRecords& kept() const { return kept_; }
@@ -86,7 +93,8 @@ class AcquisitionLoop {
 
     bool running_ = false;
     bool end_ = false;
-    bool stop_noted_ = false;  // a STOP has come since the current run began
+    bool stop_noted_ = false;        // a STOP has come since the current run began
+    bool drop_to_line_end_ = false;  // the port reopened inside a line: skip to its end
     bool tim_f_enabled_ = false;
     std::chrono::steady_clock::time_point events_processed_at_;  // the window's last event pass
 

@@ -15,6 +15,9 @@ inline constexpr std::string_view kStopped = "Stop...";
 
 // The line-event label before anything has been reported.
 inline constexpr std::string_view kNoPortEvent = ".";
+// The line-event label's "Com<n> : Reconnected": the port that went away during a run is open
+// again.
+inline constexpr std::string_view kReconnected = "Reconnected";
 
 // "Data file output error.  <n>": a data file could not be made, headed or written.
 [[nodiscard]] std::string data_file_output_error(int failure);

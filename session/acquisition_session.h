@@ -11,6 +11,7 @@
 #include "acquisition/kvtm37_def.h"
 #include "acquisition/local_clock.h"
 #include "acquisition/window_ops.h"
+#include "session/reconnect_watch.h"
 
 namespace sorvanta {
 
@@ -32,9 +33,11 @@ struct SessionOptions {
 
 // One acquisition session: the serial port component MSComm1, the data channel and the
 // acquisition loop, wired together: every run sets the port up through Init_Comm, and port
-// events reach the port-event handler. The main window holds one; the headless window and a
-// session make the program without widgets. Lives on the window's thread and needs a
-// QCoreApplication there.
+// events reach the port-event handler. A port that goes away during a run is watched for and
+// opened again when it comes back ("Com<n> : Reconnected" in the label), without STOP and
+// START; a run whose Init_Comm opens the port clears a disconnection the label still shows.
+// The main window holds one; the headless window and a session make the program without
+// widgets. Lives on the window's thread and needs a QCoreApplication there.
 class AcquisitionSession : public QObject {
     Q_OBJECT
 
@@ -51,19 +54,32 @@ class AcquisitionSession : public QObject {
     [[nodiscard]] bool running() const { return loop_.running(); }
     // START, STOP and END, as the main window's buttons press them.
     bool start() { return loop_.start(); }
-    bool stop() { return loop_.stop(); }
-    void end() { loop_.end(); }
+    // STOP and END also end the watch for a port that went away.
+    bool stop();
+    void end();
 
     [[nodiscard]] MSComm& port() { return *port_; }
     // Records that could not be written yet.
     [[nodiscard]] const KeptRecords& kept() const { return loop_.kept(); }
+    // The watch for a port that went away during a run.
+    [[nodiscard]] const ReconnectWatch& reconnect_watch() const { return reconnect_; }
 
   private:
+    // Each run's port set-up.
+    void begin_run();
+    // OnComm of the port: the label, and the watch after a disconnection.
+    void on_port_event();
+    void reconnected();
+
     kvtm37_def& state_;
     WindowOps& window_;
     MSComm* port_;  // a child of this session, so it goes with it
     DataChannel channel_;
     AcquisitionLoop loop_;
+    bool shows_port_events_;
+    // The last port event the label shows is the disconnection.
+    bool label_shows_disconnection_ = false;
+    ReconnectWatch reconnect_;
 };
 
 }  // namespace sorvanta

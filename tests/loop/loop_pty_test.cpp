@@ -167,6 +167,26 @@ TEST_F(LoopOverPty, StopInTheMiddleOfABurstEndsTheRun) {
     EXPECT_LT(window.display_updates(), static_cast<std::uint64_t>(kLines) / 2);
 }
 
+// The watch for a pulled adapter starts from the disconnection even when port events are not
+// shown: the port comes back under its COM number, and the label stays as it was.
+TEST_F(LoopOverPty, PortComingBackIsReopenedWithoutTouchingTheLabel) {
+    script.act([this] { session.start(); })
+        .then([this] { return phase() == "Initialize..."; })
+        .then(feed(instrument, "s1\r\ns2\r\ns3\r\nFIRST\r\nA\r\n"))
+        .then([this] { return window.display_text() == "FIRST\r\nA"; })
+        .act([this] { ASSERT_TRUE(com1.plug_in_new()) << com1.error(); })
+        .then([this] { return port.PortOpen(); })
+        .then([this] { return com1.instrument().write_all("ail\r\nB\r\n"); })
+        .then([this] { return window.display_text() == "FIRST\r\nA\r\nB"; })
+        .act([this] { session.stop(); });
+    ASSERT_TRUE(play()) << "stuck at step " << script.step();
+
+    EXPECT_EQ(day_file(), header_line(may25(10, 0, 0), "Vartu") + "\r\nA\r\nB\r\n");
+    EXPECT_EQ(window.label(), ".");
+    EXPECT_EQ(window.beeps(), 0);
+    EXPECT_TRUE(window.messages().empty());
+}
+
 TEST_F(LoopOverPty, PortThatDoesNotExistIsReportedOnce) {
     state.com_port = 200;  // no alias: a device that is not there
     const auto begun = std::make_shared<std::chrono::steady_clock::time_point>();

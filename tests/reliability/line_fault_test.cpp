@@ -42,7 +42,7 @@ TEST_F(LineFault, HangUpMidLineKeepsEveryFinishedLine) {
             return phase() == "Initialize..." &&
                    held_at_hang_up >= static_cast<int>(sent.size() - kSyncBytes);
         })
-        .act([this] { instrument().hang_up(); })
+        .act([this] { ASSERT_TRUE(com1.unplug()) << com1.error(); })
         .then([this] { return window.label() == "Com1 : Disconnection detected"; });
     until_shown_last("L000300").act([this] {
         stop();

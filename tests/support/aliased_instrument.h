@@ -25,6 +25,13 @@ class AliasedInstrument {
     // A new instrument under the same alias; the one before goes away with its line. False,
     // with error() saying why, when the alias cannot be made.
     bool plug_in_new();
+    // The instrument goes away with its line, as an adapter pulled out, and its alias stays,
+    // leading to unplugged_device(): a path in the configuration directory where nothing stands,
+    // so no other pseudo-terminal can take the old one's place meanwhile. instrument() is not
+    // to be used until plug_in_new(), which replaces the alias. False, with error() saying
+    // why, when the alias cannot be made.
+    bool unplug();
+    [[nodiscard]] std::string unplugged_device() const { return config_.file("unplugged"); }
 
     [[nodiscard]] PtyInstrument& instrument() { return *instrument_; }
     // The configuration directory, also a scratch directory removed with everything in it.
@@ -42,6 +49,7 @@ class AliasedInstrument {
     TempDir config_;
     std::unique_ptr<PtyInstrument> instrument_;
     bool aliased_ = false;
+    bool unplugged_ = false;  // the alias leads to unplugged_device()
     std::string error_;
 };
 

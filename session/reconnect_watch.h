@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QTimer>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "acquisition/comm_control.h"
+
+namespace sorvanta {
+
+// Watches for a port that went away during a run (an adapter pulled out) to come back, and opens
+// it again with the settings the component holds. A look once a second, on a coarse timer that
+// runs only while watching: a pulled adapter costs no busy loop and an idle program no wake-ups.
+//
+// A look reopens the port only when
+// - the bytes received before the pull have all been taken (reopening would discard them),
+// - the COM number still leads to the device it led to when the port went away (an alias
+//   removed meanwhile must not make the watch open some other line), and
+// - that device is there again.
+// A reopening that fails (the device still busy, or not yet ours while the system sets it up) is
+// quiet: the next look tries again.
+class ReconnectWatch {
+  public:
+    static constexpr std::chrono::milliseconds kLookInterval{1000};
+
+    // `reconnected` runs after each reopening. The port must outlive the watch.
+    ReconnectWatch(CommControl& port, std::function<void()> reconnected);
+    ReconnectWatch(const ReconnectWatch&) = delete;
+    ReconnectWatch& operator=(const ReconnectWatch&) = delete;
+
+    // The port has just gone away: watch for its COM number to come back.
+    void begin();
+    // STOP, END or a new run: the port is no longer ours to reopen.
+    void end();
+
+    [[nodiscard]] bool watching() const { return timer_.isActive(); }
+    // Looks taken since the watch was made, for tests that wait for the watch to have looked.
+    [[nodiscard]] int looks() const { return looks_; }
+
+  private:
+    void look();
+
+    CommControl& port_;
+    std::function<void()> reconnected_;
+    QTimer timer_;
+    std::int16_t com_port_ = 0;
+    std::string device_path_;  // where the COM number led when the port went away
+    int looks_ = 0;
+};
+
+}  // namespace sorvanta
