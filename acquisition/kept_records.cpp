@@ -59,4 +59,10 @@ int KeptRecords::write_to(DataChannel& channel) {
     return 0;
 }
 
+void KeptRecords::for_each(const std::function<void(std::string_view record)>& visit) const {
+    for (const std::string& record : records_) {
+        visit(record);
+    }
+}
+
 }  // namespace sorvanta

@@ -2,7 +2,9 @@
 
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "acquisition/data_channel.h"
 
@@ -29,6 +31,9 @@ class KeptRecords {
     // leaves the queue as soon as it is written, so none is ever written twice; at the first
     // failure the rest stay and that failure is returned (0 when all went out).
     int write_to(DataChannel& channel);
+
+    // Hands each kept record to `visit`, oldest first; they stay kept.
+    void for_each(const std::function<void(std::string_view record)>& visit) const;
 
     [[nodiscard]] bool empty() const { return records_.empty(); }
     [[nodiscard]] std::size_t size() const { return records_.size(); }

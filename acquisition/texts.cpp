@@ -1,5 +1,7 @@
 #include "acquisition/texts.h"
 
+#include <system_error>
+
 namespace sorvanta::text {
 
 std::string data_file_output_error(int failure) {
@@ -20,6 +22,37 @@ std::string no_com_number(std::string_view device, int failure) {
 
 std::string port_event_caption(std::int16_t com_port, std::string_view event) {
     return "Com" + std::to_string(com_port) + " : " + std::string(event);
+}
+
+namespace {
+constexpr std::string_view kProgram = "sorvanta: ";
+
+// "1 record that could not be written to the data files", or "3 records that ...".
+std::string kept_records(std::size_t records) {
+    return std::to_string(records) + (records == 1 ? " record that" : " records that") +
+           " could not be written to the data files";
+}
+}  // namespace
+
+std::string kept_records_rescued(std::size_t records, std::string_view path) {
+    return std::string(kProgram) + kept_records(records) + " went to " + std::string(path);
+}
+
+std::string kept_records_lost(std::size_t records, std::string_view why) {
+    return std::string(kProgram) + kept_records(records) + (records == 1 ? " was" : " were") +
+           " lost: " + std::string(why);
+}
+
+std::string kept_records_partly_rescued(std::size_t rescued, std::string_view path,
+                                        std::size_t lost, std::string_view why) {
+    return kept_records_rescued(rescued, path) + "; " + std::to_string(lost) +
+           (lost == 1 ? " more was" : " more were") + " lost: " + std::string(why);
+}
+
+std::string signals_not_handled(int failure) {
+    return std::string(kProgram) +
+           "a logout, a shutdown or Ctrl+C will end the program without closing it as END does: " +
+           std::generic_category().message(failure);
 }
 
 }  // namespace sorvanta::text

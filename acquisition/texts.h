@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -35,5 +36,17 @@ inline constexpr std::string_view kKeptRecordsDropped =
 
 // The line-event label: "Com<port> : <what happened>".
 [[nodiscard]] std::string port_event_caption(std::int16_t com_port, std::string_view event);
+
+// Standard error at the program's end, about records still kept that no data file took:
+// "sorvanta: 3 records that could not be written to the data files went to <path>".
+[[nodiscard]] std::string kept_records_rescued(std::size_t records, std::string_view path);
+// "sorvanta: 3 records that could not be written to the data files were lost: <why>".
+[[nodiscard]] std::string kept_records_lost(std::size_t records, std::string_view why);
+// "sorvanta: 2 records ... went to <path>; 1 more was lost: <why>".
+[[nodiscard]] std::string kept_records_partly_rescued(std::size_t rescued, std::string_view path,
+                                                      std::size_t lost, std::string_view why);
+// Standard error at start when a logout, a shutdown or Ctrl+C would end the program at once
+// instead of as END does.
+[[nodiscard]] std::string signals_not_handled(int failure);
 
 }  // namespace sorvanta::text

@@ -1,0 +1,205 @@
+#include "acquisition/rescue_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+#include <system_error>
+
+#include "acquisition/digits.h"
+#include "acquisition/texts.h"
+
+namespace sorvanta {
+
+namespace {
+
+constexpr mode_t kDirectoryMode = 0700;  // the records are the user's alone
+constexpr mode_t kFileMode = 0600;
+// Names tried for one moment before giving up: far more ends than a second can hold.
+constexpr int kCopies = 100;
+// Records go out in chunks of about this size: one write per record would take seconds for the
+// millions of short records the kept records can hold.
+constexpr std::size_t kChunkBytes = std::size_t{64} << 10;
+
+std::string absolute(const char* value) {
+    if (value == nullptr || value[0] != '/') {
+        return {};
+    }
+    return value;
+}
+
+std::string reason(const std::string& path, int failure) {
+    return path + ": " + std::generic_category().message(failure);
+}
+
+// Makes the directory and any missing parents. 0, or the errno of the first that could not be
+// made.
+int make_directories(std::string dir) {
+    while (dir.size() > 1 && dir.back() == '/') {
+        dir.pop_back();
+    }
+    struct stat info {};
+    if (::stat(dir.c_str(), &info) == 0) {
+        return S_ISDIR(info.st_mode) ? 0 : ENOTDIR;
+    }
+    if (errno != ENOENT) {
+        return errno;
+    }
+    if (const auto slash = dir.find_last_of('/'); slash != std::string::npos && slash > 0) {
+        if (const int failure = make_directories(dir.substr(0, slash)); failure != 0) {
+            return failure;
+        }
+    }
+    if (::mkdir(dir.c_str(), kDirectoryMode) != 0 && errno != EEXIST) {
+        return errno;
+    }
+    return 0;
+}
+
+// All of `bytes`, however many writes it takes. 0 or errno.
+int write_all(FileSystem& files, int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = files.write(fd, bytes.data(), bytes.size());
+        if (n > 0) {
+            bytes.remove_prefix(static_cast<std::size_t>(n));
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            return n == 0 ? ENOSPC : errno;
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+std::string rescue_directory(const char* xdg_data_home, const char* home) {
+    std::string data = absolute(xdg_data_home);
+    if (data.empty()) {
+        const std::string home_dir = absolute(home);
+        if (home_dir.empty()) {
+            return {};
+        }
+        data = home_dir + "/.local/share";
+    }
+    return data + "/sorvanta";
+}
+
+std::string user_rescue_directory() {
+    return rescue_directory(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
+}
+
+std::string rescue_file_name(const LocalTime& t, int copy) {
+    std::string name = "kept-";
+    append_digits(name, t.year, 4);
+    append_digits(name, t.month, 2);
+    append_digits(name, t.day, 2);
+    name += '_';
+    append_digits(name, t.hour, 2);
+    append_digits(name, t.minute, 2);
+    append_digits(name, t.second, 2);
+    if (copy > 1) {
+        name += '-';
+        append_digits(name, static_cast<unsigned>(copy), 1);
+    }
+    name += ".txt";
+    return name;
+}
+
+RescueOutcome rescue_records(const std::string& directory, const KeptRecords& records,
+                             const LocalTime& time, FileSystem& files) {
+    RescueOutcome outcome;
+    outcome.lost = records.size();
+    if (records.empty()) {
+        return outcome;
+    }
+    if (directory.empty()) {
+        outcome.failure = ENOENT;
+        outcome.why = "no directory for them: neither XDG_DATA_HOME nor HOME names one";
+        return outcome;
+    }
+    if (const int failure = make_directories(directory); failure != 0) {
+        outcome.failure = failure;
+        outcome.why = reason(directory, failure);
+        return outcome;
+    }
+
+    // O_EXCL makes the file here and now: whatever stands at the name already (an earlier
+    // rescue, a link planted to send the records elsewhere, a FIFO) is left alone.
+    std::string path;
+    int fd = -1;
+    for (int copy = 1; copy <= kCopies && fd < 0; ++copy) {
+        path = directory + "/" + rescue_file_name(time, copy);
+        fd = files.open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, kFileMode);
+        if (fd < 0 && errno != EEXIST) {
+            break;
+        }
+    }
+    if (fd < 0) {
+        outcome.failure = errno;
+        outcome.why = reason(path, outcome.failure);
+        return outcome;
+    }
+
+    std::string chunk;
+    std::size_t chunk_records = 0;
+    off_t whole_bytes = 0;  // the file's length up to the last record that got out whole
+    auto flush = [&] {
+        outcome.failure = write_all(files, fd, chunk);
+        if (outcome.failure == 0) {
+            whole_bytes += static_cast<off_t>(chunk.size());
+            outcome.rescued += chunk_records;
+        }
+        chunk.clear();
+        chunk_records = 0;
+    };
+    records.for_each([&](std::string_view record) {
+        if (outcome.failure != 0) {
+            return;
+        }
+        chunk += record;
+        chunk += "\r\n";
+        ++chunk_records;
+        if (chunk.size() >= kChunkBytes) {
+            flush();
+        }
+    });
+    if (outcome.failure == 0 && !chunk.empty()) {
+        flush();
+    }
+    if (outcome.failure != 0) {
+        outcome.why = reason(path, outcome.failure);
+        (void)files.ftruncate(fd, whole_bytes);  // no record cut short at the end
+    }
+    (void)files.close(fd);
+    if (outcome.rescued == 0) {
+        (void)files.unlink(path.c_str());
+    } else {
+        outcome.path = path;
+    }
+    outcome.lost = records.size() - outcome.rescued;
+    return outcome;
+}
+
+std::string rescue_report(const RescueOutcome& outcome) {
+    if (outcome.lost == 0) {
+        return outcome.rescued == 0 ? std::string()
+                                    : text::kept_records_rescued(outcome.rescued, outcome.path);
+    }
+    if (outcome.rescued == 0) {
+        return text::kept_records_lost(outcome.lost, outcome.why);
+    }
+    return text::kept_records_partly_rescued(outcome.rescued, outcome.path, outcome.lost,
+                                             outcome.why);
+}
+
+void write_standard_error(const std::string& line) {
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fputc('\n', stderr);
+    std::fflush(stderr);
+}
+
+}  // namespace sorvanta
