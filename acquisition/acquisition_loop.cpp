@@ -6,6 +6,7 @@
 
 #include "acquisition/data_files.h"
 #include "acquisition/quiet_window.h"
+#include "acquisition/rescue_file.h"
 #include "acquisition/texts.h"
 
 namespace sorvanta {
@@ -74,6 +75,24 @@ void AcquisitionLoop::write_kept_at_end() {
         (void)kept_.write_to(channel_);
     }
     channel_.close();
+    rescue_kept();
+}
+
+void AcquisitionLoop::rescue_kept_in(std::string directory,
+                                     std::function<void(const std::string&)> report) {
+    rescue_directory_ = std::move(directory);
+    rescue_report_ = std::move(report);
+}
+
+void AcquisitionLoop::rescue_kept() {
+    if (kept_.empty() || !rescue_directory_) {
+        return;
+    }
+    // They stay kept as well: what the loop holds still says what no data file took.
+    const RescueOutcome outcome = rescue_records(*rescue_directory_, kept_, clock_());
+    if (rescue_report_) {
+        rescue_report_(rescue_report(outcome));
+    }
 }
 
 bool AcquisitionLoop::start() {

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "acquisition/comm_control.h"
@@ -48,7 +49,7 @@ class AcquisitionLoop {
     bool stop();
     // END: closes the port if it is open; the loop then returns at its next step, without
     // touching the port again. The only file work after END is one quiet try to write records
-    // still kept, so they do not go with the process.
+    // still kept, so they do not go with the process, and the rescue file for any it leaves.
     void end();
     [[nodiscard]] bool ended() const { return end_; }
 
@@ -60,6 +61,11 @@ class AcquisitionLoop {
 
     // Records that could not be written yet.
     [[nodiscard]] const KeptRecords& kept() const { return kept_; }
+
+    // Records still kept after the last try at END go to a new file in `directory`, and
+    // `report` gets the one line saying where they went, or how many were lost and why. Until
+    // this is called, they only stay kept.
+    void rescue_kept_in(std::string directory, std::function<void(const std::string&)> report);
 
   private:
     // One run from START to STOP (or END).
@@ -73,6 +79,8 @@ class AcquisitionLoop {
     void show(const std::string& record);
     // On the way out after END: one last quiet try to write the kept records.
     void write_kept_at_end();
+    // Then what is still kept goes to the rescue file.
+    void rescue_kept();
     // Waits for the next timer tick while characters are waiting, otherwise until the window
     // has handled something; the window processes its events meanwhile. The caller says what
     // it found in the port (after STOP it must not look again).
@@ -105,6 +113,8 @@ class AcquisitionLoop {
     LineAssembler line_;              // the line being received
 
     KeptRecords kept_;
+    std::optional<std::string> rescue_directory_;
+    std::function<void(const std::string&)> rescue_report_;
 };
 
 }  // namespace sorvanta

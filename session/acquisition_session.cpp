@@ -22,6 +22,7 @@ AcquisitionSession::AcquisitionSession(kvtm37_def& state, WindowOps& window, Ses
       reconnect_(*port_, [this] { reconnected(); }) {
     setObjectName(QStringLiteral("session"));
     port_->setObjectName(QStringLiteral("MSComm1"));
+    loop_.rescue_kept_in(std::move(options.rescue_directory), std::move(options.rescue_report));
     // Wired in loop-only runs too: the watch for a pulled adapter starts from the disconnection.
     port_->OnComm = [this] { on_port_event(); };
 }

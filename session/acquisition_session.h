@@ -3,6 +3,8 @@
 #include <QObject>
 
 #include <cstddef>
+#include <functional>
+#include <string>
 
 #include "acquisition/acquisition_loop.h"
 #include "acquisition/data_channel.h"
@@ -10,6 +12,7 @@
 #include "acquisition/kept_records.h"
 #include "acquisition/kvtm37_def.h"
 #include "acquisition/local_clock.h"
+#include "acquisition/rescue_file.h"
 #include "acquisition/window_ops.h"
 #include "session/reconnect_watch.h"
 
@@ -29,6 +32,10 @@ struct SessionOptions {
     FileSystem* files = &posix_file_system();
     PortEvents port_events = PortEvents::kShown;
     std::size_t kept_limit_bytes = KeptRecords::kDefaultLimitBytes;
+    // Where records still kept at END go when their data file cannot take them, and where the
+    // line that says so goes.
+    std::string rescue_directory = user_rescue_directory();
+    std::function<void(const std::string& line)> rescue_report = write_standard_error;
 };
 
 // One acquisition session: the serial port component MSComm1, the data channel and the

@@ -1,9 +1,33 @@
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QStandardPaths>
 
 #include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+namespace {
+
+// Records a test leaves kept at END go to the rescue file of the user's data directory: here
+// one of this test program's own, not the real one of whoever runs the tests. Nothing is made
+// there unless a test rescues something, and it goes when the program ends.
+std::string& test_data_home() {
+    static std::string path = (std::filesystem::temp_directory_path() /
+                               ("sorvanta-test-data-" + std::to_string(::getpid())))
+                                  .string();
+    return path;
+}
+
+void remove_test_data_home() {
+    std::error_code ignored;
+    std::filesystem::remove_all(test_data_home(), ignored);
+}
+
+}  // namespace
 
 // One application object for each test program, on the offscreen platform: the widgets, the
 // headless window's timer and the serial component's notifiers all need an event loop on this
@@ -14,6 +38,8 @@ int main(int argc, char** argv) {
     // process that already has the window system's threads.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    setenv("XDG_DATA_HOME", test_data_home().c_str(), 1);
+    std::atexit(remove_test_data_home);
     QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Sorvanta"));
