@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QProcess>
-
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -19,6 +17,7 @@
 #include "acquisition/local_clock.h"
 #include "pty/pty_instrument.h"
 #include "tests/reliability/line_model.h"
+#include "tests/reliability/logger_process.h"
 #include "tests/support/aliased_instrument.h"
 #include "tests/support/temp_dir.h"
 
@@ -28,52 +27,6 @@ namespace {
 using std::chrono::steady_clock;
 
 constexpr auto kDeadline = std::chrono::seconds(20);
-
-// One run of the headless logger on COM1 and the test's data directory. Its standard input is
-// a pipe the test holds, so it ends by itself should the test die first.
-class Logger {
-  public:
-    explicit Logger(const std::string& data_dir) {
-        process_.setProgram(QStringLiteral(SORVANTA_HEADLESS_LOGGER));
-        process_.setArguments({QStringLiteral("1"), QString::fromStdString(data_dir)});
-        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process_.start();
-        if (!process_.waitForStarted()) {
-            ADD_FAILURE() << "cannot start " << SORVANTA_HEADLESS_LOGGER;
-        }
-    }
-    ~Logger() { kill(); }
-    Logger(const Logger&) = delete;
-    Logger& operator=(const Logger&) = delete;
-
-    // Waits until the logger has printed `line`; everything it printed is in output().
-    bool wait_for_line(const std::string& line) {
-        const auto deadline = steady_clock::now() + kDeadline;
-        while (output_.find(line + "\n") == std::string::npos) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - steady_clock::now());
-            if (left.count() <= 0 || !process_.waitForReadyRead(static_cast<int>(left.count()))) {
-                return false;
-            }
-            output_ += process_.readAllStandardOutput().toStdString();
-        }
-        return true;
-    }
-    [[nodiscard]] const std::string& output() const { return output_; }
-
-    // SIGKILL; true when that is what ended it.
-    bool kill() {
-        if (process_.state() == QProcess::NotRunning) {
-            return false;
-        }
-        process_.kill();
-        return process_.waitForFinished() && process_.exitStatus() == QProcess::CrashExit;
-    }
-
-  private:
-    QProcess process_;
-    std::string output_;
-};
 
 class KilledLogger : public testing::Test {
   protected:
@@ -115,7 +68,7 @@ TEST_F(KilledLogger, RecordsSurviveTheKillWholeForTheNextStart) {
     constexpr int kBeforeKill = 3000;        // records in the file when the kill comes
     constexpr std::size_t kRecordBytes = 9;  // "L000001\r\n"
 
-    auto logger = std::make_unique<Logger>(data.path());
+    auto logger = std::make_unique<test::LoggerProcess>(data.path());
     ASSERT_TRUE(logger->wait_for_line("phase: Initialize...")) << logger->output();
     ASSERT_TRUE(instrument().write_all("s1\r\ns2\r\ns3\r\nFIRST\r\n"));
 
@@ -157,7 +110,7 @@ TEST_F(KilledLogger, RecordsSurviveTheKillWholeForTheNextStart) {
     // Started again (an instrument on the same COM number): appended after the last whole
     // record, with no second header. Its first record since start is shown only.
     plug_in_instrument();
-    logger = std::make_unique<Logger>(data.path());
+    logger = std::make_unique<test::LoggerProcess>(data.path());
     ASSERT_TRUE(logger->wait_for_line("phase: Initialize...")) << logger->output();
     ASSERT_TRUE(
         instrument().write_all("s1\r\ns2\r\ns3\r\nAGAIN\r\n" + test::numbered_lines("M", 1, 100)));
@@ -184,7 +137,7 @@ TEST_F(KilledLogger, LineCutShortByAKillIsEndedBeforeTheNextStartWrites) {
     const std::string cut = std::string(5000, 'x');
     test::write_file(path, head + "L000001\r\n" + cut);
 
-    Logger logger(data.path());
+    test::LoggerProcess logger(data.path());
     ASSERT_TRUE(logger.wait_for_line("phase: Initialize...")) << logger.output();
     ASSERT_TRUE(instrument().write_all("s1\r\ns2\r\ns3\r\nAGAIN\r\nM000001\r\nM000002\r\n"));
     const test::FilesOnDisk disk = wait_for_last_record("M000002");
