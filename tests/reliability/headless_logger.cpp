@@ -9,8 +9,11 @@
 // a timer, which only runs inside the loop's waits, so "phase: Initialize..." comes after the
 // port has been opened and its waiting input discarded: from then on, what the instrument
 // sends counts. The logger ends as END does when its standard input reaches its end, so it
-// never outlives the test that started it. Being a test helper, it opens only a COM number that
-// has an alias, never the serial device the number would otherwise name.
+// never outlives the test that started it, and on SIGTERM, SIGINT or SIGHUP; then it prints the
+// last record it completed ("last record: ...") and its status is 0. Records still kept at the
+// end go to the rescue file of $XDG_DATA_HOME, named on standard error. Being a test helper, it
+// opens only a COM number that has an alias, never the serial device the number would
+// otherwise name.
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,6 +33,7 @@
 
 #include "headless/headless_logger.h"
 #include "serial/port_names.h"
+#include "session/termination_signals.h"
 
 namespace {
 
@@ -89,7 +93,20 @@ int main(int argc, char** argv) {
         }
     });
 
+    // As END, from the event loop; one that comes before the loop is entered waits there for it.
+    const TerminationSignals termination([&logger](int) { logger.session.end(); });
+    if (termination.failure() != 0) {
+        std::fprintf(stderr, "%s: cannot take the termination signals: %s\n", argv[0],
+                     std::strerror(termination.failure()));
+        return 2;
+    }
+
     logger.session.start();
     logger.session.run();
+    // The display's last line is the last record completed.
+    const std::string shown = window.display_text();
+    if (const auto last_line = shown.rfind("\r\n"); !shown.empty()) {
+        say("last record", last_line == std::string::npos ? shown : shown.substr(last_line + 2));
+    }
     return 0;
 }
