@@ -24,7 +24,7 @@ class PortAliases : public testing::Test {
         devices.add_uart("ttyS1", "4");
         adapter = {devices.by_id("usb-FTDI_FT232R_USB_UART_A10KZ3-if00-port0"),
                    "FTDI FT232R USB UART A10KZ3 (ttyUSB0)", std::nullopt};
-        uart = {devices.dev("ttyS1"), "/dev/ttyS1", 2};
+        uart = {devices.dev("ttyS1"), test::FakeDevices::shown("ttyS1"), 2};
     }
 
     std::string alias(int n) const { return ports + "/com" + std::to_string(n); }
@@ -57,10 +57,10 @@ TEST_F(PortAliases, FirstChoiceMakesComSixToTheByIdLinkAndTheNextReusesIt) {
 TEST_F(PortAliases, NamesTakenByAnythingElseAreNotFree) {
     fs::create_directories(ports);
     test::write_file(alias(6), "a file the user keeps here");
-    link(7, config.file("gone"));            // broken
-    link(8, devices.dev("ttyUSB1"));         // another device
-    link(10, "/dev/ttyUSB0");                // not ours either: outside this tree
-    test::write_file(ports + "/com9x", "");  // no COM number
+    link(7, config.file("gone"));                          // broken
+    link(8, devices.dev("ttyUSB1"));                       // another device
+    link(10, test::FakeDevices::machine_node("ttyUSB0"));  // not ours either: outside this tree
+    test::write_file(ports + "/com9x", "");                // no COM number
 
     EXPECT_EQ(give_com_number(ports, adapter).com_port, 9);
     EXPECT_EQ(link_of(9), adapter.path);

@@ -65,10 +65,10 @@ TEST_F(DeviceList, AdaptersByIdThenUnnamedUsbThenRealUarts) {
          "Arduino www.arduino.cc 0043 8573 (ttyACM0)", std::nullopt},
         {devices.by_id("usb-FTDI_FT232R_USB_UART_A10KZ3-if00-port0"),
          "FTDI FT232R USB UART A10KZ3 (ttyUSB1)", std::nullopt},
-        {devices.dev("ttyUSB0"), "/dev/ttyUSB0", std::nullopt},
-        {devices.dev("ttyUSB2"), "/dev/ttyUSB2", std::nullopt},
-        {devices.dev("ttyUSB10"), "/dev/ttyUSB10", std::nullopt},
-        {devices.dev("ttyS1"), "/dev/ttyS1", 2},
+        {devices.dev("ttyUSB0"), test::FakeDevices::shown("ttyUSB0"), std::nullopt},
+        {devices.dev("ttyUSB2"), test::FakeDevices::shown("ttyUSB2"), std::nullopt},
+        {devices.dev("ttyUSB10"), test::FakeDevices::shown("ttyUSB10"), std::nullopt},
+        {devices.dev("ttyS1"), test::FakeDevices::shown("ttyS1"), 2},
     };
     EXPECT_EQ(present_serial_devices(devices.root()), expected);
     // A root given with a trailing slash names the same paths.
@@ -82,8 +82,10 @@ TEST_F(DeviceList, TheConsolesTtysAreNeverOffered) {
     for (const SerialDevice& d : present_serial_devices(devices.root())) {
         names.push_back(d.name);
     }
-    EXPECT_EQ(names, (std::vector<std::string>{"Arduino www.arduino.cc 0043 8573 (ttyACM0)",
-                                               "/dev/ttyUSB0", "/dev/ttyUSB10", "/dev/ttyS0"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{
+                  "Arduino www.arduino.cc 0043 8573 (ttyACM0)", test::FakeDevices::shown("ttyUSB0"),
+                  test::FakeDevices::shown("ttyUSB10"), test::FakeDevices::shown("ttyS0")}));
 }
 
 TEST(DeviceListEmpty, NoDevOrSysListsNothing) {

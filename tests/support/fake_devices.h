@@ -15,6 +15,13 @@ class FakeDevices {
     [[nodiscard]] const std::string& root() const { return dir_.path(); }
     [[nodiscard]] std::string dev(const std::string& name) const;
     [[nodiscard]] std::string by_id(const std::string& link) const;
+    // How the list names a device without a by-id name: by its node under /dev, as on the
+    // machine it stands for.
+    [[nodiscard]] static std::string shown(const std::string& name) { return machine_node(name); }
+    // The node of that name on the machine itself, outside this tree (nothing opens it).
+    [[nodiscard]] static std::string machine_node(const std::string& name) {
+        return "/dev/" + name;
+    }
 
     // dev/<name>.
     void add_node(const std::string& name);

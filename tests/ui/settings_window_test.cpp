@@ -454,7 +454,8 @@ class SettingsWindowDevices : public SettingsWindow {
 TEST_F(SettingsWindowDevices, AdaptersFollowTheFixedChoicesAndGetANumberThatStays) {
     open();
     EXPECT_EQ(items_of(control<QComboBox>("cmb1")),
-              (QStringList{"COM1", "COM2", "COM3", "COM4", "COM5", adapter, "/dev/ttyACM0"}));
+              (QStringList{"COM1", "COM2", "COM3", "COM4", "COM5", adapter,
+                           QString::fromStdString(test::FakeDevices::shown("ttyACM0"))}));
     EXPECT_EQ(control<QComboBox>("cmb1")->currentText(), QStringLiteral("COM1"));
     // The names are wider than the box: the list that drops down is not.
     EXPECT_GT(control<QComboBox>("cmb1")->view()->minimumWidth(),
@@ -477,7 +478,7 @@ TEST_F(SettingsWindowDevices, AdaptersFollowTheFixedChoicesAndGetANumberThatStay
 
     // Another device takes the next free number.
     open();
-    choose(QStringLiteral("/dev/ttyACM0"));
+    choose(QString::fromStdString(test::FakeDevices::shown("ttyACM0")));
     press_close();
     EXPECT_EQ(state.com_port, 7);
     EXPECT_EQ(link_of(7), devices.dev("ttyACM0"));
@@ -485,19 +486,20 @@ TEST_F(SettingsWindowDevices, AdaptersFollowTheFixedChoicesAndGetANumberThatStay
 }
 
 TEST_F(SettingsWindowDevices, AnEditedDeviceEntryIsReadAsTyped) {
+    const std::string device = test::FakeDevices::shown("ttyACM0");
     struct Case {
-        const char* typed;  // after choosing the ACM device
+        std::string typed;  // after choosing the ACM device
         std::int16_t port;
     } cases[] = {
         {"COM4", 4},
-        {"/dev/ttyACM0x", 1},  // no trailing digits: the port stays
-        {"/dev/ttyACM01", 1},  // digits, but not the device: read as COM1
+        {device + "x", 1},  // no trailing digits: the port stays
+        {device + "1", 1},  // digits, but not the device: read as COM1
     };
     for (const Case& c : cases) {
         state.com_port = 1;
         open();
-        choose(QStringLiteral("/dev/ttyACM0"));
-        type_into(control<QComboBox>("cmb1"), QString::fromLatin1(c.typed));
+        choose(QString::fromStdString(device));
+        type_into(control<QComboBox>("cmb1"), QString::fromStdString(c.typed));
         press_close();
         EXPECT_EQ(state.com_port, c.port) << c.typed;
         EXPECT_FALSE(alias_exists(6)) << c.typed;
@@ -508,12 +510,13 @@ TEST_F(SettingsWindowDevices, NoNumberToBeHadLeavesThePortAndSaysWhy) {
     test::write_file(config.file("sorvanta"), "a file where the ports directory would go");
     state.com_port = 3;
     open();
-    choose(QStringLiteral("/dev/ttyACM0"));
+    choose(QString::fromStdString(test::FakeDevices::shown("ttyACM0")));
     press_close();
     EXPECT_EQ(state.com_port, 3);
     EXPECT_EQ(main_window.panels[1], "COM3/9600");
     EXPECT_EQ(main_window.messages,
-              std::vector<std::string>{"Unable to give /dev/ttyACM0 a COM number.  20"});
+              std::vector<std::string>{"Unable to give " + test::FakeDevices::shown("ttyACM0") +
+                                       " a COM number.  20"});
 }
 
 TEST(DriveRoots, LongestRootHoldingThePath) {
