@@ -18,6 +18,7 @@
 #include "pty/pty_instrument.h"
 #include "tests/reliability/line_model.h"
 #include "tests/reliability/logger_process.h"
+#include "tests/reliability/numbered_burst.h"
 #include "tests/support/aliased_instrument.h"
 #include "tests/support/temp_dir.h"
 
@@ -73,21 +74,7 @@ TEST_F(KilledLogger, RecordsSurviveTheKillWholeForTheNextStart) {
     ASSERT_TRUE(instrument().write_all("s1\r\ns2\r\ns3\r\nFIRST\r\n"));
 
     // The burst: numbered lines as fast as the line takes them, until the kill.
-    std::atomic<bool> burst_over{false};
-    std::atomic<int> lines_sent{0};
-    std::jthread burst([&] {
-        for (int n = 1; !burst_over.load(); ++n) {
-            const std::string line = test::numbered("L", n) + "\r\n";
-            std::size_t sent = 0;
-            while (!burst_over.load() && sent < line.size()) {
-                sent += instrument().write_some(std::string_view(line).substr(sent));
-                if (sent < line.size()) {
-                    std::this_thread::sleep_for(std::chrono::microseconds(200));
-                }
-            }
-            lines_sent = n;
-        }
-    });
+    test::NumberedBurst burst(instrument());
     const auto deadline = steady_clock::now() + kDeadline;
     const auto enough =
         static_cast<off_t>(header_line(LocalTime{}, "").size() + 2 + kBeforeKill * kRecordBytes);
@@ -95,8 +82,7 @@ TEST_F(KilledLogger, RecordsSurviveTheKillWholeForTheNextStart) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     EXPECT_TRUE(logger->kill()) << logger->output();
-    burst_over = true;
-    burst.join();
+    burst.stop();
     EXPECT_EQ(logger->output().find("message:"), std::string::npos) << logger->output();
     logger.reset();
 
@@ -104,7 +90,7 @@ TEST_F(KilledLogger, RecordsSurviveTheKillWholeForTheNextStart) {
     EXPECT_EQ(killed.problem, "");
     ASSERT_GE(killed.records.size(), static_cast<std::size_t>(kBeforeKill));
     const int last = static_cast<int>(killed.records.size());
-    EXPECT_LT(last, lines_sent.load());  // the kill came in the middle of the burst
+    EXPECT_LT(last, burst.lines_sent());  // the kill came in the middle of the burst
     EXPECT_EQ(test::first_difference(test::numbered_records("L", 1, last), killed.records), "");
 
     // Started again (an instrument on the same COM number): appended after the last whole

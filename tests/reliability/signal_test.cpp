@@ -22,6 +22,7 @@
 #include "pty/pty_instrument.h"
 #include "tests/reliability/line_model.h"
 #include "tests/reliability/logger_process.h"
+#include "tests/reliability/numbered_burst.h"
 #include "tests/support/aliased_instrument.h"
 #include "tests/support/case_name.h"
 #include "tests/support/temp_dir.h"
@@ -106,26 +107,13 @@ TEST_P(SignalDuringABurst, EndsWithStatusZeroAndEveryCompletedRecordOnDisk) {
     ASSERT_TRUE(instrument().write_all("s1\r\ns2\r\ns3\r\nFIRST\r\n"));
 
     // Numbered lines as fast as the line takes them, until the logger has ended.
-    std::atomic<bool> burst_over{false};
-    std::jthread burst([&] {
-        for (int n = 1; !burst_over.load(); ++n) {
-            const std::string line = test::numbered("L", n) + "\r\n";
-            std::size_t sent = 0;
-            while (!burst_over.load() && sent < line.size()) {
-                sent += instrument().write_some(std::string_view(line).substr(sent));
-                if (sent < line.size()) {
-                    std::this_thread::sleep_for(std::chrono::microseconds(200));
-                }
-            }
-        }
-    });
+    test::NumberedBurst burst(instrument());
     EXPECT_GE(wait_for_records(data.path(), kBeforeSignal).records.size(), kBeforeSignal);
     for (int i = 0; i < GetParam().times; ++i) {
         EXPECT_TRUE(logger.signal(GetParam().signal));
     }
     const std::optional<int> status = logger.wait_for_exit();
-    burst_over = true;
-    burst.join();
+    burst.stop();
 
     EXPECT_EQ(status, std::optional<int>(0)) << logger.output();
     // The last record it completed, and every one before it, is on disk, whole and once.
