@@ -109,9 +109,7 @@ int DataChannel::write_line(std::string_view text) {
     line_.assign(text);
     line_ += "\r\n";
     const int failure = write_bytes(line_);
-    if (line_.capacity() > kKeptTextRoom) {
-        clear_text(line_);  // a long record's room is not kept for the short ones that follow
-    }
+    clear_text(line_);  // a long record's room is not kept for the short ones that follow
     return failure;
 }
 
