@@ -13,6 +13,7 @@
 
 #include "serial/port_error.h"
 #include "serial/port_names.h"
+#include "serial/system_console.h"
 
 namespace sorvanta {
 
@@ -112,9 +113,14 @@ int MSComm::PortOpen(bool open) {
 }
 
 int MSComm::open_port() {
-    const std::string path = port_device_path(comm_port_);
+    const std::string path = port_device_path(comm_port_, device_root_);
     if (path.empty()) {
         return port_error::kNoSuchPort;
+    }
+    // On many PCs the first UART is the kernel's console: opening it would take the console's
+    // line, and its output would be read as records. It is held by the system, so busy.
+    if (is_system_console(path, device_root_)) {
+        return port_error::kBusy;
     }
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {

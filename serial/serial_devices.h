@@ -27,7 +27,8 @@ struct SerialDevice {
 // The serial devices present under root ("/" for this machine; tests build a tree of their
 // own, sys/ beside dev/): USB adapters from dev/serial/by-id in name order, then ttyACM* and
 // ttyUSB* that no by-id link names, then ttyS* that have a real UART behind them (sysfs type
-// not 0). A tty the console uses is never offered: opening it would take the console's line.
+// not 0). A tty the console uses (system_console_ttys) is never offered: opening it would take
+// the console's line.
 // Only names and links are looked at; no device is opened.
 [[nodiscard]] std::vector<SerialDevice> present_serial_devices(const std::string& root);
 

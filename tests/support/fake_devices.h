@@ -6,8 +6,9 @@
 
 namespace sorvanta::test {
 
-// A /dev and /sys of our own in a temporary directory, for the device list: device nodes are
-// plain files (nothing opens them), by-id entries real symbolic links as udev makes them.
+// A /dev, /sys and /proc of our own in a temporary directory, for the device list and the
+// console: device nodes are plain files (nothing opens them) or links to a line a test opens,
+// by-id entries real symbolic links as udev makes them.
 class FakeDevices {
   public:
     FakeDevices();
@@ -29,8 +30,13 @@ class FakeDevices {
     void add_by_id(const std::string& link, const std::string& name);
     // dev/<name> and sys/class/tty/<name>/type; type "0" is a port with no UART behind it.
     void add_uart(const std::string& name, const std::string& type);
+    // dev/<name> -> target: a node that stands for a line a test can really open (the slave of
+    // a pseudo-terminal).
+    void link_node(const std::string& name, const std::string& target);
     // sys/class/tty/console/active.
     void set_console(const std::string& ttys);
+    // proc/consoles, as the kernel lists its consoles there, one line each.
+    void set_proc_consoles(const std::string& lines);
 
   private:
     TempDir dir_;
