@@ -1,0 +1,455 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "tests/support/memory_file_system.h"
+
+#include <fcntl.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <deque>
+
+namespace sorvanta::test {
+
+namespace {
+
+// Descriptors 0-2 are a process's standard streams: ours start after them.
+constexpr int kFirstDescriptor = 3;
+// Links followed on one path before Linux gives up with ELOOP.
+constexpr int kMaxLinks = 40;
+
+int fail(int error) {
+    errno = error;
+    return -1;
+}
+
+// Path components, in order; empty ones (from "//" or a trailing "/") are left out.
+void push_components(std::string_view path, std::deque<std::string>& into, bool in_front) {
+    std::vector<std::string> parts;
+    std::size_t at = 0;
+    while (at <= path.size()) {
+        const std::size_t end = std::min(path.find('/', at), path.size());
+        if (end > at) {
+            parts.emplace_back(path.substr(at, end - at));
+        }
+        at = end + 1;
+    }
+    if (in_front) {
+        into.insert(into.begin(), parts.begin(), parts.end());
+    } else {
+        into.insert(into.end(), parts.begin(), parts.end());
+    }
+}
+
+}  // namespace
+
+MemoryFileSystem::MemoryFileSystem() : root_(std::make_shared<Node>()) {
+    root_->kind = Kind::kDirectory;
+    root_->ino = next_ino_++;
+}
+
+MemoryFileSystem::~MemoryFileSystem() = default;
+
+MemoryFileSystem::Place MemoryFileSystem::find(std::string_view path, bool follow_last) const {
+    Place place;
+    if (path.empty()) {
+        place.error = ENOENT;
+        return place;
+    }
+    place.trailing_slash = path.back() == '/';
+    std::deque<std::string> rest;
+    push_components(path, rest, false);
+    // The directories walked through, so ".." can go back up as it does on disk.
+    std::vector<NodePtr> walk{root_};
+    int links = 0;
+    while (!rest.empty()) {
+        const std::string name = std::move(rest.front());
+        rest.pop_front();
+        if (name == "." || name == "..") {
+            if (name == ".." && walk.size() > 1) {
+                walk.pop_back();
+            }
+            if (rest.empty()) {
+                break;  // the path names a directory by "." or ".."
+            }
+            continue;
+        }
+        const NodePtr& here = walk.back();  // always a directory: only those are walked into
+        const auto child = here->children.find(name);
+        const NodePtr node = child == here->children.end() ? nullptr : child->second;
+        const bool last = rest.empty();
+        // A trailing slash asks for a directory, so a link there is followed too.
+        if (node && node->kind == Kind::kSymlink &&
+            (!last || follow_last || place.trailing_slash)) {
+            if (++links > kMaxLinks) {
+                place.error = ELOOP;
+                return place;
+            }
+            if (node->data.empty()) {
+                place.error = ENOENT;
+                return place;
+            }
+            if (node->data.front() == '/') {
+                walk.resize(1);
+            }
+            push_components(node->data, rest, true);
+            continue;
+        }
+        if (last) {
+            place.directory = here;
+            place.name = name;
+            place.node = node;
+            if (node && place.trailing_slash && node->kind != Kind::kDirectory) {
+                place.error = ENOTDIR;
+            }
+            return place;
+        }
+        if (!node) {
+            place.error = ENOENT;
+            return place;
+        }
+        if (node->kind != Kind::kDirectory) {
+            place.error = ENOTDIR;
+            return place;
+        }
+        walk.push_back(node);
+    }
+    // "/", "." or "..": the directory itself, which no directory entry of its own names here.
+    place.node = walk.back();
+    if (walk.size() > 1) {
+        place.directory = walk[walk.size() - 2];
+    }
+    return place;
+}
+
+MemoryFileSystem::NodePtr MemoryFileSystem::add(const Place& place, Kind kind) {
+    auto node = std::make_shared<Node>();
+    node->kind = kind;
+    node->ino = next_ino_++;
+    node->counted = kind == Kind::kRegular;
+    place.directory->children[place.name] = node;
+    return node;
+}
+
+int MemoryFileSystem::make_directory(const std::string& path) {
+    const Place place = find(path, false);
+    if (place.error != 0) {
+        return place.error;
+    }
+    if (place.node || !place.directory) {
+        return EEXIST;
+    }
+    add(place, Kind::kDirectory);
+    return 0;
+}
+
+int MemoryFileSystem::make_symlink(const std::string& target, const std::string& path) {
+    const Place place = find(path, false);
+    if (place.error != 0) {
+        return place.error;
+    }
+    if (place.node || !place.directory) {
+        return EEXIST;
+    }
+    if (place.trailing_slash) {
+        return ENOENT;
+    }
+    add(place, Kind::kSymlink)->data = target;
+    return 0;
+}
+
+int MemoryFileSystem::make_fifo(const std::string& path) {
+    const Place place = find(path, false);
+    if (place.error != 0) {
+        return place.error;
+    }
+    if (place.node || !place.directory) {
+        return EEXIST;
+    }
+    if (place.trailing_slash) {
+        return ENOENT;
+    }
+    add(place, Kind::kFifo);
+    return 0;
+}
+
+void MemoryFileSystem::remove_tree(const std::string& path) {
+    const Place place = find(path, false);
+    if (place.error != 0 || !place.node || !place.directory) {
+        return;
+    }
+    const NodePtr node = place.node;
+    place.directory->children.erase(place.name);
+    unlink_node(node);
+}
+
+void MemoryFileSystem::unlink_node(const NodePtr& node) {
+    node->linked = false;
+    for (const auto& [name, child] : node->children) {
+        unlink_node(child);
+    }
+    node->children.clear();
+    release_if_unused(*node);
+}
+
+void MemoryFileSystem::release_if_unused(Node& node) {
+    if (node.counted && !node.linked && node.opens == 0) {
+        used_ -= node.data.size();
+        node.counted = false;
+        node.data.clear();
+    }
+}
+
+void MemoryFileSystem::resize(Node& node, std::size_t size) {
+    if (node.counted) {
+        used_ = used_ - node.data.size() + size;
+    }
+    node.data.resize(size, '\0');
+}
+
+MemoryFileSystem::Kind MemoryFileSystem::kind(const std::string& path) const {
+    const Place place = find(path, false);
+    return place.error == 0 && place.node ? place.node->kind : Kind::kNone;
+}
+
+std::optional<std::string> MemoryFileSystem::content(const std::string& path) const {
+    const Place place = find(path, false);
+    if (place.error != 0 || !place.node || place.node->kind != Kind::kRegular) {
+        return std::nullopt;
+    }
+    return place.node->data;
+}
+
+std::vector<std::string> MemoryFileSystem::entries(const std::string& directory) const {
+    std::vector<std::string> names;
+    const Place place = find(directory, true);
+    if (place.error == 0 && place.node && place.node->kind == Kind::kDirectory) {
+        for (const auto& [name, child] : place.node->children) {
+            names.push_back(name);
+        }
+    }
+    return names;
+}
+
+std::size_t MemoryFileSystem::open_descriptors() const {
+    return static_cast<std::size_t>(
+        std::count_if(descriptors_.begin(), descriptors_.end(),
+                      [](const std::optional<Descriptor>& d) { return d.has_value(); }));
+}
+
+MemoryFileSystem::Descriptor* MemoryFileSystem::descriptor(int fd) {
+    const long index = static_cast<long>(fd) - kFirstDescriptor;
+    if (index < 0 || index >= static_cast<long>(descriptors_.size()) ||
+        !descriptors_[static_cast<std::size_t>(index)]) {
+        return nullptr;
+    }
+    return &*descriptors_[static_cast<std::size_t>(index)];
+}
+
+int MemoryFileSystem::open(const char* path, int flags, mode_t) {
+    if (refuse_open) {
+        if (const int error = refuse_open(path, flags); error != 0) {
+            return fail(error);
+        }
+    }
+    const int access = flags & O_ACCMODE;
+    const bool exclusive = (flags & O_CREAT) != 0 && (flags & O_EXCL) != 0;
+    // O_CREAT|O_EXCL never follows a link at the end: the link itself is what exists.
+    const Place place = find(path, (flags & O_NOFOLLOW) == 0 && !exclusive);
+    if (place.error != 0) {
+        return fail(place.error);
+    }
+    NodePtr node = place.node;
+    if (!node) {
+        if ((flags & O_CREAT) == 0) {
+            return fail(ENOENT);
+        }
+        if (place.trailing_slash) {
+            return fail(EISDIR);
+        }
+        node = add(place, Kind::kRegular);
+    } else {
+        if (exclusive) {
+            return fail(EEXIST);
+        }
+        switch (node->kind) {
+            case Kind::kSymlink:  // only reached under O_NOFOLLOW
+                return fail(ELOOP);
+            case Kind::kDirectory:
+                if (access != O_RDONLY || (flags & O_CREAT) != 0) {
+                    return fail(EISDIR);
+                }
+                break;
+            case Kind::kFifo:
+                if ((flags & O_NONBLOCK) == 0) {
+                    ++waiting_opens_;
+                    return fail(EINTR);
+                }
+                if (access == O_WRONLY && node->readers == 0) {
+                    return fail(ENXIO);
+                }
+                break;
+            case Kind::kRegular:
+            case Kind::kNone:
+                break;
+        }
+        if ((flags & O_DIRECTORY) != 0 && node->kind != Kind::kDirectory) {
+            return fail(ENOTDIR);
+        }
+        if ((flags & O_TRUNC) != 0 && access != O_RDONLY && node->kind == Kind::kRegular) {
+            resize(*node, 0);
+        }
+    }
+    ++node->opens;
+    if (node->kind == Kind::kFifo && access != O_WRONLY) {
+        ++node->readers;
+    }
+    const auto free_slot = std::find_if(descriptors_.begin(), descriptors_.end(),
+                                        [](const std::optional<Descriptor>& d) { return !d; });
+    const auto index = static_cast<int>(free_slot - descriptors_.begin());
+    if (free_slot == descriptors_.end()) {
+        descriptors_.emplace_back();
+    }
+    descriptors_[static_cast<std::size_t>(index)] = Descriptor{node, flags, 0};
+    return kFirstDescriptor + index;
+}
+
+ssize_t MemoryFileSystem::write(int fd, const void* data, std::size_t size) {
+    Descriptor* d = descriptor(fd);
+    if (d == nullptr || (d->flags & O_ACCMODE) == O_RDONLY) {
+        return fail(EBADF);
+    }
+    Node& node = *d->node;
+    if (node.kind != Kind::kRegular) {
+        return static_cast<ssize_t>(size);  // into a FIFO: its reader's business
+    }
+    if (size == 0) {
+        return 0;
+    }
+    const std::size_t at = (d->flags & O_APPEND) != 0 ? node.data.size() : d->offset;
+    std::size_t fits = size;
+    const std::size_t end = at + size;
+    if (capacity_ && end > node.data.size()) {
+        const std::size_t growth = end - node.data.size();
+        const std::size_t room = *capacity_ > used_ ? *capacity_ - used_ : 0;
+        if (growth > room) {
+            const std::size_t over = growth - room;
+            fits = size > over ? size - over : 0;
+        }
+    }
+    if (fits == 0) {
+        return fail(ENOSPC);
+    }
+    if (at + fits > node.data.size()) {
+        resize(node, at + fits);
+    }
+    std::memcpy(node.data.data() + at, data, fits);
+    d->offset = at + fits;
+    return static_cast<ssize_t>(fits);
+}
+
+ssize_t MemoryFileSystem::pread(int fd, void* data, std::size_t size, off_t offset) {
+    Descriptor* d = descriptor(fd);
+    if (d == nullptr || (d->flags & O_ACCMODE) == O_WRONLY) {
+        return fail(EBADF);
+    }
+    const Node& node = *d->node;
+    if (node.kind == Kind::kDirectory) {
+        return fail(EISDIR);
+    }
+    if (node.kind == Kind::kFifo) {
+        return fail(ESPIPE);
+    }
+    if (offset < 0) {
+        return fail(EINVAL);
+    }
+    const auto from = static_cast<std::size_t>(offset);
+    if (from >= node.data.size()) {
+        return 0;
+    }
+    const std::size_t n = std::min(size, node.data.size() - from);
+    std::memcpy(data, node.data.data() + from, n);
+    return static_cast<ssize_t>(n);
+}
+
+int MemoryFileSystem::fstat(int fd, struct stat* info) {
+    const Descriptor* d = descriptor(fd);
+    if (d == nullptr) {
+        return fail(EBADF);
+    }
+    const Node& node = *d->node;
+    *info = {};
+    info->st_dev = 1;
+    info->st_ino = node.ino;
+    info->st_blksize = 4096;
+    switch (node.kind) {
+        case Kind::kRegular:
+        case Kind::kNone:
+            info->st_mode = S_IFREG | 0644;
+            info->st_size = static_cast<off_t>(node.data.size());
+            info->st_nlink = node.linked ? 1 : 0;
+            break;
+        case Kind::kDirectory:
+            info->st_mode = S_IFDIR | 0755;
+            info->st_size = 4096;
+            info->st_nlink = 2;
+            break;
+        case Kind::kSymlink:  // no descriptor leads to a link, but for completeness
+            info->st_mode = S_IFLNK | 0777;
+            info->st_size = static_cast<off_t>(node.data.size());
+            info->st_nlink = 1;
+            break;
+        case Kind::kFifo:
+            info->st_mode = S_IFIFO | 0644;
+            info->st_nlink = node.linked ? 1 : 0;
+            break;
+    }
+    info->st_blocks = (info->st_size + 511) / 512;
+    return 0;
+}
+
+int MemoryFileSystem::ftruncate(int fd, off_t length) {
+    Descriptor* d = descriptor(fd);
+    if (d == nullptr) {
+        return fail(EBADF);
+    }
+    if (length < 0 || (d->flags & O_ACCMODE) == O_RDONLY || d->node->kind != Kind::kRegular) {
+        return fail(EINVAL);
+    }
+    // Growing makes a hole, which takes no room on a real disk either.
+    resize(*d->node, static_cast<std::size_t>(length));
+    return 0;
+}
+
+int MemoryFileSystem::close(int fd) {
+    Descriptor* d = descriptor(fd);
+    if (d == nullptr) {
+        return fail(EBADF);
+    }
+    const NodePtr node = std::move(d->node);
+    if (node->kind == Kind::kFifo && (d->flags & O_ACCMODE) != O_WRONLY) {
+        --node->readers;
+    }
+    descriptors_[static_cast<std::size_t>(fd - kFirstDescriptor)].reset();
+    --node->opens;
+    release_if_unused(*node);
+    return 0;
+}
+
+int MemoryFileSystem::unlink(const char* path) {
+    const Place place = find(path, false);
+    if (place.error != 0) {
+        return fail(place.error);
+    }
+    if (!place.node) {
+        return fail(ENOENT);
+    }
+    if (place.node->kind == Kind::kDirectory) {
+        return fail(EISDIR);
+    }
+    const NodePtr node = place.node;
+    place.directory->children.erase(place.name);
+    unlink_node(node);
+    return 0;
+}
+
+}  // namespace sorvanta::test
