@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <deque>
 
 namespace sorvanta::test {
 
@@ -22,29 +21,12 @@ int fail(int error) {
     return -1;
 }
 
-// Path components, in order; empty ones (from "//" or a trailing "/") are left out.
-void push_components(std::string_view path, std::deque<std::string>& into, bool in_front) {
-    std::vector<std::string> parts;
-    std::size_t at = 0;
-    while (at <= path.size()) {
-        const std::size_t end = std::min(path.find('/', at), path.size());
-        if (end > at) {
-            parts.emplace_back(path.substr(at, end - at));
-        }
-        at = end + 1;
-    }
-    if (in_front) {
-        into.insert(into.begin(), parts.begin(), parts.end());
-    } else {
-        into.insert(into.end(), parts.begin(), parts.end());
-    }
-}
-
 }  // namespace
 
 MemoryFileSystem::MemoryFileSystem() : root_(std::make_shared<Node>()) {
     root_->kind = Kind::kDirectory;
     root_->ino = next_ino_++;
+    root_->parent = root_.get();  // "/.." is "/"
 }
 
 MemoryFileSystem::~MemoryFileSystem() = default;
@@ -56,68 +38,74 @@ MemoryFileSystem::Place MemoryFileSystem::find(std::string_view path, bool follo
         return place;
     }
     place.trailing_slash = path.back() == '/';
-    std::deque<std::string> rest;
-    push_components(path, rest, false);
-    // The directories walked through, so ".." can go back up as it does on disk.
-    std::vector<NodePtr> walk{root_};
+    // What is left to walk. A link met on the way is replaced by its target, which is the only
+    // time a path is copied.
+    std::string spliced;
+    std::string_view rest = path;
+    Node* here = root_.get();
     int links = 0;
-    while (!rest.empty()) {
-        const std::string name = std::move(rest.front());
-        rest.pop_front();
+    while (true) {
+        const std::size_t from = rest.find_first_not_of('/');
+        if (from == std::string_view::npos) {
+            break;
+        }
+        rest.remove_prefix(from);
+        const std::size_t end = std::min(rest.find('/'), rest.size());
+        const std::string_view name = rest.substr(0, end);
+        rest.remove_prefix(end);
+        const bool last = rest.find_first_not_of('/') == std::string_view::npos;
         if (name == "." || name == "..") {
-            if (name == ".." && walk.size() > 1) {
-                walk.pop_back();
-            }
-            if (rest.empty()) {
-                break;  // the path names a directory by "." or ".."
+            if (name == "..") {
+                here = here->parent;
             }
             continue;
         }
-        const NodePtr& here = walk.back();  // always a directory: only those are walked into
         const auto child = here->children.find(name);
-        const NodePtr node = child == here->children.end() ? nullptr : child->second;
-        const bool last = rest.empty();
+        const NodePtr* node = child == here->children.end() ? nullptr : &child->second;
         // A trailing slash asks for a directory, so a link there is followed too.
-        if (node && node->kind == Kind::kSymlink &&
+        if (node != nullptr && (*node)->kind == Kind::kSymlink &&
             (!last || follow_last || place.trailing_slash)) {
             if (++links > kMaxLinks) {
                 place.error = ELOOP;
                 return place;
             }
-            if (node->data.empty()) {
+            const std::string& target = (*node)->data;
+            if (target.empty()) {
                 place.error = ENOENT;
                 return place;
             }
-            if (node->data.front() == '/') {
-                walk.resize(1);
+            if (target.front() == '/') {
+                here = root_.get();
             }
-            push_components(node->data, rest, true);
+            std::string next = target;
+            next += rest;
+            spliced = std::move(next);
+            rest = spliced;
             continue;
         }
         if (last) {
             place.directory = here;
             place.name = name;
-            place.node = node;
-            if (node && place.trailing_slash && node->kind != Kind::kDirectory) {
-                place.error = ENOTDIR;
+            if (node != nullptr) {
+                place.node = *node;
+                if (place.trailing_slash && place.node->kind != Kind::kDirectory) {
+                    place.error = ENOTDIR;
+                }
             }
             return place;
         }
-        if (!node) {
+        if (node == nullptr) {
             place.error = ENOENT;
             return place;
         }
-        if (node->kind != Kind::kDirectory) {
+        if ((*node)->kind != Kind::kDirectory) {
             place.error = ENOTDIR;
             return place;
         }
-        walk.push_back(node);
+        here = node->get();
     }
-    // "/", "." or "..": the directory itself, which no directory entry of its own names here.
-    place.node = walk.back();
-    if (walk.size() > 1) {
-        place.directory = walk[walk.size() - 2];
-    }
+    // "/", or a path that ends in "." or "..": the directory itself, not a name in another.
+    place.node = here->shared_from_this();
     return place;
 }
 
@@ -126,6 +114,7 @@ MemoryFileSystem::NodePtr MemoryFileSystem::add(const Place& place, Kind kind) {
     node->kind = kind;
     node->ino = next_ino_++;
     node->counted = kind == Kind::kRegular;
+    node->parent = place.directory;
     place.directory->children[place.name] = node;
     return node;
 }
@@ -135,7 +124,7 @@ int MemoryFileSystem::make_directory(const std::string& path) {
     if (place.error != 0) {
         return place.error;
     }
-    if (place.node || !place.directory) {
+    if (place.node || place.directory == nullptr) {
         return EEXIST;
     }
     add(place, Kind::kDirectory);
@@ -147,7 +136,7 @@ int MemoryFileSystem::make_symlink(const std::string& target, const std::string&
     if (place.error != 0) {
         return place.error;
     }
-    if (place.node || !place.directory) {
+    if (place.node || place.directory == nullptr) {
         return EEXIST;
     }
     if (place.trailing_slash) {
@@ -162,7 +151,7 @@ int MemoryFileSystem::make_fifo(const std::string& path) {
     if (place.error != 0) {
         return place.error;
     }
-    if (place.node || !place.directory) {
+    if (place.node || place.directory == nullptr) {
         return EEXIST;
     }
     if (place.trailing_slash) {
@@ -174,7 +163,7 @@ int MemoryFileSystem::make_fifo(const std::string& path) {
 
 void MemoryFileSystem::remove_tree(const std::string& path) {
     const Place place = find(path, false);
-    if (place.error != 0 || !place.node || !place.directory) {
+    if (place.error != 0 || !place.node || place.directory == nullptr) {
         return;
     }
     const NodePtr node = place.node;

@@ -78,10 +78,11 @@ class MemoryFileSystem final : public FileSystem {
   private:
     struct Node;
     using NodePtr = std::shared_ptr<Node>;
-    struct Node {
-        Kind kind;
-        ino_t ino;
-        std::string data;                                      // a file's bytes, or a link's target
+    struct Node : std::enable_shared_from_this<Node> {
+        Kind kind = Kind::kNone;
+        ino_t ino = 0;
+        Node* parent = nullptr;  // a directory's, for ".."; only followed from "/" down
+        std::string data;        // a file's bytes, or a link's target
         std::map<std::string, NodePtr, std::less<>> children;  // a directory's entries
         bool linked = true;                                    // it has a name in a directory
         int opens = 0;
@@ -96,7 +97,7 @@ class MemoryFileSystem final : public FileSystem {
     // Where a path leads: the directory that holds its last name and what stands there.
     struct Place {
         int error = 0;
-        NodePtr directory;  // null for "/" itself
+        Node* directory = nullptr;  // null for "/" itself and for "." or ".." at the end
         std::string name;
         NodePtr node;  // null when nothing stands there
         bool trailing_slash = false;
