@@ -12,117 +12,90 @@
 namespace sorvanta {
 
 namespace {
-constexpr std::chrono::milliseconds kTick{1};
 constexpr std::int16_t kSyncLineEnds = 3;  // line ends skipped before the first record
 constexpr std::int16_t kDisplayRecords = 10;
-
-// Clears a flag when the scope is left, whichever way.
-class ClearOnExit {
-  public:
-    explicit ClearOnExit(bool& flag) : flag_(flag) { flag_ = true; }
-    ~ClearOnExit() { flag_ = false; }
-    ClearOnExit(const ClearOnExit&) = delete;
-    ClearOnExit& operator=(const ClearOnExit&) = delete;
-
-  private:
-    bool& flag_;
-};
+// Characters of one line taken between two looks at the clock: a megabyte without a line end
+// still lets the window have its turn.
+constexpr unsigned kChunksPerLook = 4096;
+constexpr std::chrono::milliseconds kAtOnce{0};
 }  // namespace
 
-AcquisitionLoop::AcquisitionLoop(kvtm37_def& state, CommControl& port, WindowOps& window,
-                                 std::function<void()> init_comm, Clock clock, DataChannel& channel,
-                                 std::size_t kept_limit_bytes)
-    : state_(state),
+AcquisitionLoop::AcquisitionLoop(const kvtm37_def& settings, CommControl& port, WindowOps& window,
+                                 LoopTimer& tim_f, std::function<void()> init_comm, Clock clock,
+                                 DataChannel& channel, std::size_t kept_limit_bytes)
+    : settings_(settings),
       port_(port),
       window_(window),
+      tim_f_(tim_f),
       init_comm_(std::move(init_comm)),
       clock_(std::move(clock)),
       channel_(channel),
       notices_(window),
       kept_(kept_limit_bytes) {}
 
-void AcquisitionLoop::run() {
-    if (running_ || end_) {
-        return;
-    }
-    const ClearOnExit running(running_);
-
-    window_.set_timer(kTick, [this] { tim_f_Timer(); });
-    flg_first_ = kTrue;
-    while (!end_) {
-        if (state_.stop_flag == kFalse) {
-            one_run();
-            if (end_) {
-                break;
-            }
-        }
-        Tick_wait(false);
-    }
-    // END has closed the port already; nothing touches it again.
-    write_kept_at_end();
-}
-
-void AcquisitionLoop::write_kept_at_end() {
-    // END may have come inside a data-file message box, with the channel still open.
-    channel_.close();
-    if (kept_.empty()) {
-        return;
-    }
-    // Records kept because their file could not be written would go with the process: one last
-    // try, without a box that would hold up the program's end.
-    QuietWindow quiet(window_);
-    if (File_open(state_, channel_, quiet, clock_)) {
-        (void)kept_.write_to(channel_);
-    }
-    channel_.close();
-    rescue_kept();
-}
-
-void AcquisitionLoop::rescue_kept_in(std::string directory,
-                                     std::function<void(const std::string&)> report) {
-    rescue_directory_ = std::move(directory);
-    rescue_report_ = std::move(report);
-}
-
-void AcquisitionLoop::rescue_kept() {
-    if (kept_.empty() || !rescue_directory_) {
-        return;
-    }
-    // They stay kept as well: what the loop holds still says what no data file took.
-    const RescueOutcome outcome = rescue_records(*rescue_directory_, kept_, clock_());
-    if (rescue_report_) {
-        rescue_report_(rescue_report(outcome));
-    }
-}
-
 bool AcquisitionLoop::start() {
-    if (state_.stop_flag != kTrue) {
+    if (phase_ != Phase::kIdle || ended_) {
         return false;
     }
-    state_.stop_flag = kFalse;
+    phase_ = Phase::kSynchronising;
+    window_.set_status_panel(StatusPanel::kPhase, text::kInitializing);
+    init_comm_();
+    // A port that failed to open still synchronises: it simply finds nothing waiting until STOP.
+    port_.InBufferCount(0);
+    sync_cnt_ = 1;
+    run_tim_f(std::nullopt);
     return true;
 }
 
 bool AcquisitionLoop::stop() {
-    if (state_.stop_flag != kFalse) {
+    if (phase_ == Phase::kIdle || ended_) {
         return false;
     }
-    state_.stop_flag = kTrue;
+    phase_ = Phase::kIdle;
+    run_tim_f(std::nullopt);
     window_.set_status_panel(StatusPanel::kPhase, text::kStopped);
     if (port_.PortOpen()) {
         port_.PortOpen(false);
     }
-    stop_noted_ = true;
     return true;
 }
 
 void AcquisitionLoop::end() {
-    if (end_) {
+    if (ended_) {
         return;
     }
-    end_ = true;
+    ended_ = true;
+    phase_ = Phase::kIdle;
+    run_tim_f(std::nullopt);
     if (port_.PortOpen()) {
         port_.PortOpen(false);
+    }
+    write_kept_at_end();
+}
+
+void AcquisitionLoop::on_readable() {
+    // While synchronising with tim_f running, the next tick takes the next chunk: one a tick.
+    if (phase_ == Phase::kSynchronising && tim_f_interval_) {
+        return;
+    }
+    take_waiting();
+}
+
+void AcquisitionLoop::tim_f_Timer() {
+    take_waiting();
+}
+
+void AcquisitionLoop::take_waiting() {
+    switch (phase_) {
+        case Phase::kIdle:
+            run_tim_f(std::nullopt);  // a stopped loop never looks at the port
+            return;
+        case Phase::kSynchronising:
+            synchronise();
+            return;
+        case Phase::kReceiving:
+            receive();
+            return;
     }
 }
 
@@ -131,90 +104,60 @@ void AcquisitionLoop::note_reconnected() {
     drop_to_line_end_ = true;
 }
 
-void AcquisitionLoop::one_run() {
-    stop_noted_ = false;  // a STOP before this run belonged to the one before
-    window_.set_status_panel(StatusPanel::kPhase, text::kInitializing);
-    init_comm_();
-    // Init_Comm may have shown a message box, inside which STOP closed the port again.
-    if (stopped()) {
-        return;
+void AcquisitionLoop::synchronise() {
+    // One chunk per tick at most; the port buffers the rest.
+    if (port_.InBufferCount() > 0 && is_line_end(port_.Input())) {
+        ++sync_cnt_;
+        if (sync_cnt_ > kSyncLineEnds) {
+            begin_receiving();
+            receive();
+            return;
+        }
     }
-    port_.InBufferCount(0);
-    sync_cnt_ = 1;
+    // More waiting: the next chunk at the next tick. Nothing: rest until the port has some.
+    run_tim_f(port_.InBufferCount() > 0 ? std::optional(kTick) : std::nullopt);
+}
 
-    // STOP during synchronisation returns to Idle like STOP while receiving, so the next START
-    // runs without the window having to enter the loop again.
-    if (!synchronise()) {
-        return;
-    }
-
+void AcquisitionLoop::begin_receiving() {
+    phase_ = Phase::kReceiving;
     window_.set_status_panel(StatusPanel::kPhase, text::kReceiving);
     line_.clear();              // a line cut short by an earlier STOP leaves nothing behind
     drop_to_line_end_ = false;  // synchronisation has found a line end already
     disp_cnt_ = 0;
-    receive();
-}
-
-bool AcquisitionLoop::synchronise() {
-    do {
-        // One chunk per tick at most; the port buffers the rest.
-        if (port_.InBufferCount() > 0) {
-            if (is_line_end(port_.Input())) {
-                ++sync_cnt_;
-                if (sync_cnt_ > kSyncLineEnds) {
-                    return true;
-                }
-            }
-        }
-        Tick_wait(!stopped() && port_.InBufferCount() > 0);
-    } while (!stopped());
-    return false;
 }
 
 void AcquisitionLoop::receive() {
-    do {
+    const auto turn_began = std::chrono::steady_clock::now();
+    unsigned chunks = 0;
+    while (phase_ == Phase::kReceiving) {
         if (port_.InBufferCount() <= 0) {
-            Tick_wait(false);
-            continue;
-        }
-        const std::string chunk = port_.Input();
-        if (drop_to_line_end_) {
-            drop_to_line_end_ = !is_line_end(chunk);
-            continue;
-        }
-        const std::optional<std::string> record = line_.take(chunk, clock_, stamp_flags(state_));
-        if (!record) {
-            continue;  // waiting characters are taken back to back, without yielding
-        }
-        complete_record(*record);
-        if (end_) {
+            run_tim_f(std::nullopt);  // sleeps until the port has received something
             return;
         }
-        // More already waiting: go straight on, so the record rate is not held to one per tick
-        // while the port's buffer fills. The window still handles what is pending once a tick,
-        // so it answers as quickly as when the loop waited for every tick.
-        if (!stopped() && port_.InBufferCount() > 0) {
-            const auto now = std::chrono::steady_clock::now();
-            if (now - events_processed_at_ >= kTick) {
-                window_.process_events(false);
-                events_processed_at_ = now;
-            }
-        } else {
-            Tick_wait(false);
+        const std::string chunk = port_.Input();
+        bool look_at_clock = ++chunks % kChunksPerLook == 0;
+        if (drop_to_line_end_) {
+            drop_to_line_end_ = !is_line_end(chunk);
+        } else if (auto record = line_.take(chunk, clock_, stamp_flags(settings_))) {
+            complete_record(std::move(*record));
+            look_at_clock = true;
         }
-    } while (!stopped());
+        // Waiting characters are taken back to back; after a turn, the application's other
+        // events (the window, a click) are handled before the rest is taken.
+        if (look_at_clock && std::chrono::steady_clock::now() - turn_began >= kTurn) {
+            run_tim_f(kAtOnce);
+            return;
+        }
+    }
 }
 
-void AcquisitionLoop::complete_record(const std::string& record) {
-    const bool opened = File_open(state_, channel_, notices_, clock_);
-    // END inside one of File_open's message boxes: the loop touches no file again.
-    if (end_) {
-        return;
-    }
+void AcquisitionLoop::complete_record(std::string record) {
+    const LocalTime line_ended = clock_();
+    const bool opened = File_open(settings_, data_file_, channel_, notices_, line_ended);
 
-    // The first record since the loop was entered is shown only: it is neither written nor kept.
-    const bool write_this = flg_first_ != kTrue;
-    flg_first_ = kFalse;
+    // The first record since the program started is shown only: it is neither written nor kept.
+    const bool write_this = !flg_first_;
+    flg_first_ = false;
 
     int write_failure = 0;
     bool written = false;
@@ -239,13 +182,17 @@ void AcquisitionLoop::complete_record(const std::string& record) {
     // with the text File_open uses for output that did not get out.
     if (write_failure != 0) {
         notices_.message_box(text::data_file_output_error(write_failure));
-        if (end_) {
-            return;
-        }
     }
     show(record);
     if (first_drop) {
-        window_.message_box(text::kKeptRecordsDropped);
+        window_.message_box(text::kept_records_dropped(kept_.limit_bytes()));
+    }
+    if (record_view_) {
+        const StampFlags flags = stamp_flags(settings_);
+        const std::size_t stamp = flags.flg_datetime ? stamp_size(flags.flg_msec) : 0;
+        record_view_(RecordEvent{.text = record,
+                                 .stamp = std::string_view(record).substr(0, stamp),
+                                 .line_ended = line_ended});
     }
 }
 
@@ -261,38 +208,47 @@ void AcquisitionLoop::show(const std::string& record) {
     }
 }
 
-void AcquisitionLoop::Tick_wait(bool characters_waiting) {
-    state_.tim_flag = kFalse;
-    if (end_) {
-        return;  // the window may be going away, and its timer with it
-    }
-    if (characters_waiting) {
-        // Characters waiting: the wait ends at the next tick, so they are taken at the timer's
-        // pace (one a tick while synchronising).
-        enable_tim_f(true);
-        while (state_.tim_flag != kTrue && !end_) {
-            window_.process_events(true);
-        }
-        events_processed_at_ = std::chrono::steady_clock::now();
+void AcquisitionLoop::run_tim_f(std::optional<std::chrono::milliseconds> interval) {
+    if (interval == tim_f_interval_) {
         return;
     }
-    // Nothing waiting, so nothing to tick for: the timer rests and the wait sleeps until the
-    // window has something to handle (the port's data, a click, a timer it needs), instead of
-    // waking a thousand times a second to find nothing. The loop looks again after it.
-    enable_tim_f(false);
-    window_.process_events(true);
-    events_processed_at_ = std::chrono::steady_clock::now();
-}
-
-void AcquisitionLoop::enable_tim_f(bool enabled) {
-    if (tim_f_enabled_ != enabled) {
-        tim_f_enabled_ = enabled;
-        window_.enable_timer(enabled);
+    tim_f_interval_ = interval;
+    if (interval) {
+        tim_f_.start(*interval);
+    } else {
+        tim_f_.stop();
     }
 }
 
-void AcquisitionLoop::tim_f_Timer() {
-    state_.tim_flag = kTrue;
+void AcquisitionLoop::write_kept_at_end() {
+    if (kept_.empty()) {
+        return;
+    }
+    // Records kept because their file could not be written would go with the process: one last
+    // try, without a box, since the program is ending.
+    QuietWindow quiet(window_);
+    if (File_open(settings_, data_file_, channel_, quiet, clock_())) {
+        (void)kept_.write_to(channel_);
+    }
+    channel_.close();
+    rescue_kept();
+}
+
+void AcquisitionLoop::rescue_kept_in(std::string directory,
+                                     std::function<void(const std::string&)> report) {
+    rescue_directory_ = std::move(directory);
+    rescue_report_ = std::move(report);
+}
+
+void AcquisitionLoop::rescue_kept() {
+    if (kept_.empty() || !rescue_directory_) {
+        return;
+    }
+    // They stay kept as well: what the loop holds still says what no data file took.
+    const RescueOutcome outcome = rescue_records(*rescue_directory_, kept_, clock_());
+    if (rescue_report_) {
+        rescue_report_(rescue_report(outcome));
+    }
 }
 
 }  // namespace sorvanta

@@ -21,13 +21,13 @@ std::string_view missing_line_end(std::string_view last) {
 }
 }  // namespace
 
-std::string data_file_name(const LocalTime& t, std::int16_t flg_hour) {
+std::string data_file_name(const LocalTime& t, FileSpan span) {
     std::string name;
     name.reserve(16);
     append_digits(name, t.year, 4);
     append_digits(name, t.month, 2);
     append_digits(name, t.day, 2);
-    if (flg_hour != 0) {
+    if (span == FileSpan::kHourly) {
         name += '_';
         append_digits(name, t.hour, 2);
     }
@@ -54,24 +54,24 @@ std::string header_line(const LocalTime& t, std::string_view comment) {
     return line;
 }
 
-bool File_open(kvtm37_def& state, DataChannel& channel, WindowOps& window, const Clock& clock) {
-    const LocalTime now = clock();
-    state.data_file = data_file_path(state.save_path, data_file_name(now, state.flg_hour));
+bool File_open(const kvtm37_def& settings, std::string& data_file, DataChannel& channel,
+               WindowOps& window, const LocalTime& now) {
+    data_file = data_file_path(settings.save_path, data_file_name(now, settings.file_span));
 
     // The file the channel found whole when it last opened it, and has written to since without
     // a failure, takes the record straight away. Anything else about it (it is gone, it may no
     // longer be written to) takes the whole way below, which tells the user what it finds.
-    if (channel.known_whole(state.data_file) &&
-        channel.open_existing_for_append(state.data_file) == 0) {
+    if (channel.known_whole(data_file) &&
+        channel.open_existing_for_append(data_file) == 0) {
         return true;
     }
 
     // A file that cannot be opened for reading counts as new.
-    const int unreadable = channel.open_for_reading(state.data_file);
+    const int unreadable = channel.open_for_reading(data_file);
     const bool is_new = unreadable != 0;
     std::string last;
     if (is_new) {
-        window.set_status_panel(StatusPanel::kPath, state.data_file);
+        window.set_status_panel(StatusPanel::kPath, data_file);
     } else {
         (void)channel.tail(1, last);
     }
@@ -80,21 +80,21 @@ bool File_open(kvtm37_def& state, DataChannel& channel, WindowOps& window, const
     if (is_new) {
         // The first failure is the one worth reporting: once the open fails, the steps after
         // it could only add "no file open".
-        int failure = channel.open_for_writing(state.data_file);
+        int failure = channel.open_for_writing(data_file);
         std::int64_t bytes = -1;
         if (failure == 0) {
             failure = channel.length(bytes);
         }
         // A file that exists but could not be read keeps its records and gets no header.
         if (failure == 0 && bytes == 0) {
-            failure = channel.write_line(header_line(now, state.file_comment));
+            failure = channel.write_line(header_line(now, settings.file_comment));
         }
         if (failure != 0) {
             // A file made just now whose header did not get out (a full disk) is empty: it goes
             // again, or the next opening would find it and write records under no header.
             if (unreadable == ENOENT && bytes == 0) {
                 channel.close();
-                (void)channel.remove(state.data_file);
+                (void)channel.remove(data_file);
             }
             window.message_box(text::data_file_output_error(failure));
             return false;
@@ -102,7 +102,7 @@ bool File_open(kvtm37_def& state, DataChannel& channel, WindowOps& window, const
         channel.close();
     }
 
-    if (const int failure = channel.open_for_append(state.data_file); failure != 0) {
+    if (const int failure = channel.open_for_append(data_file); failure != 0) {
         window.message_box(text::unable_to_open_data_file(failure));
         return false;
     }
@@ -113,7 +113,7 @@ bool File_open(kvtm37_def& state, DataChannel& channel, WindowOps& window, const
             return false;
         }
     }
-    channel.note_whole(state.data_file);
+    channel.note_whole(data_file);
     return true;
 }
 

@@ -40,6 +40,7 @@ class KeptRecords {
     // The memory the kept records take, as memory_of counts it.
     [[nodiscard]] std::size_t memory() const { return memory_; }
     [[nodiscard]] std::size_t dropped() const { return dropped_; }
+    [[nodiscard]] std::size_t limit_bytes() const { return limit_bytes_; }
 
   private:
     void drop_oldest();

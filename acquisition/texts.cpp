@@ -16,6 +16,15 @@ std::string port_setup_error(std::int16_t com_port, int failure) {
     return "Error : <COM" + std::to_string(com_port) + "> " + std::to_string(failure);
 }
 
+std::string kept_records_dropped(std::size_t limit_bytes) {
+    // Bounds are whole mebibytes in practice; a smaller one (a test's) is told in bytes.
+    constexpr std::size_t kMebibyte = std::size_t{1} << 20;
+    const std::string bound = limit_bytes % kMebibyte == 0
+                                  ? std::to_string(limit_bytes / kMebibyte) + " MiB"
+                                  : std::to_string(limit_bytes) + " bytes";
+    return "Records that could not be written exceed " + bound + ": the oldest are being dropped.";
+}
+
 std::string no_com_number(std::string_view device, int failure) {
     return "Unable to give " + std::string(device) + " a COM number.  " + std::to_string(failure);
 }

@@ -26,13 +26,27 @@ inline constexpr std::string_view kReconnected = "Reconnected";
 [[nodiscard]] std::string unable_to_open_data_file(int failure);
 // "Error : <COM<port>> <n>": the port could not be set up or opened.
 [[nodiscard]] std::string port_setup_error(std::int16_t com_port, int failure);
-// Told once when records that could not be written pile up past the limit of the kept records.
-inline constexpr std::string_view kKeptRecordsDropped =
-    "Records that could not be written exceed 64 MiB: the oldest are being dropped.";
+// Told once when records that could not be written pile up past the limit of the kept records:
+// "Records that could not be written exceed 64 MiB: the oldest are being dropped."
+[[nodiscard]] std::string kept_records_dropped(std::size_t limit_bytes);
 
 // "Unable to give <device> a COM number.  <n>": the Settings window could not make the alias of
 // a device chosen from its port list.
 [[nodiscard]] std::string no_com_number(std::string_view device, int failure);
+
+// What the line-event label says happened on the line, after "Com<port> : ".
+inline constexpr std::string_view kBreakDetected = "Break signal detected";
+inline constexpr std::string_view kCtsTimeoutDetected = "CTS timeout detected";
+inline constexpr std::string_view kDsrTimeoutDetected = "DSR timeout detected";
+inline constexpr std::string_view kFramingErrorDetected = "Framing error detected";
+inline constexpr std::string_view kOverrunDetected = "Over run error detected";
+inline constexpr std::string_view kCdTimeoutDetected = "CD timeout detected";
+inline constexpr std::string_view kReceiveOverflowDetected = "Receive buffer overflow detected";
+inline constexpr std::string_view kParityErrorDetected = "Parity error detected";
+inline constexpr std::string_view kTransferBufferFullDetected =
+    "Transfer buffer full error detected";
+inline constexpr std::string_view kDcbErrorDetected = "DCB get error detected";
+inline constexpr std::string_view kDisconnectionDetected = "Disconnection detected";
 
 // The line-event label: "Com<port> : <what happened>".
 [[nodiscard]] std::string port_event_caption(std::int16_t com_port, std::string_view event);

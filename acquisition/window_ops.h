@@ -1,7 +1,5 @@
 #pragma once
 
-#include <chrono>
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -33,14 +31,6 @@ class WindowOps {
     // The record display.
     [[nodiscard]] virtual std::string display_text() const = 0;
     virtual void set_display_text(const std::string& text) = 0;
-
-    // The tick timer: its interval and what each tick runs. It is disabled until enabled.
-    virtual void set_timer(std::chrono::milliseconds interval, std::function<void()> on_tick) = 0;
-    virtual void enable_timer(bool enabled) = 0;
-
-    // Lets the window system process pending events once. With wait_for_more, sleeps until
-    // at least one event (a tick, a click, the port) has arrived and been processed.
-    virtual void process_events(bool wait_for_more) = 0;
 };
 
 }  // namespace sorvanta

@@ -6,13 +6,14 @@
 
 namespace sorvanta {
 
-// The program without its widgets: the shared state, the headless window and an acquisition
-// session over them. Needs a QCoreApplication and lives on its thread.
+// The program without its widgets: the headless window and an acquisition session over it,
+// wired as the main window's program is. Needs a QCoreApplication and lives on its thread.
 struct HeadlessLogger {
-    explicit HeadlessLogger(SessionOptions options = {})
-        : session(state, window, std::move(options)) {}
+    explicit HeadlessLogger(kvtm37_def settings = {}, SessionOptions options = {})
+        : session(std::move(settings), window, std::move(options)) {}
 
-    kvtm37_def state;
+    [[nodiscard]] const kvtm37_def& settings() const { return session.settings(); }
+
     HeadlessWindow window;
     AcquisitionSession session;
 };

@@ -1,8 +1,5 @@
 #include "headless/headless_window.h"
 
-#include <QCoreApplication>
-#include <QEventLoop>
-
 #include "acquisition/text_room.h"
 
 namespace sorvanta {
@@ -13,14 +10,7 @@ std::size_t index_of(StatusPanel panel) {
 }
 }  // namespace
 
-HeadlessWindow::HeadlessWindow() {
-    QObject::connect(&timer_, &QTimer::timeout, [this] {
-        ++ticks_;
-        if (on_tick_) {
-            on_tick_();
-        }
-    });
-}
+HeadlessWindow::HeadlessWindow() = default;
 
 void HeadlessWindow::set_status_panel(StatusPanel panel, std::string_view text) {
     if (panel != StatusPanel::kClock) {
@@ -46,24 +36,6 @@ void HeadlessWindow::set_display_text(const std::string& text) {
     if (on_display) {
         on_display();
     }
-}
-
-void HeadlessWindow::set_timer(std::chrono::milliseconds interval, std::function<void()> on_tick) {
-    on_tick_ = std::move(on_tick);
-    timer_.setInterval(interval);
-}
-
-void HeadlessWindow::enable_timer(bool enabled) {
-    if (enabled) {
-        timer_.start();
-    } else {
-        timer_.stop();
-    }
-}
-
-void HeadlessWindow::process_events(bool wait_for_more) {
-    QCoreApplication::processEvents(wait_for_more ? QEventLoop::WaitForMoreEvents
-                                                  : QEventLoop::AllEvents);
 }
 
 }  // namespace sorvanta

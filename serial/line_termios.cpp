@@ -34,17 +34,17 @@ tcflag_t size_flag(int data_bits) {
     }
 }
 
-tcflag_t parity_flags(Parity parity) {
+tcflag_t parity_flags(LineParity parity) {
     switch (parity) {
-        case Parity::kEven:
+        case LineParity::kEven:
             return PARENB;
-        case Parity::kOdd:
+        case LineParity::kOdd:
             return PARENB | PARODD;
-        case Parity::kMark:
+        case LineParity::kMark:
             return PARENB | CMSPAR | PARODD;
-        case Parity::kSpace:
+        case LineParity::kSpace:
             return PARENB | CMSPAR;
-        case Parity::kNone:
+        case LineParity::kNone:
             break;
     }
     return 0;

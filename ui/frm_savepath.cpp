@@ -53,12 +53,12 @@ QComboBox* combo(QWidget* parent, const char* name, const QRect& geometry) {
 
 }  // namespace
 
-Frm_Savepath::Frm_Savepath(kvtm37_def& state, WindowOps& main_window, QWidget* parent,
+Frm_Savepath::Frm_Savepath(const kvtm37_def& settings, WindowOps& main_window, QWidget* parent,
                            std::string device_root)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint),
-      state_(state),
+      settings_(settings),
       main_window_(main_window),
       device_root_(std::move(device_root)) {
     build_layout();
@@ -117,7 +117,7 @@ void Frm_Savepath::build_layout() {
 }
 
 void Frm_Savepath::Form_Load() {
-    const SettingsForm form = settings_form_for(state_);
+    const SettingsForm form = settings_form_for(settings_);
 
     // The drive first: its change handler opens the drive's root, then the directory itself.
     drive_list_->set_drive(form.dir_path);
@@ -168,7 +168,8 @@ void Frm_Savepath::close_clicked() {
     SettingsForm values = form();
     values.port_text = port_entry_at_close(values.port_text, port_choices_.chosen(*port_box_),
                                            ports_directory(), main_window_);
-    apply_settings(values, state_, main_window_);
+    settings_ = settings_from(values, settings_);
+    emit settings_closed(settings_);
     close();
 }
 

@@ -22,14 +22,15 @@ namespace sorvanta {
 class DirList;
 class DriveList;
 
-// The Settings window. It shows the shared settings when it opens and stores them all at once
-// at Close; closing it by its frame stores nothing.
+// The Settings window. It shows the settings it is opened with and hands them over whole at
+// Close (settings_closed); closing it by its frame hands over nothing.
 class Frm_Savepath : public QDialog {
     Q_OBJECT
 
   public:
     // The port list offers the serial devices found under device_root ("/": this machine's).
-    Frm_Savepath(kvtm37_def& state, WindowOps& main_window, QWidget* parent = nullptr,
+    // Its own failures are shown through the main window's operations.
+    Frm_Savepath(const kvtm37_def& settings, WindowOps& main_window, QWidget* parent = nullptr,
                  std::string device_root = "/");
 
     // What the controls hold now.
@@ -39,11 +40,15 @@ class Frm_Savepath : public QDialog {
     void date_time_clicked();
     void close_clicked();
 
+  signals:
+    // Close: the settings the controls give.
+    void settings_closed(const sorvanta::kvtm37_def& settings);
+
   private:
     void build_layout();
     void Form_Load();
 
-    kvtm37_def& state_;
+    kvtm37_def settings_;
     WindowOps& main_window_;
     std::string device_root_;
     PortChoices port_choices_;

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
-#include <QTimer>
 
 #include "ui/display_box.h"
 #include "ui/status_panels.h"
@@ -22,20 +21,8 @@ std::size_t index_of(StatusPanel panel) {
 }
 }  // namespace
 
-QtWindowOps::QtWindowOps(QWidget& owner, StatusPanels& panels, QLabel& label, DisplayBox& display,
-                         QTimer& timer)
-    : owner_(owner),
-      panels_(panels),
-      label_(label),
-      display_(display),
-      timer_(timer),
-      pace_([this] { show(); }) {
-    QObject::connect(&timer_, &QTimer::timeout, &owner_, [this] {
-        if (on_tick_) {
-            on_tick_();
-        }
-    });
-}
+QtWindowOps::QtWindowOps(QWidget& owner, StatusPanels& panels, QLabel& label, DisplayBox& display)
+    : owner_(owner), panels_(panels), label_(label), display_(display), pace_([this] { show(); }) {}
 
 void QtWindowOps::set_status_panel(StatusPanel panel, std::string_view text) {
     if (panel == StatusPanel::kClock) {
@@ -90,26 +77,6 @@ std::string QtWindowOps::display_text() const {
 void QtWindowOps::set_display_text(const std::string& text) {
     display_.set_bytes(text);
     pace_.changed();
-}
-
-void QtWindowOps::set_timer(std::chrono::milliseconds interval, std::function<void()> on_tick) {
-    on_tick_ = std::move(on_tick);
-    timer_.setInterval(interval);
-}
-
-void QtWindowOps::enable_timer(bool enabled) {
-    if (enabled) {
-        timer_.start();
-    } else {
-        timer_.stop();
-    }
-}
-
-void QtWindowOps::process_events(bool wait_for_more) {
-    // Waiting sleeps in the event dispatcher until the timer, a click or the port wakes it; the
-    // end of a frame with something left to show is such a timer.
-    QCoreApplication::processEvents(wait_for_more ? QEventLoop::WaitForMoreEvents
-                                                  : QEventLoop::AllEvents);
 }
 
 }  // namespace sorvanta

@@ -3,13 +3,11 @@
 #include <QString>
 
 #include <array>
-#include <functional>
 
 #include "acquisition/window_ops.h"
 #include "ui/screen_pace.h"
 
 class QLabel;
-class QTimer;
 class QWidget;
 
 namespace sorvanta {
@@ -23,8 +21,7 @@ class StatusPanels;
 // repaint a frame, not one each, and what is left to show is shown when the frame is over.
 class QtWindowOps : public WindowOps {
   public:
-    QtWindowOps(QWidget& owner, StatusPanels& panels, QLabel& label, DisplayBox& display,
-                QTimer& timer);
+    QtWindowOps(QWidget& owner, StatusPanels& panels, QLabel& label, DisplayBox& display);
 
     void set_status_panel(StatusPanel panel, std::string_view text) override;
     void set_label_caption(std::string_view text) override;
@@ -33,9 +30,6 @@ class QtWindowOps : public WindowOps {
     void beep() override;
     [[nodiscard]] std::string display_text() const override;
     void set_display_text(const std::string& text) override;
-    void set_timer(std::chrono::milliseconds interval, std::function<void()> on_tick) override;
-    void enable_timer(bool enabled) override;
-    void process_events(bool wait_for_more) override;
 
     // Shows what has been set and not shown yet, now: when the run stops, the program ends.
     void show_now() { pace_.show_now(); }
@@ -47,8 +41,6 @@ class QtWindowOps : public WindowOps {
     StatusPanels& panels_;
     QLabel& label_;
     DisplayBox& display_;
-    QTimer& timer_;
-    std::function<void()> on_tick_;
 
     // Texts set and not shown yet.
     std::array<QString, 3> panel_texts_;  // path, port, phase

@@ -6,7 +6,6 @@
 #include <string_view>
 
 #include "acquisition/kvtm37_def.h"
-#include "acquisition/window_ops.h"
 
 namespace sorvanta {
 
@@ -25,7 +24,7 @@ struct SettingsForm {
 
 // The controls as the window opens: the layout's values, then the shared settings over them.
 // An empty comment leaves the layout's text; "Date/Time" shows whether stamping is on.
-[[nodiscard]] SettingsForm settings_form_for(const kvtm37_def& state);
+[[nodiscard]] SettingsForm settings_form_for(const kvtm37_def& settings);
 
 // A port entry is read by its trailing digits: "COM12" is 12, "7" is 7. No trailing digits, or
 // a number a port number cannot hold, gives nothing.
@@ -34,9 +33,8 @@ struct SettingsForm {
 // The text with each line break (CR LF, CR or LF) made a space.
 [[nodiscard]] std::string one_line(std::string_view text);
 
-// Close: stores the controls into the shared settings (the comment on one line) and shows the
-// data file and the port on the main window. A port entry that gives no number leaves the port as
-// it was.
-void apply_settings(const SettingsForm& form, kvtm37_def& state, WindowOps& main_window);
+// Close: the settings the controls give, over those the window opened with (the comment on one
+// line). A port entry that gives no number leaves the port as it was.
+[[nodiscard]] kvtm37_def settings_from(const SettingsForm& form, const kvtm37_def& before);
 
 }  // namespace sorvanta

@@ -9,7 +9,7 @@
 #include "acquisition/data_channel.h"
 #include "acquisition/data_files.h"
 #include "acquisition/kvtm37_def.h"
-#include "serial/init_comm.h"
+#include "session/init_comm.h"
 #include "tests/support/faulty_file_system.h"
 #include "tests/support/fixed_clock.h"
 #include "tests/support/scripted_host.h"

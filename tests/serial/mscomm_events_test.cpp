@@ -7,7 +7,7 @@
 #include <string>
 
 #include "acquisition/kvtm37_def.h"
-#include "serial/port_events.h"
+#include "session/port_events.h"
 #include "serial/port_names.h"
 #include "tests/serial/port_fixture.h"
 #include "tests/support/recording_window.h"

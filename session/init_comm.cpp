@@ -1,4 +1,4 @@
-#include "serial/init_comm.h"
+#include "session/init_comm.h"
 
 #include "acquisition/texts.h"
 

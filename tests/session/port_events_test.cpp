@@ -1,4 +1,4 @@
-#include "serial/port_events.h"
+#include "session/port_events.h"
 
 #include <gtest/gtest.h>
 

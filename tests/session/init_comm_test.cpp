@@ -1,4 +1,4 @@
-#include "serial/init_comm.h"
+#include "session/init_comm.h"
 
 #include <gtest/gtest.h>
 
@@ -77,7 +77,7 @@ TEST_F(PortFixture, InitCommSetsTheChosenSpeedOnTheLine) {
     std::uint32_t out = 0;
     ASSERT_EQ(line_termios::read_speed(instrument.master_fd(), in, out), 0);
     EXPECT_EQ(out, 14400U);
-    EXPECT_EQ(port.line_mode(), (LineMode{14400, Parity::kNone, 8, StopBits::kOne}));
+    EXPECT_EQ(port.line_mode(), (LineMode{14400, LineParity::kNone, 8, StopBits::kOne}));
 }
 
 // The order of the steps and their values, seen from the component's side.
