@@ -29,6 +29,10 @@ std::string no_com_number(std::string_view device, int failure) {
     return "Unable to give " + std::string(device) + " a COM number.  " + std::to_string(failure);
 }
 
+std::string numbered_device_choice(std::int16_t com_port, std::string_view device) {
+    return "COM" + std::to_string(com_port) + ": " + std::string(device);
+}
+
 std::string port_event_caption(std::int16_t com_port, std::string_view event) {
     return "Com" + std::to_string(com_port) + " : " + std::string(event);
 }

@@ -33,6 +33,11 @@ inline constexpr std::string_view kReconnected = "Reconnected";
 // "Unable to give <device> a COM number.  <n>": the Settings window could not make the alias of
 // a device chosen from its port list.
 [[nodiscard]] std::string no_com_number(std::string_view device, int failure);
+// "COM<port>: <device>": a device in the port list that a COM number already reaches.
+[[nodiscard]] std::string numbered_device_choice(std::int16_t com_port, std::string_view device);
+// Stands for each control character of a device's name where the name is shown (U+FFFD, in
+// UTF-8), so a name stays on one line.
+inline constexpr std::string_view kControlCharacterShown = "\xEF\xBF\xBD";
 
 // What the line-event label says happened on the line, after "Com<port> : ".
 inline constexpr std::string_view kBreakDetected = "Break signal detected";
