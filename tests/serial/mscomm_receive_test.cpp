@@ -6,8 +6,8 @@
 #include <string>
 
 #include "tests/serial/port_fixture.h"
-#include "tests/support/wakers.h"
 #include "tests/support/waiting.h"
+#include "tests/support/wakers.h"
 
 namespace sorvanta::test {
 namespace {

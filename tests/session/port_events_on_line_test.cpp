@@ -7,8 +7,8 @@
 #include <string>
 
 #include "acquisition/kvtm37_def.h"
-#include "session/port_events.h"
 #include "serial/port_names.h"
+#include "session/port_events.h"
 #include "tests/serial/port_fixture.h"
 #include "tests/support/recording_window.h"
 #include "tests/support/waiting.h"
