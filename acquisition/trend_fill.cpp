@@ -176,10 +176,10 @@ bool read_day_file(FileSystem& files, const DayFile& file, char* buffer, LineTak
 std::vector<std::string> day_data_file_names(const CalendarDay& day) {
     std::vector<std::string> names;
     LocalTime at{day.year, day.month, day.day, 0, 0, 0, 0};
-    names.push_back(data_file_name(at, 0));
+    names.push_back(data_file_name(at, FileSpan::kDaily));
     for (std::uint16_t hour = 0; hour < 24; ++hour) {
         at.hour = hour;
-        names.push_back(data_file_name(at, 1));
+        names.push_back(data_file_name(at, FileSpan::kHourly));
     }
     return names;
 }
