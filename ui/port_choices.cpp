@@ -22,6 +22,8 @@ struct EntryState {
     int cursor = 0;
     int selection_start = -1;
     int selection_length = 0;
+
+    friend bool operator==(const EntryState&, const EntryState&) = default;
 };
 
 EntryState entry_state(const QComboBox& box) {
@@ -34,14 +36,17 @@ EntryState entry_state(const QComboBox& box) {
 }
 
 // Items removed before the current one make the box write the new current item's text into
-// the entry; this puts back what the user had.
+// the entry, even the same text, which moves the cursor to the end; this puts back what the
+// user had. Nothing is touched when nothing moved, so the entry's undo history stays.
 void restore(QComboBox& box, const EntryState& state) {
     QLineEdit* edit = box.lineEdit();
-    if (edit == nullptr || edit->text() == state.text) {
+    if (edit == nullptr || entry_state(box) == state) {
         return;
     }
-    edit->setText(state.text);
-    if (state.selection_start >= 0 && state.selection_length > 0) {
+    if (edit->text() != state.text) {
+        edit->setText(state.text);
+    }
+    if (state.selection_length > 0) {
         // Selected backwards or forwards: the cursor stands at the end it was at.
         if (state.cursor == state.selection_start) {
             edit->setSelection(state.selection_start + state.selection_length,

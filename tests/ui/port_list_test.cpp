@@ -133,8 +133,11 @@ TEST_F(PortList, DevicesComeAndGoAroundTheEntryBeingEdited) {
 // pulled meanwhile; at Close it gets its number as if nothing had changed.
 TEST_F(PortList, TheChosenDeviceStaysChosen) {
     open();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    box->setFocus();
     box->setCurrentIndex(box->findText(acm));
     ASSERT_EQ(box->currentText(), acm);
+    box->lineEdit()->setCursorPosition(3);  // the user's cursor stays where it is, too
 
     // The adapter sorts before the chosen device, so the chosen item moves down one.
     devices.add_node("ttyUSB0");
@@ -142,13 +145,18 @@ TEST_F(PortList, TheChosenDeviceStaysChosen) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return listed(adapter); }, kWithin));
     EXPECT_EQ(box->currentText(), acm);
     EXPECT_EQ(box->itemText(box->currentIndex()), acm);
+    EXPECT_EQ(box->lineEdit()->cursorPosition(), 3);
 
+    // The item before the chosen one goes and comes back remade: the chosen one moves up and
+    // down again.
     devices.remove_node("ttyACM0");
     devices.add_node("ttyACM1");
     const QString second = shown(test::FakeDevices::shown("ttyACM1"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return listed(second); }, kWithin));
     EXPECT_EQ(items(), fixed_and({adapter, acm, second}));
     EXPECT_EQ(box->currentText(), acm);
+    EXPECT_EQ(box->itemText(box->currentIndex()), acm);
+    EXPECT_EQ(box->lineEdit()->cursorPosition(), 3);
 
     press_close();
     EXPECT_EQ(state.com_port, 6);
