@@ -57,13 +57,13 @@ std::string PortDirectory::entry_at_close(const std::string& entry,
 
 std::string one_line_name(std::string_view name) {
     // Decoding already turns every invalid byte into U+FFFD.
-    QString shown = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+    const QString shown = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
     const QString stand_in =
         QString::fromUtf8(text::kControlCharacterShown.data(),
                           static_cast<qsizetype>(text::kControlCharacterShown.size()));
     QString one_line;
     one_line.reserve(shown.size());
-    for (const QChar c : std::as_const(shown)) {
+    for (const QChar c : shown) {
         // Qt's item views draw a line feed, and both separators, as a line break.
         if (c.category() == QChar::Other_Control || c == QChar::LineSeparator ||
             c == QChar::ParagraphSeparator) {
