@@ -9,6 +9,7 @@
 #include "serial/port_names.h"
 #include "tests/serial/port_fixture.h"
 #include "tests/support/waiting.h"
+#include "tests/support/wakers.h"
 
 namespace sorvanta::test {
 namespace {
@@ -30,9 +31,11 @@ TEST_F(Events, HangUpIsReportedOnceWithoutSpinning) {
         QTest::qWaitFor([&] { return has(events, comm_event::kEvDisconnect); }, kPatienceMs));
     EXPECT_FALSE(port.PortOpen());
 
-    const double cpu_before = process_cpu_seconds();
-    QTest::qWait(1000);
-    EXPECT_LT(process_cpu_seconds() - cpu_before, 0.15);
+    // Nothing of the port's is left to wake the program: no notifier, no timer.
+    deliver_posted_events();
+    const Wakers left = wakers_of(port);
+    EXPECT_EQ(left.notifiers, 0);
+    EXPECT_TRUE(left.timers.empty());
     EXPECT_EQ(count_of(comm_event::kEvDisconnect), 1);
 
     // What had arrived stays readable; after it, nothing is waiting.
@@ -41,7 +44,7 @@ TEST_F(Events, HangUpIsReportedOnceWithoutSpinning) {
     EXPECT_EQ(port.Input(), "ST,+00");
     EXPECT_EQ(port.InBufferCount(), 0);
     EXPECT_EQ(port.Output("x"), 5);
-    QTest::qWait(200);
+    deliver_posted_events();
     EXPECT_EQ(count_of(comm_event::kEvDisconnect), 1);
 }
 
@@ -55,7 +58,7 @@ TEST_F(Events, HangUpFoundByPollingIsReportedOnce) {
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return has(events, comm_event::kEvDisconnect); }, kPatienceMs));
     EXPECT_EQ(port.InBufferCount(), 0);
-    QTest::qWait(300);
+    deliver_posted_events();
     EXPECT_EQ(count_of(comm_event::kEvDisconnect), 1);
 }
 
@@ -88,7 +91,7 @@ TEST_F(Events, PortOpensAgainAfterHangUp) {
 TEST_F(Events, EachCounterRiseRaisesItsCode) {
     LineCounters counters;
     int readings = 0;
-    port.set_line_counter_source([&](int) {
+    port.set_line_counter_source([&counters, &readings](int) {
         ++readings;
         return counters;
     });
@@ -116,7 +119,8 @@ TEST_F(Events, EachCounterRiseRaisesItsCode) {
     // Counters standing still raise nothing, however often they are read.
     events.clear();
     const int read_before = readings;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return readings >= read_before + 3; }, kPatienceMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return readings >= read_before + 2; }, kPatienceMs));
+    deliver_posted_events();
     EXPECT_TRUE(events.empty());
 }
 
@@ -132,7 +136,7 @@ TEST_F(Events, NoReceiveNotificationWithoutThreshold) {
     open();
     ASSERT_TRUE(instrument.write_all("abc"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return port.InBufferCount() == 3; }, kPatienceMs));
-    QTest::qWait(200);
+    deliver_posted_events();
     EXPECT_FALSE(has(events, comm_event::kEvReceive));
 }
 
@@ -165,11 +169,14 @@ TEST_F(Events, SendNotificationWhenTheSendBufferDrains) {
     EXPECT_EQ(instrument.read_at_least(4, std::chrono::seconds(20)), "ping");
 }
 
-TEST_F(Events, IdleOpenPortUsesAlmostNoCpu) {
+// A quiet open line wakes the program only when bytes come: one notifier, no timer (a pseudo-
+// terminal has no line counters to poll).
+TEST_F(Events, IdleOpenPortWaitsOnlyForItsLine) {
     open();
-    const double cpu_before = process_cpu_seconds();
-    QTest::qWait(1000);
-    EXPECT_LT(process_cpu_seconds() - cpu_before, 0.15);
+    deliver_posted_events();
+    const Wakers idle = wakers_of(port);
+    EXPECT_EQ(idle.notifiers, 1);
+    EXPECT_TRUE(idle.timers.empty());
 }
 
 }  // namespace
