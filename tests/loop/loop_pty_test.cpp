@@ -16,6 +16,7 @@
 #include "headless/headless_logger.h"
 #include "pty/pty_instrument.h"
 #include "serial/mscomm.h"
+#include "tests/loop/loop_fixture.h"
 #include "tests/support/aliased_instrument.h"
 #include "tests/support/fixed_clock.h"
 #include "tests/support/temp_dir.h"
@@ -26,10 +27,9 @@ namespace {
 
 using Phase = AcquisitionLoop::Phase;
 using test::kPatienceMs;
+using test::kSyncLines;
 using test::may25;
 using test::read_file;
-
-constexpr std::string_view kSyncLines = "s1\r\ns2\r\ns3\r\n";
 
 // The whole path without widgets, on the application's event loop: a pseudo-terminal instrument
 // aliased as COM1, the serial component, the session with its loop and tim_f, the headless
