@@ -69,10 +69,8 @@ TEST_P(LoopSync, NothingUpToTheThirdLineEndReachesFileOrDisplay) {
     // Three line ends already waiting when the port opens are thrown away before counting.
     port.on_open = [this] { port.arrive("W1\rW2\rW3\r"); };
     ASSERT_TRUE(start());
-    send(GetParam().preamble);
-    settle();
-    send("FIRST\r\nSECOND\r\n");
-    settle();
+    feed(GetParam().preamble);
+    feed("FIRST\r\nSECOND\r\n");
     ASSERT_TRUE(stop());
 
     EXPECT_EQ(window.displays, (Texts{"FIRST", "FIRST\r\nSECOND"}));
@@ -93,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
                     SyncCase{"ControlAndHighBytes", "\t\x01\xff\r\x10\x7f\r\x80\r"}),
     test::case_name<SyncCase>);
 
-TEST_F(Loop, SynchronisationTakesOneChunkATickThenReceivingTakesTheRestAtOnce) {
+TEST_F(Loop, SynchronisationTakesOneChunkATickAndReceivingBeginsInTheSameTick) {
     ASSERT_TRUE(start());
     const std::string records = "FIRST\r\nSECOND\r\nTHIRD\r\n";
     send(std::string(kSyncLines) + records);
@@ -115,16 +113,17 @@ TEST_F(Loop, SynchronisationTakesOneChunkATickThenReceivingTakesTheRestAtOnce) {
     }
     // "s1\r\ns2\r\ns3\r" is eleven chunks: one at the receive event, ten at ticks.
     EXPECT_EQ(ticks_to_sync, 10);
-    // The tick that took the third line end went on receiving: the three waiting records were
-    // taken back to back, and tim_f rests with nothing left.
+    // The tick that took the third line end went on receiving without waiting for another.
+    EXPECT_FALSE(window.displays.empty());
+    settle();
     EXPECT_EQ(port.waiting(), 0u);
-    EXPECT_FALSE(timer.running());
     EXPECT_EQ(window.displays, (Texts{"FIRST", "FIRST\r\nSECOND", "FIRST\r\nSECOND\r\nTHIRD"}));
     EXPECT_EQ(file_on(may25(10, 0, 0)), header() + "SECOND\r\nTHIRD\r\n");
 }
 
-// tim_f runs only while characters wait during synchronisation; otherwise the loop waits for the
-// port's receive event, so an idle program has nothing ticking.
+// tim_f runs only while characters wait to be taken: a chunk a tick while synchronising. Once
+// everything is taken the loop waits for the port's receive event, so an idle program has
+// nothing ticking.
 TEST_F(Loop, TimFRunsOnlyWhileCharactersWaitToBeSynchronisedOn) {
     (void)loop();
     EXPECT_FALSE(timer.running()) << "idle";
@@ -134,12 +133,11 @@ TEST_F(Loop, TimFRunsOnlyWhileCharactersWaitToBeSynchronisedOn) {
     EXPECT_EQ(timer.interval, kOneMs);
     EXPECT_EQ(settle(), 2);  // "1" and the line end
     EXPECT_FALSE(timer.running()) << "synchronising, everything taken";
-    send("s2\rs3\r");
-    settle();
+    feed("s2\rs3\r");
     ASSERT_EQ(loop().phase(), Phase::kReceiving);
     EXPECT_FALSE(timer.running()) << "receiving, nothing waiting";
-    send("A\r\nB\r\n");
-    EXPECT_FALSE(timer.running()) << "receiving, a few records taken at once";
+    feed("A\r\nB\r\n");
+    EXPECT_FALSE(timer.running()) << "receiving, everything taken";
     ASSERT_TRUE(stop());
     EXPECT_FALSE(timer.running()) << "stopped";
     EXPECT_EQ(window.displays, (Texts{"A", "A\r\nB"}));
@@ -192,14 +190,14 @@ TEST_F(Loop, StopBetweenTurnsOfABurstEndsTheRun) {
 
 TEST_F(Loop, FirstRecordSinceProgramStartIsShownNotWrittenButItsFileIsCreated) {
     start_receiving();
-    send("A\r\n");
+    feed("A\r\n");
     ASSERT_TRUE(stop());
     EXPECT_EQ(file_on(may25(10, 0, 0)), header());
     EXPECT_EQ(window.path_panel_history, Texts{dir.file("20050525.txt")});
 
     // STOP and START: the first record of the new run is written.
     start_receiving();
-    send("B\r\n");
+    feed("B\r\n");
     ASSERT_TRUE(stop());
 
     EXPECT_EQ(file_on(may25(10, 0, 0)), header() + "B\r\n");
@@ -211,7 +209,7 @@ TEST_F(Loop, FirstRecordSinceProgramStartIsShownNotWrittenButItsFileIsCreated) {
 TEST_F(Loop, EleventhRecordReplacesTheDisplay) {
     const Texts records = numbered("R", 12);
     start_receiving();
-    send(as_lines(records));
+    feed(as_lines(records));
     ASSERT_TRUE(stop());
 
     ASSERT_EQ(window.displays.size(), 12u);
@@ -230,7 +228,7 @@ TEST_F(Loop, EleventhRecordReplacesTheDisplay) {
 TEST_F(Loop, EmptyLinesBecomeRecordsWithStampsOfTheirOwn) {
     settings.flg_datetime = true;
     start_receiving();
-    send("FIRST\r");
+    feed("FIRST\r");
     const struct {
         LocalTime at;
         const char* bytes;
@@ -240,7 +238,7 @@ TEST_F(Loop, EmptyLinesBecomeRecordsWithStampsOfTheirOwn) {
     };
     for (const auto& a : arrivals) {
         clock.set(a.at);
-        send(a.bytes);
+        feed(a.bytes);
     }
     ASSERT_TRUE(stop());
 
@@ -269,11 +267,9 @@ class LoopLfOnly : public Loop, public testing::WithParamInterface<LfCase> {};
 TEST_P(LoopLfOnly, InstrumentEndingLinesWithLfAloneYieldsNoRecord) {
     ASSERT_TRUE(start());
     if (GetParam().synchronised_first) {
-        send(kSyncLines);
-        settle();
+        feed(kSyncLines);
     }
-    send("a\nb\nc\nd\ne\nf\ng\nh\n");
-    settle();
+    feed("a\nb\nc\nd\ne\nf\ng\nh\n");
     ASSERT_TRUE(stop());
 
     EXPECT_TRUE(window.displays.empty());
@@ -306,9 +302,9 @@ class LoopReconnect : public Loop, public testing::WithParamInterface<ReconnectC
 // whole line is recorded once.
 TEST_P(LoopReconnect, RecordsGoOnAfterTheNewConnectionsFirstLineEnd) {
     start_receiving();
-    send(GetParam().before);
+    feed(GetParam().before);
     loop().note_reconnected();
-    send(GetParam().after);
+    feed(GetParam().after);
     ASSERT_TRUE(stop());
 
     EXPECT_EQ(window.display, "FIRST\r\nA\r\nB\r\nC");
@@ -325,11 +321,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Loop, ReconnectionWhileSynchronisingCountsOn) {
     ASSERT_TRUE(start());
-    send("s1\r\ns");
-    settle();
+    feed("s1\r\ns");
     loop().note_reconnected();
-    send("2\r\ns3\r\nFIRST\r\nA\r\n");
-    settle();
+    feed("2\r\ns3\r\nFIRST\r\nA\r\n");
     ASSERT_TRUE(stop());
 
     EXPECT_EQ(window.displays, (Texts{"FIRST", "FIRST\r\nA"}));
@@ -354,8 +348,7 @@ class LoopStop : public Loop, public testing::WithParamInterface<StopCase> {
     void run_until_stop() {
         ASSERT_TRUE(start());
         if (GetParam().synchronised) {
-            send(std::string(kSyncLines) + "cut sh");
-            settle();
+            feed(std::string(kSyncLines) + "cut sh");
             ASSERT_EQ(loop().phase(), Phase::kReceiving);
         } else {
             send("one\r\ntwo");
@@ -384,7 +377,7 @@ TEST_P(LoopStop, StopClosesThePortAndNothingTouchesItAfter) {
 
     // The next START works.
     start_receiving();
-    send("A\r\nB\r\n");
+    feed("A\r\nB\r\n");
     ASSERT_TRUE(stop());
     EXPECT_EQ(init_calls, 2);
     EXPECT_EQ(port.opens, 2);
@@ -402,11 +395,9 @@ TEST_P(LoopStop, StopAndStartAtOnceBeginAFreshRun) {
     EXPECT_EQ(init_calls, 2);
     EXPECT_EQ(port.opens, 2);
 
-    send("s1\r\ns2\r\n");
-    settle();
+    feed("s1\r\ns2\r\n");
     EXPECT_EQ(loop().phase(), Phase::kSynchronising);
-    send("s3\r\nA\r\nB\r\n");
-    settle();
+    feed("s3\r\nA\r\nB\r\n");
     ASSERT_TRUE(stop());
     EXPECT_EQ(window.displays, (Texts{"A", "A\r\nB"}));
     EXPECT_EQ(file_on(may25(10, 0, 0)), header() + "B\r\n");
@@ -421,10 +412,9 @@ INSTANTIATE_TEST_SUITE_P(Phases, LoopStop,
 TEST_F(Loop, StartDuringARunChangesNothing) {
     ASSERT_TRUE(start());
     EXPECT_FALSE(start());
-    send(kSyncLines);
-    settle();
+    feed(kSyncLines);
     EXPECT_FALSE(start());
-    send("A\r\nB\r\n");
+    feed("A\r\nB\r\n");
     ASSERT_TRUE(stop());
 
     EXPECT_EQ(init_calls, 1);
@@ -451,7 +441,7 @@ TEST_F(Loop, PortThatFailedToOpenStillSynchronisesAndStopEndsTheRun) {
 
     port.open_failure = 0;
     start_receiving();
-    send("A\r\n");
+    feed("A\r\n");
     EXPECT_EQ(window.displays, Texts{"A"});
     EXPECT_EQ(window.messages.size(), 1u);
 }
@@ -505,13 +495,13 @@ INSTANTIATE_TEST_SUITE_P(
                     EndCase{"WhileReceiving",
                             [](test::LoopFixture& f) {
                                 f.start_receiving();
-                                f.send("A\r\nhalf a li");
+                                f.feed("A\r\nhalf a li");
                             },
                             Phase::kReceiving, 1},
                     EndCase{"AfterStop",
                             [](test::LoopFixture& f) {
                                 f.start_receiving();
-                                f.send("A\r\n");
+                                f.feed("A\r\n");
                                 ASSERT_TRUE(f.stop());
                             },
                             Phase::kIdle, 1}),

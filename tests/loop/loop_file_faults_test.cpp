@@ -60,16 +60,16 @@ class LoopFileFault : public Loop, public testing::WithParamInterface<FaultCase>
 TEST_P(LoopFileFault, RecordReachesTheFileInOrderOnceItOpensAgain) {
     const FaultCase& fault = GetParam();
     start_receiving();
-    send("FIRST\r\n");
-    send("R2\r\n");
+    feed("FIRST\r\n");
+    feed("R2\r\n");
     fault.fail(*this);
-    send("R3\r\n");
+    feed("R3\r\n");
     EXPECT_EQ(window.display, "FIRST\r\nR2\r\nR3");
     EXPECT_EQ(loop().kept().size(), 1u);
     fault.between(*this);
-    send("R4\r\n");
+    feed("R4\r\n");
     fault.mend(*this);
-    send("R5\r\n");
+    feed("R5\r\n");
     ASSERT_TRUE(stop());
 
     EXPECT_EQ(day_file(*this), header() + "R2\r\nR3\r\nR4\r\nR5\r\n");
@@ -114,9 +114,9 @@ TEST_F(Loop, EndWritesRecordsStillKeptWhenTheirFileOpensAgain) {
         LoopFixture f;
         use_data_directory(f);
         f.start_receiving();
-        f.send("FIRST\r\n");
+        f.feed("FIRST\r\n");
         directory_away(f);
-        f.send("R2\r\nR3\r\n");
+        f.feed("R2\r\nR3\r\n");
         EXPECT_EQ(f.loop().kept().size(), 2u);
         if (c.directory_back) {
             directory_back(f);
@@ -135,18 +135,18 @@ TEST_F(Loop, EndWritesRecordsStillKeptWhenTheirFileOpensAgain) {
 TEST_F(Loop, OneBoxForASpellOfFailures) {
     use_data_directory(*this);
     start_receiving();
-    send("FIRST\r\n");
+    feed("FIRST\r\n");
     directory_away(*this);
-    send("R1\r\nR2\r\nR3\r\n");  // one spell: one box
+    feed("R1\r\nR2\r\nR3\r\n");  // one spell: one box
     directory_back(*this);
-    send("R4\r\n");  // written: the spell is over
+    feed("R4\r\n");  // written: the spell is over
     directory_away(*this);
-    send("R5\r\n");  // the same failure again: news again
+    feed("R5\r\n");  // the same failure again: news again
     directory_back(*this);
     files.disk_full = true;
-    send("R6\r\nR7\r\n");  // another failure: another box, once
+    feed("R6\r\nR7\r\n");  // another failure: another box, once
     files.disk_full = false;
-    send("R8\r\n");
+    feed("R8\r\n");
     ASSERT_TRUE(stop());
 
     const std::string gone_box = "Data file output error.  2";
@@ -159,9 +159,9 @@ TEST_F(Loop, FirstRecordIsNotKeptWhenItsFileCannotBeOpened) {
     use_data_directory(*this);
     directory_away(*this);
     start_receiving();
-    send("FIRST\r\n");
+    feed("FIRST\r\n");
     directory_back(*this);
-    send("SECOND\r\n");
+    feed("SECOND\r\n");
     ASSERT_TRUE(stop());
 
     EXPECT_EQ(day_file(*this), header() + "SECOND\r\n");
@@ -174,12 +174,12 @@ TEST_F(Loop, KeptRecordsPastTheLimitDropTheOldestTellingOnce) {
     kept_limit = 3 * KeptRecords::memory_of("R01");  // three records of three bytes
     directory_away(*this);
     start_receiving();
-    send("FIRST\r\n");
+    feed("FIRST\r\n");
     for (int i = 1; i <= 5; ++i) {
-        send("R0" + std::to_string(i) + "\r\n");
+        feed("R0" + std::to_string(i) + "\r\n");
     }
     directory_back(*this);
-    send("R06\r\n");
+    feed("R06\r\n");
     ASSERT_TRUE(stop());
 
     EXPECT_EQ(day_file(*this), header() + "R03\r\nR04\r\nR05\r\nR06\r\n");
@@ -198,12 +198,12 @@ TEST_F(Loop, RecordCompletedJustAfterMidnightGoesIntoTheNewDaysFile) {
     clock.set(may25(23, 59, 58));
     const LocalTime next_day{2005, 5, 26, 0, 0, 0, 5};
     start_receiving();
-    send("FIRST\r\n");
-    send("A\r\n");
+    feed("FIRST\r\n");
+    feed("A\r\n");
     clock.set(may25(23, 59, 59, 990));
-    send("LATE");
+    feed("LATE");
     clock.set(next_day);
-    send("\r\n");
+    feed("\r\n");
     ASSERT_TRUE(stop());
 
     EXPECT_EQ(day_file(*this),

@@ -69,13 +69,13 @@ TEST_P(LoopRecordView, EachRecordComesWithItsStampAndTheMomentItsLineEnded) {
     const LocalTime second_began = may25(10, 0, 2, 5);
     const LocalTime second_ended = may25(10, 0, 3, 999);
     clock.set(first_began);
-    send("FIRST");
+    feed("FIRST");
     clock.set(first_ended);
-    send("\r\n");
+    feed("\r\n");
     clock.set(second_began);
-    send("12.5 g");
+    feed("12.5 g");
     clock.set(second_ended);
-    send("\r\n");
+    feed("\r\n");
     ASSERT_TRUE(stop());
 
     ASSERT_EQ(seen.size(), 2u);
@@ -135,9 +135,9 @@ TEST_F(Loop, RecordViewStampIsTheRecordsOwnWhenMillisecondsChangeWithinALine) {
         f.start_receiving();
         f.settings.flg_msec = c.msec_at_first_character;
         f.clock.set(may25(10, 0, 0, 120));
-        f.send("A");
+        f.feed("A");
         f.settings.flg_msec = c.msec_at_line_end;
-        f.send("\r");
+        f.feed("\r");
         ASSERT_EQ(seen.size(), 1u);
         EXPECT_EQ(seen[0].text, std::string(c.stamp) + ",A");
         EXPECT_EQ(seen[0].stamp, c.stamp);

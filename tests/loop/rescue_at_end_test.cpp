@@ -75,9 +75,9 @@ TEST_P(RescueAtEnd, RecordsTheLastTryLeavesGoToTheRescueFileOnce) {
     loop().rescue_kept_in(rescue_dir, [this](const std::string& line) { lines.push_back(line); });
 
     start_receiving();
-    send("FIRST\r\n");
+    feed("FIRST\r\n");
     c.fail(*this);
-    send("R2\r\nR3\r\n");
+    feed("R2\r\nR3\r\n");
     EXPECT_EQ(loop().kept().size(), 2u);
     c.before_end(*this);
     clock.set(kEndAt);
@@ -127,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(RescueAtEnd, NothingKeptMakesNoFileAndSaysNothing) {
     loop().rescue_kept_in(rescue_dir, [this](const std::string& line) { lines.push_back(line); });
     start_receiving();
-    send("FIRST\r\nR2\r\n");
+    feed("FIRST\r\nR2\r\n");
     end();
 
     EXPECT_EQ(read_file(data + "/20050525.txt"), header() + "R2\r\n");
@@ -152,9 +152,9 @@ class RescueAtEndFrom : public Rescue, public testing::WithParamInterface<EndFro
 TEST_P(RescueAtEndFrom, KeptRecordsGoToTheRescueFile) {
     loop().rescue_kept_in(rescue_dir, [this](const std::string& line) { lines.push_back(line); });
     start_receiving();
-    send("FIRST\r\n");
+    feed("FIRST\r\n");
     directory_away(*this);
-    send("R2\r\nR3\r\n");
+    feed("R2\r\nR3\r\n");
     GetParam().before_end(*this);
     ASSERT_EQ(loop().phase(), GetParam().phase);
     clock.set(kEndAt);
@@ -171,13 +171,13 @@ TEST_P(RescueAtEndFrom, KeptRecordsGoToTheRescueFile) {
 
 INSTANTIATE_TEST_SUITE_P(States, RescueAtEndFrom,
                          testing::Values(EndFromCase{"Receiving",
-                                                     [](LoopFixture& f) { f.send("half a li"); },
+                                                     [](LoopFixture& f) { f.feed("half a li"); },
                                                      AcquisitionLoop::Phase::kReceiving},
                                          EndFromCase{"Synchronising",
                                                      [](LoopFixture& f) {
                                                          ASSERT_TRUE(f.stop());
                                                          ASSERT_TRUE(f.start());
-                                                         f.send("s1\r\n");
+                                                         f.feed("s1\r\n");
                                                      },
                                                      AcquisitionLoop::Phase::kSynchronising}),
                          test::case_name<EndFromCase>);
