@@ -33,8 +33,8 @@ class NoMessagesWindow final : public WindowOps {
   public:
     void set_status_panel(StatusPanel, std::string_view) override {}
     void set_label_caption(std::string_view) override {}
-    void message_box(std::string_view text) override {
-        fail("unexpected message", std::string(text));
+    void message_box(const Message& message) override {
+        fail("unexpected message", message.text + "\n" + message.informative);
     }
     void beep() override {}
     std::string display_text() const override { return {}; }
