@@ -114,6 +114,7 @@ class AcquisitionLoop {
 
     Phase phase_ = Phase::kIdle;
     bool ended_ = false;
+    bool taking_ = false;  // a pass over the waiting characters is under way
     std::optional<std::chrono::milliseconds> tim_f_interval_;  // empty while it rests
 
     bool flg_first_ = true;  // the next record is the first since the program started

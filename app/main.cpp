@@ -3,12 +3,19 @@
 #include "acquisition/kvtm37_def.h"
 #include "acquisition/rescue_file.h"
 #include "acquisition/texts.h"
+#include "app/command_line.h"
 #include "app/main_program.h"
 #include "session/termination_signals.h"
 #include "ui/data_directory.h"
 #include "ui/icon.h"
 
 int main(int argc, char* argv[]) {
+    // --help, --version, a bad option and a missing display end here, before Qt would need one.
+    const sorvanta::CommandLine command =
+        sorvanta::read_command_line(argc, argv, sorvanta::DisplayEnvironment::of_this_process());
+    if (command.action == sorvanta::CommandLine::Action::exit) {
+        return sorvanta::tell(command);
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Sorvanta"));
     QGuiApplication::setDesktopFileName(QStringLiteral(SORVANTA_APP_ID));

@@ -181,7 +181,8 @@ void MSComm::start_counting() {
 void MSComm::close_port() {
     if (fd_ >= 0) {
         if (!out_.empty()) {
-            (void)::write(fd_, out_.data(), out_.size());  // last try; what does not go is lost
+            // A last try; what does not go is lost.
+            [[maybe_unused]] const ssize_t sent = ::write(fd_, out_.data(), out_.size());
         }
         release_descriptor();
     }
