@@ -52,7 +52,7 @@ std::string data_file_advice(int failure, std::string_view data_file, std::size_
             break;
         case ENOENT:
             what = "The directory " + directory + " is gone.";
-            until = "as soon as it is back";
+            until = "as soon as the directory is back";
             remedy = "Make it again, or " + elsewhere + ".";
             break;
         case EACCES:
