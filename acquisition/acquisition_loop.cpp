@@ -1,7 +1,9 @@
 #include "acquisition/acquisition_loop.h"
 
 #include <chrono>
+#include <cstddef>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "acquisition/data_files.h"
@@ -18,6 +20,14 @@ constexpr std::int16_t kDisplayRecords = 10;
 // still lets the window have its turn.
 constexpr unsigned kChunksPerLook = 4096;
 constexpr std::chrono::milliseconds kAtOnce{0};
+
+// The stamp at the head of a stamped record. It was taken at the line's first character, with
+// the settings of that moment: a Setting window closed since then may have changed whether
+// stamps carry milliseconds, so the record itself tells.
+std::size_t stamp_length(std::string_view record) {
+    constexpr std::size_t kBare = stamp_size(false);
+    return record.size() > kBare && record[kBare] == '.' ? stamp_size(true) : kBare;
+}
 }  // namespace
 
 AcquisitionLoop::AcquisitionLoop(const kvtm37_def& settings, CommControl& port, WindowOps& window,
@@ -201,8 +211,7 @@ void AcquisitionLoop::complete_record(std::string record) {
         window_.message_box(text::kept_records_dropped(kept_.limit_bytes()));
     }
     if (record_view_) {
-        const StampFlags flags = stamp_flags(settings_);
-        const std::size_t stamp = flags.flg_datetime ? stamp_size(flags.flg_msec) : 0;
+        const std::size_t stamp = settings_.flg_datetime ? stamp_length(record) : 0;
         record_view_(RecordEvent{.text = record,
                                  .stamp = std::string_view(record).substr(0, stamp),
                                  .line_ended = line_ended});
