@@ -173,7 +173,9 @@ void AcquisitionLoop::receive() {
 
 void AcquisitionLoop::complete_record(std::string record) {
     const LocalTime line_ended = clock_();
-    const bool opened = File_open(settings_, data_file_, channel_, notices_, line_ended);
+    // Should the file fail, its box counts this record among the kept ones (the first is not kept).
+    const bool opened = File_open(settings_, data_file_, channel_, notices_, line_ended,
+                                  kept_.size() + (flg_first_ ? 0 : 1));
 
     // The first record since the program started is shown only: it is neither written nor kept.
     const bool write_this = !flg_first_;
@@ -201,7 +203,8 @@ void AcquisitionLoop::complete_record(std::string record) {
     // File_open reports its own failures; a write that failed (a full disk) is reported here,
     // with the text File_open uses for output that did not get out.
     if (write_failure != 0) {
-        notices_.message_box(text::data_file_output_error(write_failure));
+        notices_.message_box({text::data_file_output_error(write_failure),
+                              text::data_file_advice(write_failure, data_file_, kept_.size())});
     }
     show(record);
     if (first_drop) {
@@ -246,7 +249,7 @@ void AcquisitionLoop::write_kept_at_end() {
     // Records kept because their file could not be written would go with the process: one last
     // try, without a box, since the program is ending.
     QuietWindow quiet(window_);
-    if (File_open(settings_, data_file_, channel_, quiet, clock_())) {
+    if (File_open(settings_, data_file_, channel_, quiet, clock_(), kept_.size())) {
         (void)kept_.write_to(channel_);
     }
     channel_.close();

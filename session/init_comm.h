@@ -8,7 +8,8 @@ namespace sorvanta {
 
 // Configures the port from com_port and baud_rate and opens it. Every step is attempted even
 // after a failure; the last failure's number is shown once as "Error : <COM<n>> <number>" in a
-// message box. The caller goes on whether or not the port opened.
+// message box, with what it means for the device the number leads to below it. The caller goes
+// on whether or not the port opened.
 void Init_Comm(CommControl& port, const kvtm37_def& state, WindowOps& window);
 
 }  // namespace sorvanta

@@ -62,7 +62,7 @@ class DataFiles : public testing::Test {
 
     // What the acquisition loop does with one record.
     bool store(const std::string& record) {
-        const bool open = File_open(state, data_file, channel(), window, clock.now());
+        const bool open = File_open(state, data_file, channel(), window, clock.now(), /*kept=*/0);
         if (open) {
             EXPECT_EQ(channel().write_line(record), 0);
         }
@@ -162,7 +162,7 @@ TEST_F(DataFiles, LastLineWithoutALineEndIsEndedBeforeTheNextRecord) {
 // unfinished: the next record looks at the file's end again and starts on a line of its own.
 TEST_F(DataFiles, RecordAfterAFailedWriteStartsOnALineOfItsOwn) {
     ASSERT_TRUE(store("A"));
-    ASSERT_TRUE(File_open(state, data_file, channel(), window, clock.now()));
+    ASSERT_TRUE(File_open(state, data_file, channel(), window, clock.now(), /*kept=*/0));
     files.bytes_before_full = 3;
     files.truncate_fails = true;
     EXPECT_EQ(channel().write_line("a longer record"), ENOSPC);

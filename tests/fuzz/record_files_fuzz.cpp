@@ -33,8 +33,8 @@ class NoMessagesWindow final : public WindowOps {
   public:
     void set_status_panel(StatusPanel, std::string_view) override {}
     void set_label_caption(std::string_view) override {}
-    void message_box(std::string_view text) override {
-        fail("unexpected message", std::string(text));
+    void message_box(const Message& message) override {
+        fail("unexpected message", message.text + "\n" + message.informative);
     }
     void beep() override {}
     std::string display_text() const override { return {}; }
@@ -212,7 +212,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                           at.year % 100, at.month, at.day, at.hour, at.minute, at.second);
             entry->second.header = head + state.file_comment;
         }
-        if (!File_open(state, data_file, channel, window, at)) {
+        if (!File_open(state, data_file, channel, window, at, /*kept=*/0)) {
             fail("File_open failed");
         }
         if (channel.write_line(record) != 0) {
