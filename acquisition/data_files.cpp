@@ -55,29 +55,35 @@ std::string header_line(const LocalTime& t, std::string_view comment) {
 }
 
 bool File_open(kvtm37_def& state, DataChannel& channel, WindowOps& window, const Clock& clock) {
-    const LocalTime now = clock();
+    return File_open_at(state, channel, window, clock());
+}
+
+bool File_open_at(kvtm37_def& state, DataChannel& channel, WindowOps& window,
+                  const LocalTime& now) {
     state.data_file = data_file_path(state.save_path, data_file_name(now, state.flg_hour));
 
-    // The file the channel found whole when it last opened it, and has written to since without
-    // a failure, takes the record straight away. Anything else about it (it is gone, it may no
-    // longer be written to) takes the whole way below, which tells the user what it finds.
-    if (channel.known_whole(state.data_file) &&
-        channel.open_existing_for_append(state.data_file) == 0) {
+    // The very file the channel found whole when it last opened it, and has written to since
+    // without a failure, takes the record straight away. Anything else (it is gone, another file
+    // stands at its name, it may no longer be written to) takes the whole way below, which looks
+    // at its end and tells the user what it finds.
+    if (channel.reopen_whole(state.data_file)) {
         return true;
     }
 
     // A file that cannot be opened for reading counts as new.
     const int unreadable = channel.open_for_reading(state.data_file);
     const bool is_new = unreadable != 0;
+    std::int64_t size = -1;
     std::string last;
     if (is_new) {
         window.set_status_panel(StatusPanel::kPath, state.data_file);
-    } else {
+    } else if (channel.length(size) == 0 && size > 0) {
         (void)channel.tail(1, last);
     }
     channel.close();
 
-    if (is_new) {
+    // An empty file gets its header as a new one does, so no record stands without one.
+    if (is_new || size == 0) {
         // The first failure is the one worth reporting: once the open fails, the steps after
         // it could only add "no file open".
         int failure = channel.open_for_writing(state.data_file);
@@ -88,6 +94,9 @@ bool File_open(kvtm37_def& state, DataChannel& channel, WindowOps& window, const
         // A file that exists but could not be read keeps its records and gets no header.
         if (failure == 0 && bytes == 0) {
             failure = channel.write_line(header_line(now, state.file_comment));
+            if (failure == 0) {
+                channel.note_made();
+            }
         }
         if (failure != 0) {
             // A file made just now whose header did not get out (a full disk) is empty: it goes
@@ -113,7 +122,7 @@ bool File_open(kvtm37_def& state, DataChannel& channel, WindowOps& window, const
             return false;
         }
     }
-    channel.note_whole(state.data_file);
+    channel.note_whole();
     return true;
 }
 

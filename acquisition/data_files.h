@@ -23,12 +23,16 @@ namespace sorvanta {
 
 // Chooses the data file for a record completed now, creates it with its header when it is new,
 // and leaves it open for appending on the channel. A file it has just made whose header could
-// not be written (a full disk) is removed again, so that it is made afresh with its header. The
-// last line of an existing file that has no line end (a write cut short) is ended first.
+// not be written (a full disk) is removed again, so that it is made afresh with its header; an
+// existing empty file gets its header too. The last line of an existing file that has no line
+// end (a write cut short) is ended first.
 // Failures are reported in a message box with their number. Returns true only when the channel
 // is open for appending to state.data_file; the caller writes the record and closes the channel
 // in every case.
 [[nodiscard]] bool File_open(kvtm37_def& state, DataChannel& channel, WindowOps& window,
                              const Clock& clock);
+// The same for a record whose line ended at `now`.
+[[nodiscard]] bool File_open_at(kvtm37_def& state, DataChannel& channel, WindowOps& window,
+                                const LocalTime& now);
 
 }  // namespace sorvanta
