@@ -65,16 +65,12 @@ void AcquisitionLoop::run() {
 void AcquisitionLoop::write_kept_at_end() {
     // END may have come inside a data-file message box, with the channel still open.
     channel_.close();
-    if (kept_.empty()) {
-        return;
+    if (!kept_.empty()) {
+        // Records kept because their file could not be written would go with the process: one
+        // last try, without a box that would hold up the program's end.
+        QuietWindow quiet(window_);
+        (void)write_kept_records(kept_, state_, channel_, quiet);
     }
-    // Records kept because their file could not be written would go with the process: one last
-    // try, without a box that would hold up the program's end.
-    QuietWindow quiet(window_);
-    if (File_open(state_, channel_, quiet, clock_)) {
-        (void)kept_.write_to(channel_);
-    }
-    channel_.close();
     rescue_kept();
 }
 
@@ -206,7 +202,13 @@ void AcquisitionLoop::receive() {
 }
 
 void AcquisitionLoop::complete_record(const std::string& record) {
-    const bool opened = File_open(state_, channel_, notices_, clock_);
+    const LocalTime ended = clock_();
+    // Records that could not be written earlier go first, each into the file of the moment its
+    // line ended, so every file stays in order.
+    FileWrite write = write_kept_records(kept_, state_, channel_, notices_);
+    if (write.done() && !end_) {
+        write.opened = File_open_at(state_, channel_, notices_, ended);
+    }
     // END inside one of File_open's message boxes: the loop touches no file again.
     if (end_) {
         return;
@@ -216,29 +218,24 @@ void AcquisitionLoop::complete_record(const std::string& record) {
     const bool write_this = flg_first_ != kTrue;
     flg_first_ = kFalse;
 
-    int write_failure = 0;
     bool written = false;
-    if (opened) {
-        // Records that could not be written earlier go first, so the file stays in order.
-        write_failure = kept_.write_to(channel_);
-        if (write_failure == 0 && write_this) {
-            write_failure = channel_.write_line(record);
-            written = write_failure == 0;
-        }
+    if (write.done() && write_this) {
+        write.write_failure = channel_.write_line(record);
+        written = write.write_failure == 0;
     }
     channel_.close();
     bool first_drop = false;
     if (write_this && !written) {
-        first_drop = kept_.keep(record);
+        first_drop = kept_.keep(record, ended);
     }
-    if (opened && write_failure == 0) {
-        notices_.spell_over();  // the file took everything it was given
+    if (write.done()) {
+        notices_.spell_over();  // the files took everything they were given
     }
 
     // File_open reports its own failures; a write that failed (a full disk) is reported here,
     // with the text File_open uses for output that did not get out.
-    if (write_failure != 0) {
-        notices_.message_box(text::data_file_output_error(write_failure));
+    if (write.write_failure != 0) {
+        notices_.message_box(text::data_file_output_error(write.write_failure));
         if (end_) {
             return;
         }

@@ -19,6 +19,12 @@ std::string_view missing_line_end(std::string_view last) {
     }
     return last.back() == '\r' ? "\n" : "\r\n";
 }
+
+// Whether records whose lines ended at `a` and `b` belong to the same data file.
+bool same_data_file(const LocalTime& a, const LocalTime& b, std::int16_t flg_hour) {
+    return a.year == b.year && a.month == b.month && a.day == b.day &&
+           (flg_hour == 0 || a.hour == b.hour);
+}
 }  // namespace
 
 std::string data_file_name(const LocalTime& t, std::int16_t flg_hour) {
@@ -124,6 +130,23 @@ bool File_open_at(kvtm37_def& state, DataChannel& channel, WindowOps& window,
     }
     channel.note_whole();
     return true;
+}
+
+FileWrite write_kept_records(KeptRecords& kept, kvtm37_def& state, DataChannel& channel,
+                             WindowOps& window) {
+    FileWrite outcome;
+    while (!kept.empty() && outcome.done()) {
+        // The records of one file, from the oldest kept on, through one opening of that file.
+        const LocalTime first = kept.oldest_ended();
+        outcome.opened = File_open_at(state, channel, window, first);
+        if (outcome.opened) {
+            outcome.write_failure = kept.write_to(channel, [&](const LocalTime& ended) {
+                return same_data_file(ended, first, state.flg_hour);
+            });
+        }
+        channel.close();
+    }
+    return outcome;
 }
 
 }  // namespace sorvanta

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "acquisition/data_channel.h"
+#include "acquisition/kept_records.h"
 #include "acquisition/kvtm37_def.h"
 #include "acquisition/local_clock.h"
 #include "acquisition/window_ops.h"
@@ -34,5 +35,19 @@ namespace sorvanta {
 // The same for a record whose line ended at `now`.
 [[nodiscard]] bool File_open_at(kvtm37_def& state, DataChannel& channel, WindowOps& window,
                                 const LocalTime& now);
+
+// How writing records to their data files went.
+struct FileWrite {
+    bool opened = true;     // false: File_open failed (and told the user)
+    int write_failure = 0;  // a write that failed on the open file, for the caller to report
+    [[nodiscard]] bool done() const { return opened && write_failure == 0; }
+};
+
+// Writes the kept records, oldest first, each into the data file of the moment its line ended,
+// made with its header when it is missing, as File_open makes files, so every file stays in
+// order. At the first file that does not open, or write that fails, the rest stay kept; none is
+// written twice. Leaves the channel closed.
+[[nodiscard]] FileWrite write_kept_records(KeptRecords& kept, kvtm37_def& state,
+                                           DataChannel& channel, WindowOps& window);
 
 }  // namespace sorvanta

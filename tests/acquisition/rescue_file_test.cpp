@@ -63,7 +63,7 @@ class RescueFile : public testing::Test {
   protected:
     RescueFile() {
         for (const char* record : {"R1", "2005/05/25,10:00:00,R2", ""}) {
-            (void)kept.keep(record);
+            (void)kept.keep(record, may25(9, 59, 0));
         }
     }
 
@@ -192,7 +192,7 @@ TEST_F(RescueFile, DiskFullPartWayKeepsTheWholeRecordsThatGotOut) {
     std::vector<std::string> records;
     for (char c : {'a', 'b', 'c'}) {
         records.emplace_back(40000, c);
-        (void)large.keep(records.back());
+        (void)large.keep(records.back(), may25(9, 59, 0));
     }
     const std::string first_two = records[0] + "\r\n" + records[1] + "\r\n";
     test::FaultyFileSystem filling;

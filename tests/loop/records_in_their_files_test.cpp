@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Records reach the data file they belong to, and nothing else: not what is put at its name
-// behind the program's back.
+// behind the program's back, and not the file of a later hour when they were kept through an
+// outage.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "acquisition/data_files.h"
 #include "tests/loop/loop_fixture.h"
 #include "tests/support/case_name.h"
 
@@ -103,6 +105,67 @@ INSTANTIATE_TEST_SUITE_P(
                      }
                  }}),
     test::case_name<SwapCase>);
+
+// --- Kept through an outage across the full hour -----------------------------------------------
+
+struct HourCase {
+    const char* name;
+    bool written_at_end;  // the records still kept are written by END, not by a later record
+};
+
+void PrintTo(const HourCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class KeptAcrossTheHour : public testing::Test,
+                          public test::LoopFixture,
+                          public testing::WithParamInterface<HourCase> {};
+
+// Hourly files, and the disk full from 10:59:51 until after 11:00: every record kept goes into
+// the file of the hour its line ended in, the file of 11 made then with its header, once each and
+// in order.
+TEST_P(KeptAcrossTheHour, EachRecordGoesIntoTheFileOfItsOwnHour) {
+    state.flg_hour = 1;
+    clock.set(may25(10, 59, 50));
+    const auto at = [this](LocalTime time, std::string line) {
+        host.script.act([this, time] { clock.set(time); });
+        send(std::move(line));
+    };
+    start_run();
+    send(std::string(kSyncLines) + "FIRST\r\n");
+    send("R1\r\n");
+    host.script.act([this] { files.disk_full = true; });
+    at(may25(10, 59, 51), "R2\r\n");
+    at(may25(10, 59, 59, 999), "R3\r\n");
+    at(may25(11, 0, 0), "R4\r\n");
+    at(may25(11, 0, 2), "R5\r\n");
+    host.script.act([this] {
+        EXPECT_EQ(loop().kept().size(), 4u);
+        files.disk_full = false;
+        clock.set(may25(11, 0, 5));
+    });
+    if (GetParam().written_at_end) {
+        host.script.act([this] { stop(); });
+        host.script.wait_turns(2).act([this] { end(); });
+    } else {
+        send("R6\r\n");
+        host.script.act([this] { stop(); });
+    }
+    ASSERT_TRUE(play());
+
+    EXPECT_EQ(read_file(dir.file("20050525_10.txt")),
+              header_line(may25(10, 59, 50), "Vartu") + "\r\nR1\r\nR2\r\nR3\r\n");
+    EXPECT_EQ(read_file(dir.file("20050525_11.txt")),
+              header_line(may25(11, 0, 0), "Vartu") + "\r\nR4\r\nR5\r\n" +
+                  (GetParam().written_at_end ? "" : "R6\r\n"));
+    EXPECT_EQ(host.messages, std::vector<std::string>{"Data file output error.  28"});
+    EXPECT_TRUE(loop().kept().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Outages, KeptAcrossTheHour,
+                         testing::Values(HourCase{"WrittenByTheNextRecord", false},
+                                         HourCase{"WrittenAtEnd", true}),
+                         test::case_name<HourCase>);
 
 }  // namespace
 }  // namespace sorvanta
