@@ -71,6 +71,8 @@ void AcquisitionLoop::write_kept_at_end() {
         QuietWindow quiet(window_);
         (void)write_kept_records(kept_, state_, channel_, quiet);
     }
+    // Every record the files took is on the disk before the program ends.
+    channel_.finish_syncing();
     rescue_kept();
 }
 

@@ -14,7 +14,8 @@ AcquisitionSession::AcquisitionSession(kvtm37_def& state, WindowOps& window, Ses
       state_(state),
       window_(window),
       port_(new MSComm(this)),
-      channel_(*options.files),
+      sync_(*options.files),
+      channel_(*options.files, &sync_),
       loop_(
           state_, *port_, window_, [this] { begin_run(); }, std::move(options.clock), channel_,
           options.kept_limit_bytes),

@@ -13,6 +13,7 @@
 #include "acquisition/kvtm37_def.h"
 #include "acquisition/local_clock.h"
 #include "acquisition/rescue_file.h"
+#include "acquisition/sync_worker.h"
 #include "acquisition/window_ops.h"
 #include "session/reconnect_watch.h"
 
@@ -80,7 +81,8 @@ class AcquisitionSession : public QObject {
 
     kvtm37_def& state_;
     WindowOps& window_;
-    MSComm* port_;  // a child of this session, so it goes with it
+    MSComm* port_;     // a child of this session, so it goes with it
+    SyncWorker sync_;  // puts what the channel writes on the disk; outlives it
     DataChannel channel_;
     AcquisitionLoop loop_;
     bool shows_port_events_;
