@@ -43,6 +43,8 @@ class HeadlessWindow : public WindowOps {
     std::function<void(const std::string& text)> on_message;
     // Runs after each display update with the record display's new text.
     std::function<void()> on_display;
+    // Runs after each status panel's text is set.
+    std::function<void(StatusPanel panel)> on_panel;
 
   private:
     std::array<std::string, 4> panels_;  // panels_[0] is StatusPanel::kPath

@@ -16,7 +16,8 @@ AcquisitionSession::AcquisitionSession(kvtm37_def settings, WindowOps& window,
       settings_(std::move(settings)),
       window_(window),
       port_(new MSComm(this)),
-      channel_(*options.files),
+      sync_(*options.files),
+      channel_(*options.files, &sync_),
       tim_f_(
           [this] {
               ++ticks_;
