@@ -1,11 +1,14 @@
 #include <QApplication>
 
+#include <algorithm>
+#include <string_view>
+
 #include "acquisition/kvtm37_def.h"
 #include "acquisition/rescue_file.h"
 #include "acquisition/texts.h"
 #include "app/main_program.h"
+#include "app/start_settings.h"
 #include "session/termination_signals.h"
-#include "ui/data_directory.h"
 #include "ui/icon.h"
 
 int main(int argc, char* argv[]) {
@@ -14,11 +17,10 @@ int main(int argc, char* argv[]) {
     QGuiApplication::setDesktopFileName(QStringLiteral(SORVANTA_APP_ID));
     QApplication::setWindowIcon(sorvanta::main_window_icon());
 
-    // The start values, with data files in the directory chosen at start.
-    sorvanta::kvtm37_def settings;
-    settings.save_path = sorvanta::program_data_directory();
-
-    sorvanta::MainProgram program(std::move(settings));
+    // --default-settings: the start values; the settings file waits for the next Close.
+    const bool default_settings =
+        std::find(argv + 1, argv + argc, std::string_view("--default-settings")) != argv + argc;
+    sorvanta::MainProgram program(sorvanta::start_settings(!default_settings));
 
     // A shutdown, a logout or Ctrl+C presses END: the port is closed, records still kept get
     // their last try, and the status is 0. One that comes before the window is shown waits in
