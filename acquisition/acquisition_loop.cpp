@@ -86,6 +86,16 @@ void AcquisitionLoop::tim_f_Timer() {
 }
 
 void AcquisitionLoop::take_waiting() {
+    // A window that handles events while it shows something (a test holding the loop up) must
+    // not start a second pass inside this one: the pass under way takes what arrives.
+    if (taking_) {
+        return;
+    }
+    taking_ = true;
+    struct Done {
+        bool& taking;
+        ~Done() { taking = false; }
+    } done{taking_};
     switch (phase_) {
         case Phase::kIdle:
             run_tim_f(std::nullopt);  // a stopped loop never looks at the port

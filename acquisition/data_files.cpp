@@ -61,8 +61,7 @@ bool File_open(const kvtm37_def& settings, std::string& data_file, DataChannel& 
     // The file the channel found whole when it last opened it, and has written to since without
     // a failure, takes the record straight away. Anything else about it (it is gone, it may no
     // longer be written to) takes the whole way below, which tells the user what it finds.
-    if (channel.known_whole(data_file) &&
-        channel.open_existing_for_append(data_file) == 0) {
+    if (channel.known_whole(data_file) && channel.open_existing_for_append(data_file) == 0) {
         return true;
     }
 

@@ -108,4 +108,50 @@ std::string signals_not_handled(int failure) {
            std::generic_category().message(failure);
 }
 
+std::string window_help() {
+    return std::string(kWindowUsage) +
+           "\n"
+           "Logs the lines a serial instrument sends, each a record, optionally stamped\n"
+           "with the local date and time, into a text file per day or per hour.\n"
+           "START, STOP, Setting and END in the window drive it.\n"
+           "\n"
+           "Options:\n"
+           "  --default-settings  start with the start values (COM1 at 9600, 8N1, no\n"
+           "                      stamps, daily files) and leave the settings file alone\n"
+           "                      until the Setting window is next closed with Close\n"
+           "  -h, --help          show this text and exit\n"
+           "  --version           show the version and exit\n"
+           "Qt's own options, such as -platform NAME, -display HOST:N and -style NAME,\n"
+           "work too.\n"
+           "\n"
+           "Files:\n"
+           "  $XDG_CONFIG_HOME/sorvanta/sorvanta.conf  the settings (~/.config by default)\n"
+           "  $XDG_CONFIG_HOME/sorvanta/ports/comN     a link making a serial device COMN;\n"
+           "                                           without it COMN is /dev/ttyS<N-1>\n"
+           "  $XDG_DATA_HOME/sorvanta/kept-*.txt       records no data file could take by\n"
+           "                                           the end (~/.local/share by default)\n"
+           "Data files (20050525.txt, or 20050525_04.txt per hour) go to the data\n"
+           "directory of the Setting window: at first the program's own directory when\n"
+           "you may write there, otherwise Sorvanta in your documents folder\n"
+           "(~/Documents/Sorvanta).\n"
+           "\n"
+           "Exit status: 0; 1 with no display to open the window on; 2 for a bad option.\n";
+}
+
+std::string window_version(std::string_view version) {
+    return "sorvanta " + std::string(version);
+}
+
+std::string unknown_option(std::string_view option) {
+    return std::string(kProgram) + "unknown option " + std::string(option);
+}
+
+std::string option_needs_value(std::string_view option) {
+    return std::string(kProgram) + "option " + std::string(option) + " needs a value";
+}
+
+std::string unexpected_argument(std::string_view argument) {
+    return std::string(kProgram) + "unexpected argument " + std::string(argument);
+}
+
 }  // namespace sorvanta::text

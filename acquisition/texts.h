@@ -98,4 +98,23 @@ inline constexpr std::string_view kExpectedDirectory = "an absolute path";
 // instead of as END does.
 [[nodiscard]] std::string signals_not_handled(int failure);
 
+// The window program's command line.
+// "Usage: sorvanta [options]", the first line of --help and of a refused command line.
+inline constexpr std::string_view kWindowUsage = "Usage: sorvanta [options]";
+// --help: the usage, the options, and where settings and data go.
+[[nodiscard]] std::string window_help();
+// --version: "sorvanta 0.1".
+[[nodiscard]] std::string window_version(std::string_view version);
+// Standard error for a command line that is refused, each followed by the usage and kTryHelp:
+// "sorvanta: unknown option --bogus", "sorvanta: option -platform needs a value",
+// "sorvanta: unexpected argument file.txt".
+[[nodiscard]] std::string unknown_option(std::string_view option);
+[[nodiscard]] std::string option_needs_value(std::string_view option);
+[[nodiscard]] std::string unexpected_argument(std::string_view argument);
+inline constexpr std::string_view kTryHelp = "Try 'sorvanta --help' for the options.";
+// Standard error, one line, when the window would have no display to open on.
+inline constexpr std::string_view kNoDisplay =
+    "sorvanta: no display to open the window on: neither DISPLAY nor WAYLAND_DISPLAY is set "
+    "(start it in a desktop session, or with QT_QPA_PLATFORM=offscreen to run it without one)";
+
 }  // namespace sorvanta::text

@@ -1,26 +1,29 @@
 #include <QApplication>
 
-#include <algorithm>
-#include <string_view>
-
 #include "acquisition/kvtm37_def.h"
 #include "acquisition/rescue_file.h"
 #include "acquisition/texts.h"
+#include "app/command_line.h"
 #include "app/main_program.h"
 #include "app/start_settings.h"
 #include "session/termination_signals.h"
 #include "ui/icon.h"
 
 int main(int argc, char* argv[]) {
+    // --help, --version, a bad option and a missing display end here, before Qt would need one.
+    const sorvanta::CommandLine command =
+        sorvanta::read_command_line(argc, argv, sorvanta::DisplayEnvironment::of_this_process());
+    if (command.action == sorvanta::CommandLine::Action::exit) {
+        return sorvanta::tell(command);
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Sorvanta"));
     QGuiApplication::setDesktopFileName(QStringLiteral(SORVANTA_APP_ID));
     QApplication::setWindowIcon(sorvanta::main_window_icon());
 
-    // --default-settings: the start values; the settings file waits for the next Close.
-    const bool default_settings =
-        std::find(argv + 1, argv + argc, std::string_view("--default-settings")) != argv + argc;
-    sorvanta::MainProgram program(sorvanta::start_settings(!default_settings));
+    // The settings file's, or with --default-settings the start values, the file then waiting
+    // for the next Close.
+    sorvanta::MainProgram program(sorvanta::start_settings(!command.default_settings));
 
     // A shutdown, a logout or Ctrl+C presses END: the port is closed, records still kept get
     // their last try, and the status is 0. One that comes before the window is shown waits in

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QCoreApplication>
+
 #include "acquisition/kvtm37_def.h"
 #include "headless/headless_window.h"
 #include "session/acquisition_session.h"
@@ -13,6 +15,13 @@ struct HeadlessLogger {
         : session(std::move(settings), window, std::move(options)) {}
 
     [[nodiscard]] const kvtm37_def& settings() const { return session.settings(); }
+
+    // END, as the window's END does: the session ends and so does the application's event loop
+    // once control is back in it, with status 0.
+    void end() {
+        session.end();
+        QCoreApplication::exit(0);
+    }
 
     HeadlessWindow window;
     AcquisitionSession session;

@@ -17,7 +17,12 @@ AcquisitionSession::AcquisitionSession(kvtm37_def settings, WindowOps& window,
       window_(window),
       port_(new MSComm(this)),
       channel_(*options.files),
-      tim_f_([this] { loop_.tim_f_Timer(); }, this),
+      tim_f_(
+          [this] {
+              ++ticks_;
+              loop_.tim_f_Timer();
+          },
+          this),
       loop_(
           settings_, *port_, window_, tim_f_, [this] { begin_run(); }, std::move(options.clock),
           channel_, options.kept_limit_bytes),

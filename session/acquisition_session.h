@@ -3,6 +3,7 @@
 #include <QObject>
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <utility>
@@ -82,8 +83,9 @@ class AcquisitionSession : public QObject, public SessionControl {
     [[nodiscard]] const KeptRecords& kept() const { return loop_.kept(); }
     // The watch for a port that went away during a run.
     [[nodiscard]] const ReconnectWatch& reconnect_watch() const { return reconnect_; }
-    // Whether tim_f runs.
+    // Whether tim_f runs, and how often it has ticked.
     [[nodiscard]] bool ticking() const { return tim_f_.active(); }
+    [[nodiscard]] std::uint64_t ticks() const { return ticks_; }
 
   private:
     // Each run's port set-up.
@@ -106,6 +108,7 @@ class AcquisitionSession : public QObject, public SessionControl {
     ReconnectWatch reconnect_;
     std::vector<std::pair<int, RecordView>> record_views_;
     int next_view_ = 1;
+    std::uint64_t ticks_ = 0;
 };
 
 }  // namespace sorvanta

@@ -30,21 +30,4 @@ void RecordingWindow::message_box(std::string_view text) {
     }
 }
 
-void RecordingWindow::set_timer(std::chrono::milliseconds interval, std::function<void()> on_tick) {
-    timer_interval = interval;
-    on_tick_ = std::move(on_tick);
-}
-
-void RecordingWindow::tick() {
-    if (timer_enabled && on_tick_) {
-        on_tick_();
-    }
-}
-
-void RecordingWindow::process_events(bool wait_for_more) {
-    if (on_process_events) {
-        on_process_events(wait_for_more);
-    }
-}
-
 }  // namespace sorvanta::test

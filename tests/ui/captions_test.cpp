@@ -105,8 +105,7 @@ void expect_whole(const std::vector<CaptionFit>& fits) {
 }
 
 TEST(Captions, WholeInTheMainWindow) {
-    kvtm37_def state;
-    Frm_Kvtm37 window(state, MainWindowOptions{.run_loop_on_activate = false});
+    Frm_Kvtm37 window;
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     const std::vector<CaptionFit> fits = captions_of(window);

@@ -5,7 +5,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <QWidget>
 
 #include "tests/support/waiting.h"
@@ -24,14 +23,12 @@ class QtWindowOpsTest : public testing::Test {
         : panels(new StatusPanels(&owner)),
           label(new QLabel(&owner)),
           display(new DisplayBox(&owner)),
-          timer(new QTimer(&owner)),
-          ops(owner, *panels, *label, *display, *timer) {}
+          ops(owner, *panels, *label, *display) {}
 
     QWidget owner;
     StatusPanels* panels;
     QLabel* label;
     DisplayBox* display;
-    QTimer* timer;
     QtWindowOps ops;
 };
 
@@ -119,22 +116,6 @@ TEST_F(QtWindowOpsTest, MessageBoxStandsWithOneOkUnderTheProgramsTitle) {
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return owner.findChild<QMessageBox*>(QStringLiteral("message_box")) == nullptr; },
         test::kPatienceMs));
-}
-
-TEST_F(QtWindowOpsTest, WaitingForEventsReturnsAfterATick) {
-    int ticks = 0;
-    ops.set_timer(std::chrono::milliseconds(1), [&] { ++ticks; });
-    EXPECT_FALSE(timer->isActive());
-    ops.enable_timer(true);
-    EXPECT_EQ(timer->interval(), 1);
-    EXPECT_TRUE(timer->isActive());
-    // Each wait sleeps until something arrives; the ticks keep arriving.
-    for (int i = 0; i < 10000 && ticks < 3; ++i) {
-        ops.process_events(true);
-    }
-    EXPECT_GE(ticks, 3);
-    ops.enable_timer(false);
-    EXPECT_FALSE(timer->isActive());
 }
 
 }  // namespace

@@ -7,11 +7,12 @@
 #include <string>
 
 #include "acquisition/kvtm37_def.h"
-#include "session/port_events.h"
 #include "serial/port_names.h"
+#include "session/port_events.h"
 #include "tests/serial/port_fixture.h"
 #include "tests/support/recording_window.h"
 #include "tests/support/waiting.h"
+#include "tests/support/wakers.h"
 
 namespace sorvanta::test {
 namespace {
@@ -33,9 +34,11 @@ TEST_F(Events, HangUpIsReportedOnceWithoutSpinning) {
         QTest::qWaitFor([&] { return has(events, comm_event::kEvDisconnect); }, kPatienceMs));
     EXPECT_FALSE(port.PortOpen());
 
-    const double cpu_before = process_cpu_seconds();
-    QTest::qWait(1000);
-    EXPECT_LT(process_cpu_seconds() - cpu_before, 0.15);
+    // Nothing of the port's is left to wake the program: no notifier, no timer.
+    deliver_posted_events();
+    const Wakers left = wakers_of(port);
+    EXPECT_EQ(left.notifiers, 0);
+    EXPECT_TRUE(left.timers.empty());
     EXPECT_EQ(count_of(comm_event::kEvDisconnect), 1);
 
     // What had arrived stays readable; after it, nothing is waiting.
@@ -44,7 +47,7 @@ TEST_F(Events, HangUpIsReportedOnceWithoutSpinning) {
     EXPECT_EQ(port.Input(), "ST,+00");
     EXPECT_EQ(port.InBufferCount(), 0);
     EXPECT_EQ(port.Output("x"), 5);
-    QTest::qWait(200);
+    deliver_posted_events();
     EXPECT_EQ(count_of(comm_event::kEvDisconnect), 1);
 }
 
@@ -58,7 +61,7 @@ TEST_F(Events, HangUpFoundByPollingIsReportedOnce) {
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return has(events, comm_event::kEvDisconnect); }, kPatienceMs));
     EXPECT_EQ(port.InBufferCount(), 0);
-    QTest::qWait(300);
+    deliver_posted_events();
     EXPECT_EQ(count_of(comm_event::kEvDisconnect), 1);
 }
 
@@ -90,7 +93,11 @@ TEST_F(Events, PortOpensAgainAfterHangUp) {
 // stands in for them. Each rise reaches the label through the port-event handler.
 TEST_F(Events, EachCounterRiseIsReportedInTheLabel) {
     LineCounters counters;
-    port.set_line_counter_source([&counters](int) { return counters; });
+    int readings = 0;
+    port.set_line_counter_source([&counters, &readings](int) {
+        ++readings;
+        return counters;
+    });
     kvtm37_def state;
     RecordingWindow window;
     port.OnComm = [&] {
@@ -129,9 +136,11 @@ TEST_F(Events, EachCounterRiseIsReportedInTheLabel) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !events.empty(); }, kPatienceMs));
     EXPECT_EQ(window.label, "Com7 : Framing error detected");
 
-    // Counters standing still raise nothing.
+    // Counters standing still raise nothing, however often they are read.
     events.clear();
-    QTest::qWait(500);
+    const int read_before = readings;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return readings >= read_before + 2; }, kPatienceMs));
+    deliver_posted_events();
     EXPECT_TRUE(events.empty());
 }
 
@@ -155,7 +164,7 @@ TEST_F(Events, NoReceiveNotificationWithoutThreshold) {
     open();
     ASSERT_TRUE(instrument.write_all("abc"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return port.InBufferCount() == 3; }, kPatienceMs));
-    QTest::qWait(200);
+    deliver_posted_events();
     EXPECT_FALSE(has(events, comm_event::kEvReceive));
 }
 
@@ -188,11 +197,14 @@ TEST_F(Events, SendNotificationWhenTheSendBufferDrains) {
     EXPECT_EQ(instrument.read_at_least(4, std::chrono::seconds(20)), "ping");
 }
 
-TEST_F(Events, IdleOpenPortUsesAlmostNoCpu) {
+// A quiet open line wakes the program only when bytes come: one notifier, no timer (a pseudo-
+// terminal has no line counters to poll).
+TEST_F(Events, IdleOpenPortWaitsOnlyForItsLine) {
     open();
-    const double cpu_before = process_cpu_seconds();
-    QTest::qWait(1000);
-    EXPECT_LT(process_cpu_seconds() - cpu_before, 0.15);
+    deliver_posted_events();
+    const Wakers idle = wakers_of(port);
+    EXPECT_EQ(idle.notifiers, 1);
+    EXPECT_TRUE(idle.timers.empty());
 }
 
 }  // namespace
