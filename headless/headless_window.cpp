@@ -22,11 +22,11 @@ const std::string& HeadlessWindow::panel(StatusPanel panel) const {
     return panels_[index_of(panel)];
 }
 
-void HeadlessWindow::message_box(std::string_view text) {
-    const std::string shown(text);
-    messages_.push_back(shown);
+void HeadlessWindow::message_box(const Message& message) {
+    messages_.push_back(message.text);
+    informative_texts_.push_back(message.informative);
     if (on_message) {
-        on_message(shown);
+        on_message(message.text);
     }
 }
 

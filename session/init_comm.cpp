@@ -1,6 +1,7 @@
 #include "session/init_comm.h"
 
 #include "acquisition/texts.h"
+#include "session/port_advice.h"
 
 namespace sorvanta {
 
@@ -32,7 +33,9 @@ void Init_Comm(CommControl& port, const kvtm37_def& state, WindowOps& window) {
         step(port.PortOpen(true));
     }
     if (failure != 0) {
-        window.message_box(text::port_setup_error(state.com_port, failure));
+        PortFacts facts = port_facts(state, failure);
+        window.message_box(
+            {text::port_setup_error(state.com_port, failure), port_setup_advice(facts)});
     }
 }
 

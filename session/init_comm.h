@@ -16,7 +16,8 @@ namespace sorvanta {
 // attempted even after a failure, except the opening: a line whose speed, framing or flow
 // control was refused stays closed, since at its previous settings it would make garbage
 // records. The last failure's number is shown once as "Error : <COM<n>> <number>" in a message
-// box. The caller goes on whether or not the port opened.
+// box, with what it means for the device the number leads to below it. The caller goes on
+// whether or not the port opened.
 void Init_Comm(CommControl& port, const kvtm37_def& state, WindowOps& window);
 
 }  // namespace sorvanta

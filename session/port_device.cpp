@@ -1,39 +1,33 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "session/port_device.h"
 
+#include <charconv>
 #include <optional>
-
-#include "acquisition/texts.h"
-#include "serial/port_aliases.h"
-#include "serial/port_names.h"
-#include "serial/serial_devices.h"
+#include <string>
+#include <utility>
 
 namespace sorvanta {
 
-kvtm37_def with_com_number(kvtm37_def settings, WindowOps& window, const std::string& ports_dir,
-                           const std::string& device_root) {
+kvtm37_def with_com_number(kvtm37_def settings, WindowOps& window, const PortDirectory& ports) {
     if (settings.port_device.empty()) {
         return settings;
     }
-    SerialDevice device{settings.port_device, settings.port_device, std::nullopt};
-    for (const SerialDevice& present : present_serial_devices(device_root)) {
+    PortDevice device{settings.port_device, one_line_name(settings.port_device), {}, std::nullopt};
+    for (PortDevice& present : ports.devices()) {
         if (present.path == settings.port_device) {
-            device = present;
+            device = std::move(present);
             break;
         }
     }
     settings.port_device.clear();
-    const ComNumber number = give_com_number(ports_dir, device);
-    if (number.com_port == 0) {
-        window.message_box(text::no_com_number(device.name, number.error));
-        return settings;
+    // "COMn", or empty when no number could be given (the window has been told).
+    const std::string entry = ports.entry_at_close({}, device, window);
+    std::int16_t number = 0;
+    if (entry.size() > 3 &&
+        std::from_chars(entry.data() + 3, entry.data() + entry.size(), number).ec == std::errc()) {
+        settings.com_port = number;
     }
-    settings.com_port = number.com_port;
     return settings;
-}
-
-kvtm37_def with_com_number(kvtm37_def settings, WindowOps& window) {
-    return with_com_number(std::move(settings), window, ports_directory());
 }
 
 }  // namespace sorvanta

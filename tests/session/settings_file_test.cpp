@@ -325,8 +325,9 @@ TEST_F(SettingsFile, UnreadableGivesTheStartValuesAndOneWarning) {
               std::vector<std::string>{"sorvanta: " + path() +
                                        " cannot be read (Is a directory); the start values are "
                                        "used"});
-    std::filesystem::remove(path());
+}
 
+TEST_F(SettingsFile, RefusedGivesTheStartValuesAndOneWarning) {
     write("[settings]\nspeed=4800\n");
     ::chmod(path().c_str(), 0);
     if (::access(path().c_str(), R_OK) == 0) {
