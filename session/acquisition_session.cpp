@@ -91,6 +91,8 @@ void AcquisitionSession::on_port_event() {
         }
     }
     if (event == comm_event::kEvDisconnect && loop_.running()) {
+        // The line is gone for now: what the run wrote goes on the disk at once.
+        loop_.sync_files();
         reconnect_.begin();
     }
 }
