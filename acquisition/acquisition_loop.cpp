@@ -1,80 +1,316 @@
 #include "acquisition/acquisition_loop.h"
 
 #include <chrono>
+#include <cstddef>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "acquisition/data_files.h"
 #include "acquisition/quiet_window.h"
 #include "acquisition/rescue_file.h"
+#include "acquisition/text_room.h"
 #include "acquisition/texts.h"
 
 namespace sorvanta {
 
 namespace {
-constexpr std::chrono::milliseconds kTick{1};
 constexpr std::int16_t kSyncLineEnds = 3;  // line ends skipped before the first record
 constexpr std::int16_t kDisplayRecords = 10;
+// Characters of one line taken between two looks at the clock: a megabyte without a line end
+// still lets the window have its turn.
+constexpr unsigned kChunksPerLook = 4096;
+constexpr std::chrono::milliseconds kAtOnce{0};
 
-// Clears a flag when the scope is left, whichever way.
-class ClearOnExit {
-  public:
-    explicit ClearOnExit(bool& flag) : flag_(flag) { flag_ = true; }
-    ~ClearOnExit() { flag_ = false; }
-    ClearOnExit(const ClearOnExit&) = delete;
-    ClearOnExit& operator=(const ClearOnExit&) = delete;
-
-  private:
-    bool& flag_;
-};
+// The stamp at the head of a stamped record. It was taken at the line's first character, with
+// the settings of that moment: a Setting window closed since then may have changed whether
+// stamps carry milliseconds, so the record itself tells.
+std::size_t stamp_length(std::string_view record) {
+    constexpr std::size_t kBare = stamp_size(false);
+    return record.size() > kBare && record[kBare] == '.' ? stamp_size(true) : kBare;
+}
 }  // namespace
 
-AcquisitionLoop::AcquisitionLoop(kvtm37_def& state, CommControl& port, WindowOps& window,
-                                 std::function<void()> init_comm, Clock clock, DataChannel& channel,
-                                 std::size_t kept_limit_bytes)
-    : state_(state),
+AcquisitionLoop::AcquisitionLoop(const kvtm37_def& settings, CommControl& port, WindowOps& window,
+                                 LoopTimer& tim_f, std::function<void()> init_comm, Clock clock,
+                                 DataChannel& channel, std::size_t kept_limit_bytes)
+    : settings_(settings),
       port_(port),
       window_(window),
+      tim_f_(tim_f),
       init_comm_(std::move(init_comm)),
       clock_(std::move(clock)),
       channel_(channel),
       notices_(window),
       kept_(kept_limit_bytes) {}
 
-void AcquisitionLoop::run() {
-    if (running_ || end_) {
+bool AcquisitionLoop::start() {
+    if (phase_ != Phase::kIdle || ended_) {
+        return false;
+    }
+    phase_ = Phase::kSynchronising;
+    window_.set_status_panel(StatusPanel::kPhase, text::kInitializing);
+    init_comm_();
+    // A port that failed to open still synchronises: it simply finds nothing waiting until STOP.
+    port_.InBufferCount(0);
+    sync_cnt_ = 1;
+    run_tim_f(std::nullopt);
+    return true;
+}
+
+bool AcquisitionLoop::stop() {
+    if (phase_ == Phase::kIdle || ended_) {
+        return false;
+    }
+    phase_ = Phase::kIdle;
+    run_tim_f(std::nullopt);
+    window_.set_status_panel(StatusPanel::kPhase, text::kStopped);
+    if (port_.PortOpen()) {
+        port_.PortOpen(false);
+    }
+    sync_files();  // the run is over: what it wrote goes on the disk now
+    return true;
+}
+
+void AcquisitionLoop::sync_files() {
+    channel_.sync_now();
+}
+
+void AcquisitionLoop::end() {
+    if (ended_) {
         return;
     }
-    const ClearOnExit running(running_);
-
-    window_.set_timer(kTick, [this] { tim_f_Timer(); });
-    flg_first_ = kTrue;
-    while (!end_) {
-        if (state_.stop_flag == kFalse) {
-            one_run();
-            if (end_) {
-                break;
-            }
-        }
-        Tick_wait(false);
+    ended_ = true;
+    phase_ = Phase::kIdle;
+    run_tim_f(std::nullopt);
+    if (port_.PortOpen()) {
+        port_.PortOpen(false);
     }
-    // END has closed the port already; nothing touches it again.
     write_kept_at_end();
 }
 
-void AcquisitionLoop::write_kept_at_end() {
-    // END may have come inside a data-file message box, with the channel still open.
-    channel_.close();
-    if (kept_.empty()) {
+void AcquisitionLoop::on_readable() {
+    // While synchronising with tim_f running, the next tick takes the next chunk: one a tick.
+    if (phase_ == Phase::kSynchronising && tim_f_interval_) {
         return;
     }
-    // Records kept because their file could not be written would go with the process: one last
-    // try, without a box that would hold up the program's end.
-    QuietWindow quiet(window_);
-    if (File_open(state_, channel_, quiet, clock_)) {
-        (void)kept_.write_to(channel_);
+    take_waiting();
+}
+
+void AcquisitionLoop::tim_f_Timer() {
+    take_waiting();
+}
+
+void AcquisitionLoop::take_waiting() {
+    // A window that handles events while it shows something (a test holding the loop up) must
+    // not start a second pass inside this one: the pass under way takes what arrives.
+    if (taking_) {
+        return;
     }
-    channel_.close();
+    taking_ = true;
+    struct Done {
+        bool& taking;
+        ~Done() { taking = false; }
+    } done{taking_};
+    switch (phase_) {
+        case Phase::kIdle:
+            run_tim_f(std::nullopt);  // a stopped loop never looks at the port
+            return;
+        case Phase::kSynchronising:
+            synchronise();
+            return;
+        case Phase::kReceiving:
+            receive();
+            return;
+    }
+}
+
+void AcquisitionLoop::note_reconnected() {
+    line_.clear();
+    drop_to_line_end_ = true;
+}
+
+void AcquisitionLoop::synchronise() {
+    // One chunk per tick at most; the port buffers the rest.
+    if (port_.InBufferCount() > 0 && is_line_end(port_.Input())) {
+        ++sync_cnt_;
+        if (sync_cnt_ > kSyncLineEnds) {
+            begin_receiving();
+            receive();
+            return;
+        }
+    }
+    // More waiting: the next chunk at the next tick. Nothing: rest until the port has some.
+    run_tim_f(port_.InBufferCount() > 0 ? std::optional(kTick) : std::nullopt);
+}
+
+void AcquisitionLoop::begin_receiving() {
+    phase_ = Phase::kReceiving;
+    window_.set_status_panel(StatusPanel::kPhase, text::kReceiving);
+    line_.clear();              // a line cut short by an earlier STOP leaves nothing behind
+    drop_to_line_end_ = false;  // synchronisation has found a line end already
+    disp_cnt_ = 0;
+}
+
+void AcquisitionLoop::receive() {
+    const auto turn_began = std::chrono::steady_clock::now();
+    unsigned chunks = 0;
+    int left_of_read = 0;  // bytes of the port's last read not taken yet
+    while (phase_ == Phase::kReceiving) {
+        if (left_of_read <= 0) {
+            // Everything the port read last has been taken: its records go to their files
+            // before the port is read again, so none waits for more bytes to come.
+            write_batch();
+            left_of_read = port_.InBufferCount();
+            if (left_of_read <= 0) {
+                run_tim_f(std::nullopt);  // sleeps until the port has received something
+                return;
+            }
+        }
+        const std::string chunk = port_.Input();
+        left_of_read -= static_cast<int>(chunk.size());
+        bool look_at_clock = ++chunks % kChunksPerLook == 0;
+        if (drop_to_line_end_) {
+            drop_to_line_end_ = !is_line_end(chunk);
+        } else if (auto record = line_.take(chunk, clock_, stamp_flags(settings_))) {
+            complete_record(std::move(*record));
+            look_at_clock = true;
+        }
+        // Waiting characters are taken back to back; after a turn, the application's other
+        // events (the window, a click) are handled before the rest is taken.
+        if (look_at_clock && std::chrono::steady_clock::now() - turn_began >= kTurn) {
+            write_batch();
+            run_tim_f(kAtOnce);
+            return;
+        }
+    }
+    write_batch();
+}
+
+void AcquisitionLoop::complete_record(std::string record) {
+    // The file is the one of the moment the line ended, whenever the batch is written.
+    const LocalTime line_ended = clock_();
+    // The first record since the program started is shown only: it is neither written nor kept.
+    const bool write_this = !flg_first_;
+    flg_first_ = false;
+    batch_.push_back(Completed{std::move(record), line_ended, write_this});
+}
+
+void AcquisitionLoop::write_batch() {
+    if (batch_.empty()) {
+        return;
+    }
+    // Records that could not be written earlier go first, each into the file of the moment its
+    // line ended, so every file stays in order.
+    const FileWrite kept_write =
+        write_kept_records(kept_, settings_, data_file_, channel_, notices_);
+    bool files_take = kept_write.done();
+    int write_failure = kept_write.write_failure;
+    bool first_drop = false;
+    // Kept as a copy: the display and the views still get the text.
+    const auto keep = [&](const Completed& record) {
+        first_drop = kept_.keep(record.text, record.line_ended) || first_drop;
+    };
+
+    // The records of one file, one opening, one write and one close; the next file, the next.
+    for (std::size_t first = 0; first < batch_.size();) {
+        std::size_t end = first + 1;
+        while (end < batch_.size() && same_data_file(batch_[first].line_ended,
+                                                     batch_[end].line_ended, settings_.file_span)) {
+            ++end;
+        }
+        std::size_t to_write = 0;
+        for (std::size_t i = first; i < end; ++i) {
+            to_write += batch_[i].write ? 1 : 0;
+        }
+        bool written = false;
+        // The file is made even for the first record alone, which it does not take.
+        if (files_take) {
+            // Should the file fail, its box counts these records among the kept ones.
+            const bool opened = File_open(settings_, data_file_, channel_, notices_,
+                                          batch_[first].line_ended, kept_.size() + to_write);
+            if (opened) {
+                lines_.clear();
+                for (std::size_t i = first; i < end; ++i) {
+                    if (batch_[i].write) {
+                        lines_ += batch_[i].text;
+                        lines_ += "\r\n";
+                    }
+                }
+                // A write that fails part-way is cut back whole: all of them stay kept.
+                write_failure = lines_.empty() ? 0 : channel_.write_bytes(lines_);
+                written = write_failure == 0;
+            }
+            channel_.close();
+            files_take = written;
+        }
+        for (std::size_t i = first; i < end; ++i) {
+            if (batch_[i].write && !written) {
+                keep(batch_[i]);
+            }
+        }
+        first = end;
+    }
+    if (files_take) {
+        notices_.spell_over();  // the files took everything they were given
+    }
+    clear_text(lines_);
+
+    // File_open reports its own failures; a write that failed (a full disk) is reported here,
+    // with the text File_open uses for output that did not get out.
+    if (write_failure != 0) {
+        notices_.message_box({text::data_file_output_error(write_failure),
+                              text::data_file_advice(write_failure, data_file_, kept_.size())});
+    }
+    for (const Completed& record : batch_) {
+        const std::string& text = record.text;
+        show(text);
+        if (record_view_) {
+            const std::size_t stamp = settings_.flg_datetime ? stamp_length(text) : 0;
+            record_view_(RecordEvent{.text = text,
+                                     .stamp = std::string_view(text).substr(0, stamp),
+                                     .line_ended = record.line_ended});
+        }
+    }
+    batch_.clear();
+    if (first_drop) {
+        window_.message_box(text::kept_records_dropped(kept_.limit_bytes()));
+    }
+}
+
+void AcquisitionLoop::show(const std::string& record) {
+    if (disp_cnt_ == 0) {
+        window_.set_display_text(record);
+    } else {
+        window_.set_display_text(window_.display_text() + "\r\n" + record);
+    }
+    ++disp_cnt_;
+    if (disp_cnt_ >= kDisplayRecords) {  // the next record replaces the ten shown
+        disp_cnt_ = 0;
+    }
+}
+
+void AcquisitionLoop::run_tim_f(std::optional<std::chrono::milliseconds> interval) {
+    if (interval == tim_f_interval_) {
+        return;
+    }
+    tim_f_interval_ = interval;
+    if (interval) {
+        tim_f_.start(*interval);
+    } else {
+        tim_f_.stop();
+    }
+}
+
+void AcquisitionLoop::write_kept_at_end() {
+    if (!kept_.empty()) {
+        // Records kept because their file could not be written would go with the process: one
+        // last try, without a box, since the program is ending.
+        QuietWindow quiet(window_);
+        (void)write_kept_records(kept_, settings_, data_file_, channel_, quiet);
+    }
+    // Every record the files took is on the disk before the program ends.
+    channel_.finish_syncing();
     rescue_kept();
 }
 
@@ -93,206 +329,6 @@ void AcquisitionLoop::rescue_kept() {
     if (rescue_report_) {
         rescue_report_(rescue_report(outcome));
     }
-}
-
-bool AcquisitionLoop::start() {
-    if (state_.stop_flag != kTrue) {
-        return false;
-    }
-    state_.stop_flag = kFalse;
-    return true;
-}
-
-bool AcquisitionLoop::stop() {
-    if (state_.stop_flag != kFalse) {
-        return false;
-    }
-    state_.stop_flag = kTrue;
-    window_.set_status_panel(StatusPanel::kPhase, text::kStopped);
-    if (port_.PortOpen()) {
-        port_.PortOpen(false);
-    }
-    stop_noted_ = true;
-    return true;
-}
-
-void AcquisitionLoop::end() {
-    if (end_) {
-        return;
-    }
-    end_ = true;
-    if (port_.PortOpen()) {
-        port_.PortOpen(false);
-    }
-}
-
-void AcquisitionLoop::note_reconnected() {
-    line_.clear();
-    drop_to_line_end_ = true;
-}
-
-void AcquisitionLoop::one_run() {
-    stop_noted_ = false;  // a STOP before this run belonged to the one before
-    window_.set_status_panel(StatusPanel::kPhase, text::kInitializing);
-    init_comm_();
-    // Init_Comm may have shown a message box, inside which STOP closed the port again.
-    if (stopped()) {
-        return;
-    }
-    port_.InBufferCount(0);
-    sync_cnt_ = 1;
-
-    // STOP during synchronisation returns to Idle like STOP while receiving, so the next START
-    // runs without the window having to enter the loop again.
-    if (!synchronise()) {
-        return;
-    }
-
-    window_.set_status_panel(StatusPanel::kPhase, text::kReceiving);
-    line_.clear();              // a line cut short by an earlier STOP leaves nothing behind
-    drop_to_line_end_ = false;  // synchronisation has found a line end already
-    disp_cnt_ = 0;
-    receive();
-}
-
-bool AcquisitionLoop::synchronise() {
-    do {
-        // One chunk per tick at most; the port buffers the rest.
-        if (port_.InBufferCount() > 0) {
-            if (is_line_end(port_.Input())) {
-                ++sync_cnt_;
-                if (sync_cnt_ > kSyncLineEnds) {
-                    return true;
-                }
-            }
-        }
-        Tick_wait(!stopped() && port_.InBufferCount() > 0);
-    } while (!stopped());
-    return false;
-}
-
-void AcquisitionLoop::receive() {
-    do {
-        if (port_.InBufferCount() <= 0) {
-            Tick_wait(false);
-            continue;
-        }
-        const std::string chunk = port_.Input();
-        if (drop_to_line_end_) {
-            drop_to_line_end_ = !is_line_end(chunk);
-            continue;
-        }
-        const std::optional<std::string> record = line_.take(chunk, clock_, stamp_flags(state_));
-        if (!record) {
-            continue;  // waiting characters are taken back to back, without yielding
-        }
-        complete_record(*record);
-        if (end_) {
-            return;
-        }
-        // More already waiting: go straight on, so the record rate is not held to one per tick
-        // while the port's buffer fills. The window still handles what is pending once a tick,
-        // so it answers as quickly as when the loop waited for every tick.
-        if (!stopped() && port_.InBufferCount() > 0) {
-            const auto now = std::chrono::steady_clock::now();
-            if (now - events_processed_at_ >= kTick) {
-                window_.process_events(false);
-                events_processed_at_ = now;
-            }
-        } else {
-            Tick_wait(false);
-        }
-    } while (!stopped());
-}
-
-void AcquisitionLoop::complete_record(const std::string& record) {
-    const bool opened = File_open(state_, channel_, notices_, clock_);
-    // END inside one of File_open's message boxes: the loop touches no file again.
-    if (end_) {
-        return;
-    }
-
-    // The first record since the loop was entered is shown only: it is neither written nor kept.
-    const bool write_this = flg_first_ != kTrue;
-    flg_first_ = kFalse;
-
-    int write_failure = 0;
-    bool written = false;
-    if (opened) {
-        // Records that could not be written earlier go first, so the file stays in order.
-        write_failure = kept_.write_to(channel_);
-        if (write_failure == 0 && write_this) {
-            write_failure = channel_.write_line(record);
-            written = write_failure == 0;
-        }
-    }
-    channel_.close();
-    bool first_drop = false;
-    if (write_this && !written) {
-        first_drop = kept_.keep(record);
-    }
-    if (opened && write_failure == 0) {
-        notices_.spell_over();  // the file took everything it was given
-    }
-
-    // File_open reports its own failures; a write that failed (a full disk) is reported here,
-    // with the text File_open uses for output that did not get out.
-    if (write_failure != 0) {
-        notices_.message_box(text::data_file_output_error(write_failure));
-        if (end_) {
-            return;
-        }
-    }
-    show(record);
-    if (first_drop) {
-        window_.message_box(text::kKeptRecordsDropped);
-    }
-}
-
-void AcquisitionLoop::show(const std::string& record) {
-    if (disp_cnt_ == 0) {
-        window_.set_display_text(record);
-    } else {
-        window_.set_display_text(window_.display_text() + "\r\n" + record);
-    }
-    ++disp_cnt_;
-    if (disp_cnt_ >= kDisplayRecords) {  // the next record replaces the ten shown
-        disp_cnt_ = 0;
-    }
-}
-
-void AcquisitionLoop::Tick_wait(bool characters_waiting) {
-    state_.tim_flag = kFalse;
-    if (end_) {
-        return;  // the window may be going away, and its timer with it
-    }
-    if (characters_waiting) {
-        // Characters waiting: the wait ends at the next tick, so they are taken at the timer's
-        // pace (one a tick while synchronising).
-        enable_tim_f(true);
-        while (state_.tim_flag != kTrue && !end_) {
-            window_.process_events(true);
-        }
-        events_processed_at_ = std::chrono::steady_clock::now();
-        return;
-    }
-    // Nothing waiting, so nothing to tick for: the timer rests and the wait sleeps until the
-    // window has something to handle (the port's data, a click, a timer it needs), instead of
-    // waking a thousand times a second to find nothing. The loop looks again after it.
-    enable_tim_f(false);
-    window_.process_events(true);
-    events_processed_at_ = std::chrono::steady_clock::now();
-}
-
-void AcquisitionLoop::enable_tim_f(bool enabled) {
-    if (tim_f_enabled_ != enabled) {
-        tim_f_enabled_ = enabled;
-        window_.enable_timer(enabled);
-    }
-}
-
-void AcquisitionLoop::tim_f_Timer() {
-    state_.tim_flag = kTrue;
 }
 
 }  // namespace sorvanta

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "acquisition/comm_control.h"
 #include "acquisition/data_channel.h"
@@ -13,54 +14,77 @@
 #include "acquisition/kept_records.h"
 #include "acquisition/kvtm37_def.h"
 #include "acquisition/local_clock.h"
+#include "acquisition/loop_timer.h"
 #include "acquisition/record_assembly.h"
+#include "acquisition/record_event.h"
 #include "acquisition/window_ops.h"
 
 namespace sorvanta {
 
-// The program's main loop: waits for START (stop_flag 0), sets up the port, synchronises on the
-// third line end, then turns received characters into records, writes each to its data file and
-// shows it, until STOP. It runs on the window's thread and yields only inside its tick waits,
-// where every other handler of the program runs: START, STOP and END among them, which come
-// here (start(), stop(), end()).
+// The program's main loop as a state machine on the application's event loop. START sets the
+// port up and synchronises on the third line end; from then on the characters the port
+// receives become records, each written to its data file and shown, until STOP. Each input is
+// a call that returns: start(), stop(), end(), on_readable() when the port has received
+// something, tim_f_Timer() at each tick of its timer.
 //
-// Everything given to the constructor must outlive run(): END arrives inside one of the loop's
-// waits, and the loop unwinds after it.
+// Everything given to the constructor must outlive the loop.
 class AcquisitionLoop {
   public:
-    AcquisitionLoop(kvtm37_def& state, CommControl& port, WindowOps& window,
-                    std::function<void()> init_comm, Clock clock, DataChannel& channel,
+    enum class Phase {
+        kIdle,           // no run: the port is not touched
+        kSynchronising,  // skipping up to the third line end, one chunk a tick
+        kReceiving,      // every line a record
+    };
+
+    // The tick of tim_f while synchronising: one chunk is taken per tick.
+    static constexpr std::chrono::milliseconds kTick{1};
+    // While receiving, characters are taken back to back for at most this long before the
+    // application's other events have their turn, so the window answers at least this often.
+    static constexpr std::chrono::milliseconds kTurn{1};
+
+    AcquisitionLoop(const kvtm37_def& settings, CommControl& port, WindowOps& window,
+                    LoopTimer& tim_f, std::function<void()> init_comm, Clock clock,
+                    DataChannel& channel,
                     std::size_t kept_limit_bytes = KeptRecords::kDefaultLimitBytes);
 
-    // Entered from the main window's activation; returns only after end(). Returns at once
-    // when the loop is already running, so activations never nest a second loop, and once END
-    // has been asked for.
-    void run();
-    [[nodiscard]] bool running() const { return running_; }
-
-    // START: only while stopped, asks for a run, which begins after the current tick wait.
-    // Returns whether anything changed.
+    // START: only while Idle. Sets the port up (init_comm), discards what is waiting and
+    // begins synchronising. Returns whether anything changed.
     bool start();
-    // STOP: only while a run is requested or going on: shows "Stop..." and closes the port. The
-    // current run ends at the loop's next test even when a START within the same wait asks for
-    // a run again, so that START begins a fresh run that opens the port again instead of
-    // polling a closed one. Returns whether anything changed; when stopped already, neither the
-    // panel nor the port is touched.
+    // STOP: only while a run is going on: shows "Stop...", closes the port and returns to
+    // Idle; nothing touches the port after it. Returns whether anything changed.
     bool stop();
-    // END: closes the port if it is open; the loop then returns at its next step, without
-    // touching the port again. The only file work after END is one quiet try to write records
-    // still kept, so they do not go with the process, and the rescue file for any it leaves.
+    // END, from any state: closes the port if it is open; records still kept get one last
+    // quiet try at their data file, and the rescue file takes what is left. Nothing happens
+    // after it.
     void end();
-    [[nodiscard]] bool ended() const { return end_; }
+
+    // The port has received characters.
+    void on_readable();
+    // tim_f's handler.
+    void tim_f_Timer();
+
+    // Asks for what the data files took to be put on the disk now, not within the second: the
+    // run is over, or its line went away.
+    void sync_files();
 
     // The port came back after it went away during this run. The line being received lost its
     // end with the old connection and the new one starts inside a line: both are dropped, and
     // records go on after the first line end the new connection brings. Synchronisation, if
-    // still going on, simply counts on. Only from inside one of the loop's waits.
+    // still going on, simply counts on.
     void note_reconnected();
+
+    [[nodiscard]] Phase phase() const { return phase_; }
+    // A run is going on (START was pressed and no STOP since).
+    [[nodiscard]] bool running() const { return phase_ != Phase::kIdle; }
+    [[nodiscard]] bool ended() const { return ended_; }
+    // The data file chosen for the latest record; empty before the first.
+    [[nodiscard]] const std::string& data_file() const { return data_file_; }
 
     // Records that could not be written yet.
     [[nodiscard]] const KeptRecords& kept() const { return kept_; }
+
+    // Runs for every record as it completes, after it is written and shown.
+    void on_record(std::function<void(const RecordEvent&)> view) { record_view_ = std::move(view); }
 
     // Records still kept after the last try at END go to a new file in `directory`, and
     // `report` gets the one line saying where they went, or how many were lost and why. Until
@@ -68,51 +92,57 @@ class AcquisitionLoop {
     void rescue_kept_in(std::string directory, std::function<void(const std::string&)> report);
 
   private:
-    // One run from START to STOP (or END).
-    void one_run();
-    // Skips everything up to and including the third line end. False when STOP or END came
-    // first.
-    bool synchronise();
+    void take_waiting();
+    // One chunk of the synchronisation; leaves it at the third line end.
+    void synchronise();
+    void begin_receiving();
+    // Takes the waiting characters back to back for one turn.
     void receive();
-    // Writes, keeps and shows the record of the line that has just ended.
-    void complete_record(const std::string& record);
+    // The record of the line that has just ended joins the batch of the port's last read.
+    void complete_record(std::string record);
+    // Writes the batch's records to their data files (one opening and one write per file),
+    // keeps those no file took, and shows them all.
+    void write_batch();
     void show(const std::string& record);
-    // On the way out after END: one last quiet try to write the kept records.
+    // tim_f runs at `interval`, or rests when there is nothing to tick for.
+    void run_tim_f(std::optional<std::chrono::milliseconds> interval);
+    // At END: one last quiet try to write the kept records, then the rescue file.
     void write_kept_at_end();
-    // Then what is still kept goes to the rescue file.
     void rescue_kept();
-    // Waits for the next timer tick while characters are waiting, otherwise until the window
-    // has handled something; the window processes its events meanwhile. The caller says what
-    // it found in the port (after STOP it must not look again).
-    void Tick_wait(bool characters_waiting);
-    void enable_tim_f(bool enabled);
-    // The timer's handler: the tick wait ends at its next look.
-    void tim_f_Timer();
-    [[nodiscard]] bool stopped() const { return state_.stop_flag == kTrue || stop_noted_ || end_; }
 
-    kvtm37_def& state_;
+    const kvtm37_def& settings_;
     CommControl& port_;
     WindowOps& window_;
+    LoopTimer& tim_f_;
     std::function<void()> init_comm_;
     Clock clock_;
     DataChannel& channel_;
     // The data files' messages: one box for a spell of the same failure.
     FailureNotices notices_;
 
-    bool running_ = false;
-    bool end_ = false;
-    bool stop_noted_ = false;        // a STOP has come since the current run began
-    bool drop_to_line_end_ = false;  // the port reopened inside a line: skip to its end
-    bool tim_f_enabled_ = false;
-    std::chrono::steady_clock::time_point events_processed_at_;  // the window's last event pass
+    Phase phase_ = Phase::kIdle;
+    bool ended_ = false;
+    bool taking_ = false;  // a pass over the waiting characters is under way
+    std::optional<std::chrono::milliseconds> tim_f_interval_;  // empty while it rests
 
-    // Locals of one entry of the loop.
-    std::int16_t flg_first_ = kTrue;  // the next record is the first since the loop was entered
-    std::int16_t sync_cnt_ = 1;       // line ends counted during synchronisation
-    std::int16_t disp_cnt_ = 0;       // records shown since the display was last replaced
-    LineAssembler line_;              // the line being received
+    bool flg_first_ = true;          // the next record is the first since the program started
+    std::int16_t sync_cnt_ = 1;      // line ends counted during synchronisation
+    std::int16_t disp_cnt_ = 0;      // records shown since the display was last replaced
+    bool drop_to_line_end_ = false;  // the port reopened inside a line: skip to its end
+    LineAssembler line_;             // the line being received
+    std::string data_file_;
+
+    // Records completed from the port's last read, not written yet.
+    struct Completed {
+        std::string text;
+        LocalTime line_ended;
+        bool write;  // false for the first record since the program started
+    };
+    std::vector<Completed> batch_;
+    std::string lines_;  // the text of one file's records, written at once
 
     KeptRecords kept_;
+    std::function<void(const RecordEvent&)> record_view_;
     std::optional<std::string> rescue_directory_;
     std::function<void(const std::string&)> rescue_report_;
 };

@@ -5,33 +5,59 @@
 
 namespace sorvanta {
 
-// Truth values of the shared state: -1 is true, 0 is false. Flags are compared with these
-// exactly, so a 1 in a -1/0 flag counts as false. flg_hour is the exception: 1 is true and
-// any non-zero value selects hourly files.
-inline constexpr std::int16_t kTrue = -1;
-inline constexpr std::int16_t kFalse = 0;
+// One data file a day ("yyyymmdd.txt") or one an hour ("yyyymmdd_hh.txt").
+enum class FileSpan { kDaily, kHourly };
 
-// Everything that more than one window or procedure touches. One instance serves the process
-// (process_state()); tests make their own. All of it is used on the window's thread only.
-// Text is bytes: what the line sends is kept as it came, the comment is UTF-8. The line being
-// received is record assembly's own (LineAssembler), not shared.
-struct kvtm37_def {
-    // Settings, changed by the Settings window's Close.
-    std::string save_path;               // directory for data files
-    std::int16_t com_port = 1;           // serial port number
-    std::string baud_rate = "9600";      // first field of the port settings text, used verbatim
-    std::int16_t flg_datetime = kFalse;  // records carry the date/time stamp
-    std::int16_t flg_msec = kFalse;      // the stamp carries milliseconds
-    std::string file_comment;            // last field of every data-file header
-    std::int16_t flg_hour = 0;           // non-zero: one data file per hour; 0: one per day
+enum class Parity { kNone, kEven, kOdd };
+enum class FlowControl { kNone, kRtsCts, kXonXoff };
 
-    // Run state.
-    std::int16_t stop_flag = kTrue;  // -1: stopped (idle); 0: a run is requested or going on
-    std::int16_t tim_flag = kFalse;  // the timer has ticked since the last tick wait began
-    std::string data_file;           // full path of the data file last chosen
+// How the bytes are framed on the line.
+struct LineFormat {
+    int data_bits = 8;  // 7 or 8
+    Parity parity = Parity::kNone;
+    int stop_bits = 1;  // 1 or 2
+    FlowControl flow_control = FlowControl::kNone;
+
+    friend bool operator==(const LineFormat&, const LineFormat&) = default;
 };
 
-// The one instance of the running program.
-kvtm37_def& process_state();
+// The parity's letter in a port settings text and in a format such as "7E1".
+[[nodiscard]] constexpr char parity_letter(Parity parity) {
+    switch (parity) {
+        case Parity::kEven:
+            return 'E';
+        case Parity::kOdd:
+            return 'O';
+        case Parity::kNone:
+            break;
+    }
+    return 'N';
+}
+
+// The framing as it is usually written: data bits, parity letter, stop bits ("8N1", "7E1").
+[[nodiscard]] inline std::string format_text(const LineFormat& format) {
+    return std::to_string(format.data_bits) + parity_letter(format.parity) +
+           std::to_string(format.stop_bits);
+}
+
+// The settings: what the Settings window shows and hands over whole at its Close, and what a
+// run reads. The members' initial values are the start values, except the data directory,
+// which is chosen when the program starts. Text is bytes: the comment is UTF-8.
+struct kvtm37_def {
+    std::string save_path;      // directory for data files
+    std::int16_t com_port = 1;  // serial port number
+    // A device path given instead of a COM number (a settings file's "/dev/serial/by-id/...");
+    // empty: com_port is the port. The window gives such a device a COM number at start; the
+    // logger without a window opens the path itself.
+    std::string port_device;
+    std::string baud_rate = "9600";  // first field of the port settings text, used verbatim
+    LineFormat line_format;
+    bool flg_datetime = false;  // records carry the date/time stamp
+    bool flg_msec = false;      // the stamp carries milliseconds
+    std::string file_comment;   // last field of every data-file header
+    FileSpan file_span = FileSpan::kDaily;
+
+    friend bool operator==(const kvtm37_def&, const kvtm37_def&) = default;
+};
 
 }  // namespace sorvanta

@@ -36,12 +36,12 @@ std::string format_stamp(const LocalTime& t, bool with_msec) {
     return stamp;
 }
 
-std::string Stamp_text(const Clock& clock, std::int16_t flg_msec) {
-    return format_stamp(clock(), flg_msec == kTrue);
+std::string Stamp_text(const Clock& clock, bool with_msec) {
+    return format_stamp(clock(), with_msec);
 }
 
-StampFlags stamp_flags(const kvtm37_def& state) {
-    return StampFlags{.flg_datetime = state.flg_datetime, .flg_msec = state.flg_msec};
+StampFlags stamp_flags(const kvtm37_def& settings) {
+    return StampFlags{.flg_datetime = settings.flg_datetime, .flg_msec = settings.flg_msec};
 }
 
 std::optional<std::string> LineAssembler::take(std::string_view chunk, const Clock& clock,
@@ -64,7 +64,7 @@ std::optional<std::string> LineAssembler::take(std::string_view chunk, const Clo
 
 std::string LineAssembler::end_line(const Clock& clock, StampFlags flags) {
     std::string record;
-    if (flags.flg_datetime == kTrue) {
+    if (flags.flg_datetime) {
         if (!stamped_) {
             stamp_ = Stamp_text(clock, flags.flg_msec);
         }

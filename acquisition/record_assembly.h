@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -18,17 +19,22 @@ namespace sorvanta {
 // whatever the locale says.
 [[nodiscard]] std::string format_stamp(const LocalTime& time, bool with_msec);
 
-// Reads the clock once and formats the stamp; milliseconds only when flg_msec is -1.
-[[nodiscard]] std::string Stamp_text(const Clock& clock, std::int16_t flg_msec);
+// The length of a stamp format_stamp makes.
+[[nodiscard]] constexpr std::size_t stamp_size(bool with_msec) {
+    return with_msec ? 23 : 19;
+}
 
-// The settings a record is built with, as the shared state holds them (-1/0 flags).
+// Reads the clock once and formats the stamp.
+[[nodiscard]] std::string Stamp_text(const Clock& clock, bool with_msec);
+
+// The settings a record is built with.
 struct StampFlags {
-    std::int16_t flg_datetime = kFalse;  // records carry the stamp
-    std::int16_t flg_msec = kFalse;      // the stamp carries milliseconds
+    bool flg_datetime = false;  // records carry the stamp
+    bool flg_msec = false;      // the stamp carries milliseconds
 
     friend bool operator==(const StampFlags&, const StampFlags&) = default;
 };
-[[nodiscard]] StampFlags stamp_flags(const kvtm37_def& state);
+[[nodiscard]] StampFlags stamp_flags(const kvtm37_def& settings);
 
 // One line as it arrives, a chunk at a time: its kept characters and the stamp of its first
 // character. The acquisition loop owns one.
@@ -43,7 +49,7 @@ class LineAssembler {
     // A line character renews the stamp while the line is still empty and is kept when its
     // first byte is above 15 (bytes, not characters: 0x80-0xFF are kept as they are). At the
     // line end the record is the stamp, "," and the kept characters with stamping on
-    // (flg_datetime -1), the kept characters alone otherwise; an empty line gets a stamp of its
+    // (flg_datetime), the kept characters alone otherwise; an empty line gets a stamp of its
     // own, so it never repeats the previous record. A line that reaches kLongestLine ends there.
     // The clock is read only for a stamp.
     [[nodiscard]] std::optional<std::string> take(std::string_view chunk, const Clock& clock,

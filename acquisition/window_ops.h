@@ -1,9 +1,8 @@
 #pragma once
 
-#include <chrono>
-#include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace sorvanta {
 
@@ -13,6 +12,19 @@ enum class StatusPanel {
     kPort = 2,   // "COM1/9600"
     kPhase = 3,  // "Wait...", "Initialize...", "RcvData...", "Stop..."
     kClock = 4,  // the time of day, kept by the status bar itself
+};
+
+// What a message box shows: the message itself, and below it, in plain words, what it means
+// and what to do about it. A message alone converts, for the boxes that need no more.
+struct Message {
+    // Not explicit: a message alone is a box without an informative text.
+    Message(std::string message, std::string informative_text = {})
+        : text(std::move(message)), informative(std::move(informative_text)) {}
+
+    std::string text;         // "Error : <COM1> 13"
+    std::string informative;  // empty when the message says it all
+
+    friend bool operator==(const Message&, const Message&) = default;
 };
 
 // What the logic asks of the main window. The Qt window implements it; tests and the
@@ -26,21 +38,14 @@ class WindowOps {
     // Caption of the line-event label.
     virtual void set_label_caption(std::string_view text) = 0;
     // A message box with an OK button only and the program's title. It returns at once: the box
-    // stands until the user dismisses it, holding nothing up meanwhile.
-    virtual void message_box(std::string_view text) = 0;
+    // stands until the user dismisses it, holding nothing up meanwhile. While a box with the
+    // same text still stands, that box takes the new informative text instead of a second box.
+    virtual void message_box(const Message& message) = 0;
     virtual void beep() = 0;
 
     // The record display.
     [[nodiscard]] virtual std::string display_text() const = 0;
     virtual void set_display_text(const std::string& text) = 0;
-
-    // The tick timer: its interval and what each tick runs. It is disabled until enabled.
-    virtual void set_timer(std::chrono::milliseconds interval, std::function<void()> on_tick) = 0;
-    virtual void enable_timer(bool enabled) = 0;
-
-    // Lets the window system process pending events once. With wait_for_more, sleeps until
-    // at least one event (a tick, a click, the port) has arrived and been processed.
-    virtual void process_events(bool wait_for_more) = 0;
 };
 
 }  // namespace sorvanta

@@ -123,15 +123,15 @@ int run(int lines) {
     test::TempDir data;
 
     // Port events are left unwired: the figures are the loop's alone.
-    HeadlessLogger logger{{.port_events = PortEvents::kUnwired}};
-    kvtm37_def& state = logger.state;
+    kvtm37_def settings;
+    settings.save_path = data.path();
+    settings.baud_rate = "4000000";
+    settings.flg_datetime = true;
+    settings.flg_msec = true;
+    settings.file_comment = "loop_bench";
+    HeadlessLogger logger{settings, {.port_events = PortEvents::kUnwired}};
     HeadlessWindow& window = logger.window;
     AcquisitionSession& session = logger.session;
-    state.save_path = data.path();
-    state.baud_rate = "4000000";
-    state.flg_datetime = kTrue;
-    state.flg_msec = kTrue;
-    state.file_comment = "loop_bench";
 
     std::string blast;
     blast.reserve(static_cast<std::size_t>(lines) * (kLineBytes + 2));
@@ -195,27 +195,27 @@ int run(int lines) {
                     blast_proc1 = process_cpu_seconds();
                     idle_start = Clock::now();
                     mark_cpu = thread_cpu_seconds();
-                    mark_ticks = window.ticks();
+                    mark_ticks = session.ticks();
                     phase = Phase::IdleReceiving;
                 }
                 break;
             case Phase::IdleReceiving:
                 if (Clock::now() - idle_start >= kIdleSpan) {
                     idle_recv_cpu = (thread_cpu_seconds() - mark_cpu) / seconds_since(idle_start);
-                    idle_recv_ticks = window.ticks() - mark_ticks;
+                    idle_recv_ticks = session.ticks() - mark_ticks;
                     session.stop();
                     idle_start = Clock::now();
                     mark_cpu = thread_cpu_seconds();
-                    mark_ticks = window.ticks();
+                    mark_ticks = session.ticks();
                     phase = Phase::IdleStopped;
                 }
                 break;
             case Phase::IdleStopped:
                 if (Clock::now() - idle_start >= kIdleSpan) {
                     idle_stop_cpu = (thread_cpu_seconds() - mark_cpu) / seconds_since(idle_start);
-                    idle_stop_ticks = window.ticks() - mark_ticks;
+                    idle_stop_ticks = session.ticks() - mark_ticks;
                     phase = Phase::Done;
-                    session.end();
+                    logger.end();
                 }
                 break;
             case Phase::Done:
@@ -224,7 +224,7 @@ int run(int lines) {
     });
     // Coarse, so the script's own wake-ups hardly show in the idle figures.
     script.start(std::chrono::milliseconds(50));
-    session.run();
+    (void)QCoreApplication::exec();
     script.stop();
     go.store(true);
     writer.join();

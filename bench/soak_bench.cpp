@@ -265,15 +265,15 @@ int run(int seconds, double speed) {
     test::TempDir data;
 
     const FastClock fast(speed);
-    HeadlessLogger logger{{.clock = [&] { return fast.now(); }}};
-    kvtm37_def& state = logger.state;
+    kvtm37_def settings;
+    settings.save_path = data.path();
+    settings.baud_rate = "115200";
+    settings.flg_datetime = true;
+    settings.flg_msec = true;
+    settings.file_comment = "soak";
+    HeadlessLogger logger{settings, {.clock = [&] { return fast.now(); }}};
     HeadlessWindow& window = logger.window;
     AcquisitionSession& session = logger.session;
-    state.save_path = data.path();
-    state.baud_rate = "115200";
-    state.flg_datetime = kTrue;
-    state.flg_msec = kTrue;
-    state.file_comment = "soak";
 
     const double rss_start = resident_mib();
     double rss_switch = 0;
@@ -349,13 +349,14 @@ int run(int seconds, double speed) {
                 if (phase == Phase::DrainHourly) {
                     sim_end = fast.seconds();
                     phase = Phase::Done;
-                    session.end();
+                    logger.end();
                     break;
                 }
                 daily_sent = instrument.lines_sent();
                 sim_hourly = fast.seconds();
                 rss_switch = resident_mib();
-                state.flg_hour = 1;
+                settings.file_span = FileSpan::kHourly;
+                session.set_settings(settings);
                 session.start();
                 phase = Phase::Restart;
                 break;
@@ -374,7 +375,7 @@ int run(int seconds, double speed) {
         }
     });
     script.start(std::chrono::milliseconds(20));
-    session.run();
+    (void)QCoreApplication::exec();
     script.stop();
     const double rss_end = resident_mib();
     const double wall = seconds_since(begun);

@@ -3,12 +3,17 @@
 # for by name are loaded at run time, so they are named here.
 set(CPACK_PACKAGE_NAME sorvanta)
 set(CPACK_PACKAGE_VENDOR "Sorvanta")
+set(CPACK_PACKAGE_CONTACT "Sorvanta maintainers <maintainers@sorvanta.example>")
+set(CPACK_PACKAGE_HOMEPAGE_URL ${PROJECT_HOMEPAGE_URL})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Serial instrument data logger")
+# Debian shows the description on terminals of 80 columns: each line below stays within 79, as
+# the package puts a space before it.
 set(CPACK_PACKAGE_DESCRIPTION
-    "Records the lines of text a laboratory or industrial instrument sends over a serial or
-USB-serial port, optionally stamped with the date and time, into a text file per day or per
-hour. A demo instrument on a pseudo-terminal comes with it.")
-set(CPACK_PACKAGE_CONTACT "Sorvanta developers")
+    "Records the lines of text a laboratory or industrial instrument sends over a
+serial or USB-serial port, optionally stamped with the local date and time,
+into a text file per day or per hour. The window shows the last records, the
+data file, the port and the phase of the run. A demo instrument on a
+pseudo-terminal comes with it.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 

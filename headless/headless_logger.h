@@ -1,18 +1,28 @@
 #pragma once
 
+#include <QCoreApplication>
+
 #include "acquisition/kvtm37_def.h"
 #include "headless/headless_window.h"
 #include "session/acquisition_session.h"
 
 namespace sorvanta {
 
-// The program without its widgets: the shared state, the headless window and an acquisition
-// session over them. Needs a QCoreApplication and lives on its thread.
+// The program without its widgets: the headless window and an acquisition session over it,
+// wired as the main window's program is. Needs a QCoreApplication and lives on its thread.
 struct HeadlessLogger {
-    explicit HeadlessLogger(SessionOptions options = {})
-        : session(state, window, std::move(options)) {}
+    explicit HeadlessLogger(kvtm37_def settings = {}, SessionOptions options = {})
+        : session(std::move(settings), window, std::move(options)) {}
 
-    kvtm37_def state;
+    [[nodiscard]] const kvtm37_def& settings() const { return session.settings(); }
+
+    // END, as the window's END does: the session ends and so does the application's event loop
+    // once control is back in it, with status 0.
+    void end() {
+        session.end();
+        QCoreApplication::exit(0);
+    }
+
     HeadlessWindow window;
     AcquisitionSession session;
 };

@@ -1,8 +1,5 @@
 #include "headless/headless_window.h"
 
-#include <QCoreApplication>
-#include <QEventLoop>
-
 #include "acquisition/text_room.h"
 
 namespace sorvanta {
@@ -13,18 +10,15 @@ std::size_t index_of(StatusPanel panel) {
 }
 }  // namespace
 
-HeadlessWindow::HeadlessWindow() {
-    QObject::connect(&timer_, &QTimer::timeout, [this] {
-        ++ticks_;
-        if (on_tick_) {
-            on_tick_();
-        }
-    });
-}
+HeadlessWindow::HeadlessWindow() = default;
 
 void HeadlessWindow::set_status_panel(StatusPanel panel, std::string_view text) {
-    if (panel != StatusPanel::kClock) {
-        panels_[index_of(panel)] = text;
+    if (panel == StatusPanel::kClock) {
+        return;
+    }
+    panels_[index_of(panel)] = text;
+    if (on_panel) {
+        on_panel(panel);
     }
 }
 
@@ -32,11 +26,11 @@ const std::string& HeadlessWindow::panel(StatusPanel panel) const {
     return panels_[index_of(panel)];
 }
 
-void HeadlessWindow::message_box(std::string_view text) {
-    const std::string shown(text);
-    messages_.push_back(shown);
+void HeadlessWindow::message_box(const Message& message) {
+    messages_.push_back(message.text);
+    informative_texts_.push_back(message.informative);
     if (on_message) {
-        on_message(shown);
+        on_message(message.text);
     }
 }
 
@@ -46,24 +40,6 @@ void HeadlessWindow::set_display_text(const std::string& text) {
     if (on_display) {
         on_display();
     }
-}
-
-void HeadlessWindow::set_timer(std::chrono::milliseconds interval, std::function<void()> on_tick) {
-    on_tick_ = std::move(on_tick);
-    timer_.setInterval(interval);
-}
-
-void HeadlessWindow::enable_timer(bool enabled) {
-    if (enabled) {
-        timer_.start();
-    } else {
-        timer_.stop();
-    }
-}
-
-void HeadlessWindow::process_events(bool wait_for_more) {
-    QCoreApplication::processEvents(wait_for_more ? QEventLoop::WaitForMoreEvents
-                                                  : QEventLoop::AllEvents);
 }
 
 }  // namespace sorvanta

@@ -20,6 +20,8 @@ packages=(
     file
     desktop-file-utils
     appstream
+    # Debian's checker of the package: no error and no warning is the test.
+    lintian
     "$@"
 )
 

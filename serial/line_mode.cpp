@@ -27,26 +27,26 @@ std::optional<std::uint32_t> parse_speed(std::string_view text) {
     return static_cast<std::uint32_t>(value);
 }
 
-std::optional<Parity> parse_parity(std::string_view text) {
+std::optional<LineParity> parse_parity(std::string_view text) {
     if (text.size() != 1) {
         return std::nullopt;
     }
     switch (text[0]) {
         case 'N':
         case 'n':
-            return Parity::kNone;
+            return LineParity::kNone;
         case 'E':
         case 'e':
-            return Parity::kEven;
+            return LineParity::kEven;
         case 'O':
         case 'o':
-            return Parity::kOdd;
+            return LineParity::kOdd;
         case 'M':
         case 'm':
-            return Parity::kMark;
+            return LineParity::kMark;
         case 'S':
         case 's':
-            return Parity::kSpace;
+            return LineParity::kSpace;
         default:
             return std::nullopt;
     }

@@ -6,13 +6,13 @@
 
 namespace sorvanta {
 
-enum class Parity : char { kNone = 'N', kEven = 'E', kOdd = 'O', kMark = 'M', kSpace = 'S' };
+enum class LineParity : char { kNone = 'N', kEven = 'E', kOdd = 'O', kMark = 'M', kSpace = 'S' };
 enum class StopBits { kOne, kOneAndHalf, kTwo };
 
 // What a settings text asks of the line.
 struct LineMode {
     std::uint32_t speed = 9600;  // bits per second, any whole number
-    Parity parity = Parity::kNone;
+    LineParity parity = LineParity::kNone;
     int data_bits = 8;
     StopBits stop_bits = StopBits::kOne;
 

@@ -19,6 +19,10 @@ namespace sorvanta {
 
 MSComm::MSComm(QObject* parent) : QObject(parent), counter_source_(read_kernel_counters) {
     out_.reserve(kOutBufferSize);
+    // Children, so whatever may wake the event loop for the port can be found from it. Members
+    // go before the object's children are deleted, so each leaves its parent first.
+    counter_timer_.setParent(this);
+    busy_read_timer_.setParent(this);
     counter_timer_.setInterval(kCounterPollInterval);
     counter_timer_.setTimerType(Qt::CoarseTimer);
     connect(&counter_timer_, &QTimer::timeout, this, [this] { read_counters(); });
@@ -48,12 +52,23 @@ int MSComm::Settings(std::string_view text) {
         return port_error::kInvalidSettings;
     }
     if (fd_ >= 0) {
-        if (const int err = line_termios::apply(fd_, *mode); err != 0) {
-            (void)line_termios::apply(fd_, mode_);
+        if (const int err = line_termios::apply(fd_, *mode, flow_); err != 0) {
+            (void)line_termios::apply(fd_, mode_, flow_);
             return port_error::from_errno(err);
         }
     }
     mode_ = *mode;
+    return 0;
+}
+
+int MSComm::Handshaking(FlowControl flow) {
+    if (fd_ >= 0) {
+        if (const int err = line_termios::apply(fd_, mode_, flow); err != 0) {
+            (void)line_termios::apply(fd_, mode_, flow_);
+            return port_error::from_errno(err);
+        }
+    }
+    flow_ = flow;
     return 0;
 }
 
@@ -147,7 +162,7 @@ int MSComm::open_port() {
         return give_up(err);
     }
     fd_ = fd;
-    int err = line_termios::apply(fd_, mode_);
+    int err = line_termios::apply(fd_, mode_, flow_);
     if (err == 0) {
         err = set_modem_line(TIOCM_DTR, dtr_);
     }
@@ -187,7 +202,8 @@ void MSComm::start_counting() {
 void MSComm::close_port() {
     if (fd_ >= 0) {
         if (!out_.empty()) {
-            (void)::write(fd_, out_.data(), out_.size());  // last try; what does not go is lost
+            // A last try; what does not go is lost.
+            [[maybe_unused]] const ssize_t sent = ::write(fd_, out_.data(), out_.size());
         }
         release_descriptor();
     }

@@ -56,6 +56,8 @@ class MSComm : public QObject, public CommControl {
     [[nodiscard]] std::int16_t CommPort() const override { return comm_port_; }
     // Checked at once (22 for a text that is no setting); applied at once while open.
     int Settings(std::string_view text) override;
+    // Applied at the next opening, or at once while open.
+    int Handshaking(FlowControl flow) override;
     int InputLen(int count) override;  // 0: Input hands out everything waiting
     int DTREnable(bool on) override;
     int RTSEnable(bool on) override;
@@ -84,6 +86,7 @@ class MSComm : public QObject, public CommControl {
 
     // The settings applied at the next opening (or now, while open).
     [[nodiscard]] const LineMode& line_mode() const { return mode_; }
+    [[nodiscard]] FlowControl handshaking() const { return flow_; }
 
   private:
     int open_port();
@@ -116,6 +119,7 @@ class MSComm : public QObject, public CommControl {
     int fd_ = -1;
     std::int16_t comm_port_ = 1;
     LineMode mode_;
+    FlowControl flow_ = FlowControl::kNone;
     int input_len_ = 0;
     bool dtr_ = false;
     bool rts_ = false;

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "serial/system_console.h"
 
-#include <sys/stat.h>
-
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -31,15 +29,6 @@ std::optional<fs::path> resolved(const fs::path& path) {
         return std::nullopt;
     }
     return target;
-}
-
-// The same device node by another name: a node made elsewhere for the console's device
-// numbers is still the console.
-bool same_character_device(const fs::path& a, const fs::path& b) {
-    struct stat sa {};
-    struct stat sb {};
-    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && S_ISCHR(sa.st_mode) &&
-           S_ISCHR(sb.st_mode) && sa.st_rdev == sb.st_rdev;
 }
 
 }  // namespace
@@ -76,8 +65,7 @@ bool is_system_console(const std::string& device_path, const std::string& root) 
     std::set<std::string> names = system_console_ttys(root);
     names.insert("console");
     for (const std::string& name : names) {
-        const fs::path node = dev / name;
-        if (resolved(node) == device || same_character_device(node, *device)) {
+        if (resolved(dev / name) == device) {
             return true;
         }
     }

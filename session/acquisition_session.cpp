@@ -1,29 +1,38 @@
 #include "session/acquisition_session.h"
 
+#include <algorithm>
+
 #include "acquisition/comm_control.h"
 #include "acquisition/texts.h"
-#include "serial/init_comm.h"
 #include "serial/mscomm.h"
-#include "serial/port_events.h"
+#include "session/init_comm.h"
+#include "session/port_events.h"
 
 namespace sorvanta {
 
-AcquisitionSession::AcquisitionSession(kvtm37_def& state, WindowOps& window, SessionOptions options,
-                                       QObject* parent)
+AcquisitionSession::AcquisitionSession(kvtm37_def settings, WindowOps& window,
+                                       SessionOptions options, QObject* parent)
     : QObject(parent),
-      state_(state),
+      settings_(std::move(settings)),
       window_(window),
       port_(new MSComm(this)),
-      channel_(*options.files),
+      sync_(*options.files),
+      channel_(*options.files, &sync_),
+      tim_f_(
+          [this] {
+              ++ticks_;
+              loop_.tim_f_Timer();
+          },
+          this),
       loop_(
-          state_, *port_, window_, [this] { begin_run(); }, std::move(options.clock), channel_,
-          options.kept_limit_bytes),
+          settings_, *port_, window_, tim_f_, [this] { begin_run(); }, std::move(options.clock),
+          channel_, options.kept_limit_bytes),
       shows_port_events_(options.port_events == PortEvents::kShown),
       reconnect_(*port_, [this] { reconnected(); }) {
     setObjectName(QStringLiteral("session"));
     port_->setObjectName(QStringLiteral("MSComm1"));
     loop_.rescue_kept_in(std::move(options.rescue_directory), std::move(options.rescue_report));
-    // Wired in loop-only runs too: the watch for a pulled adapter starts from the disconnection.
+    loop_.on_record([this](const RecordEvent& record) { show_record(record); });
     port_->OnComm = [this] { on_port_event(); };
 }
 
@@ -39,9 +48,29 @@ void AcquisitionSession::end() {
     loop_.end();
 }
 
+int AcquisitionSession::send(std::string_view text) {
+    return port_->Output(text);
+}
+
+int AcquisitionSession::add_record_view(RecordView view) {
+    const int id = next_view_++;
+    record_views_.emplace_back(id, std::move(view));
+    return id;
+}
+
+void AcquisitionSession::remove_record_view(int view) {
+    std::erase_if(record_views_, [view](const auto& entry) { return entry.first == view; });
+}
+
+void AcquisitionSession::show_record(const RecordEvent& record) {
+    for (const auto& [id, view] : record_views_) {
+        view(record);
+    }
+}
+
 void AcquisitionSession::begin_run() {
     reconnect_.end();  // a new run opens the port itself
-    Init_Comm(*port_, state_, window_);
+    Init_Comm(*port_, settings_, window_);
     // The disconnection no longer holds once the port is open again.
     if (label_shows_disconnection_ && port_->PortOpen()) {
         window_.set_label_caption(text::kNoPortEvent);
@@ -51,14 +80,19 @@ void AcquisitionSession::begin_run() {
 
 void AcquisitionSession::on_port_event() {
     const int event = port_->CommEvent();
+    if (event == comm_event::kEvReceive) {
+        loop_.on_readable();
+        return;
+    }
     if (shows_port_events_) {
-        MSComm1_OnComm(*port_, state_, window_);
+        MSComm1_OnComm(*port_, settings_, window_);
         if (port_event_text(event)) {
             label_shows_disconnection_ = event == comm_event::kEvDisconnect;
         }
     }
-    if (event == comm_event::kEvDisconnect && state_.stop_flag == kFalse && loop_.running() &&
-        !loop_.ended()) {
+    if (event == comm_event::kEvDisconnect && loop_.running()) {
+        // The line is gone for now: what the run wrote goes on the disk at once.
+        loop_.sync_files();
         reconnect_.begin();
     }
 }

@@ -3,8 +3,11 @@
 #include <QObject>
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "acquisition/acquisition_loop.h"
 #include "acquisition/data_channel.h"
@@ -13,8 +16,11 @@
 #include "acquisition/kvtm37_def.h"
 #include "acquisition/local_clock.h"
 #include "acquisition/rescue_file.h"
+#include "acquisition/sync_worker.h"
 #include "acquisition/window_ops.h"
+#include "session/qt_loop_timer.h"
 #include "session/reconnect_watch.h"
+#include "session/session_control.h"
 
 namespace sorvanta {
 
@@ -26,7 +32,7 @@ enum class PortEvents {
     kUnwired,  // left out, for runs that look at the loop alone
 };
 
-// What a session is made with besides the state and the window.
+// What a session is made with besides the settings and the window.
 struct SessionOptions {
     Clock clock = system_local_time;
     FileSystem* files = &posix_file_system();
@@ -38,55 +44,73 @@ struct SessionOptions {
     std::function<void(const std::string& line)> rescue_report = write_standard_error;
 };
 
-// One acquisition session: the serial port component MSComm1, the data channel and the
-// acquisition loop, wired together: every run sets the port up through Init_Comm, and port
-// events reach the port-event handler. A port that goes away during a run is watched for and
-// opened again when it comes back ("Com<n> : Reconnected" in the label), without STOP and
-// START; a run whose Init_Comm opens the port clears a disconnection the label still shows.
-// The main window holds one; the headless window and a session make the program without
-// widgets. Lives on the window's thread and needs a QCoreApplication there.
-class AcquisitionSession : public QObject {
+// One acquisition session: the settings, the serial port component MSComm1, the data channel,
+// the acquisition loop and its timer tim_f, wired together: every run sets the port up through
+// Init_Comm, what the port receives drives the loop, and port events reach the port-event
+// handler. A port that goes away during a run is watched for and opened again when it comes back
+// ("Com<n> : Reconnected" in the label), without STOP and START; a run whose Init_Comm opens the
+// port clears a disconnection the label still shows. Lives on the application's thread and
+// needs a QCoreApplication there.
+class AcquisitionSession : public QObject, public SessionControl {
     Q_OBJECT
 
   public:
-    // The state and the window must outlive the session.
-    AcquisitionSession(kvtm37_def& state, WindowOps& window, SessionOptions options = {},
+    // The window must outlive the session.
+    AcquisitionSession(kvtm37_def settings, WindowOps& window, SessionOptions options = {},
                        QObject* parent = nullptr);
     ~AcquisitionSession() override;
     AcquisitionSession(const AcquisitionSession&) = delete;
     AcquisitionSession& operator=(const AcquisitionSession&) = delete;
 
-    // The acquisition loop; returns only after end() (see AcquisitionLoop::run).
-    void run() { loop_.run(); }
-    [[nodiscard]] bool running() const { return loop_.running(); }
-    // START, STOP and END, as the main window's buttons press them.
-    bool start() { return loop_.start(); }
+    bool start() override { return loop_.start(); }
     // STOP and END also end the watch for a port that went away.
-    bool stop();
-    void end();
+    bool stop() override;
+    void end() override;
+    [[nodiscard]] bool running() const override { return loop_.running(); }
+    [[nodiscard]] bool ended() const { return loop_.ended(); }
+    [[nodiscard]] AcquisitionLoop::Phase phase() const { return loop_.phase(); }
+
+    [[nodiscard]] const kvtm37_def& settings() const override { return settings_; }
+    void set_settings(const kvtm37_def& settings) override { settings_ = settings; }
+    [[nodiscard]] const std::string& data_file() const override { return loop_.data_file(); }
+
+    int send(std::string_view text) override;
+
+    int add_record_view(RecordView view) override;
+    void remove_record_view(int view) override;
 
     [[nodiscard]] MSComm& port() { return *port_; }
     // Records that could not be written yet.
     [[nodiscard]] const KeptRecords& kept() const { return loop_.kept(); }
     // The watch for a port that went away during a run.
     [[nodiscard]] const ReconnectWatch& reconnect_watch() const { return reconnect_; }
+    // Whether tim_f runs, and how often it has ticked.
+    [[nodiscard]] bool ticking() const { return tim_f_.active(); }
+    [[nodiscard]] std::uint64_t ticks() const { return ticks_; }
 
   private:
     // Each run's port set-up.
     void begin_run();
-    // OnComm of the port: the label, and the watch after a disconnection.
+    // OnComm of the port: received characters drive the loop; line events reach the label, and
+    // a disconnection starts the watch.
     void on_port_event();
     void reconnected();
+    void show_record(const RecordEvent& record);
 
-    kvtm37_def& state_;
+    kvtm37_def settings_;
     WindowOps& window_;
-    MSComm* port_;  // a child of this session, so it goes with it
+    MSComm* port_;     // a child of this session, so it goes with it
+    SyncWorker sync_;  // puts what the channel writes on the disk; outlives it
     DataChannel channel_;
+    QtLoopTimer tim_f_;
     AcquisitionLoop loop_;
     bool shows_port_events_;
     // The last port event the label shows is the disconnection.
     bool label_shows_disconnection_ = false;
     ReconnectWatch reconnect_;
+    std::vector<std::pair<int, RecordView>> record_views_;
+    int next_view_ = 1;
+    std::uint64_t ticks_ = 0;
 };
 
 }  // namespace sorvanta

@@ -5,11 +5,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTimer>
 
-#include "serial/mscomm.h"
-#include "session/acquisition_session.h"
-#include "ui/data_directory.h"
+#include "session/session_control.h"
 #include "ui/display_box.h"
 #include "ui/fonts.h"
 #include "ui/frm_savepath.h"
@@ -46,24 +43,22 @@ QPushButton* button(QWidget* parent, const char* name, const char* caption, cons
 
 }  // namespace
 
-Frm_Kvtm37::Frm_Kvtm37(kvtm37_def& state, MainWindowOptions options, QWidget* parent)
+Frm_Kvtm37::Frm_Kvtm37(QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                               Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                              Qt::WindowCloseButtonHint),
-      state_(state),
-      options_(std::move(options)) {
+                              Qt::WindowCloseButtonHint) {
     build_layout();
-
-    window_ops_ =
-        std::make_unique<QtWindowOps>(*this, *status_bar_, *event_label_, *display_, *tick_timer_);
-    session_ = new AcquisitionSession(state_, *window_ops_, {.clock = options_.clock}, this);
+    window_ops_ = std::make_unique<QtWindowOps>(*this, *status_bar_, *event_label_, *display_);
 
     connect(start_button_, &QPushButton::clicked, this, &Frm_Kvtm37::start_clicked);
     connect(stop_button_, &QPushButton::clicked, this, &Frm_Kvtm37::stop_clicked);
     connect(setting_button_, &QPushButton::clicked, this, &Frm_Kvtm37::setting_clicked);
     connect(end_button_, &QPushButton::clicked, this, &Frm_Kvtm37::end_clicked);
     connect(send_button_, &QPushButton::clicked, this, &Frm_Kvtm37::send_clicked);
+}
 
+void Frm_Kvtm37::attach(SessionControl& session) {
+    session_ = &session;
     Form_Load();
 }
 
@@ -128,18 +123,15 @@ void Frm_Kvtm37::build_layout() {
     status_bar_ = new StatusPanels(this);
     setStatusBar(status_bar_);
 
-    tick_timer_ = new QTimer(this);
-    tick_timer_->setObjectName(QStringLiteral("tim_f"));
-    // A 1 ms tick must not be rounded to the coarse timers' slack.
-    tick_timer_->setTimerType(Qt::PreciseTimer);
-    tick_timer_->setInterval(0);
-
     resize(px(7890), px(5025));
+    // The controls stand where the layout puts them: a smaller window would hide buttons.
+    setMinimumSize(size());
     setting_button_->setFocus();
 }
 
 void Frm_Kvtm37::Form_Load() {
-    main_window_load(state_, *window_ops_, program_data_directory());
+    main_window_load(session_->settings(), *window_ops_);
+    show_port_tip(session_->settings());
     window_ops_->show_now();
     show_button_enables();
 }
@@ -148,50 +140,18 @@ WindowOps& Frm_Kvtm37::window_ops() {
     return *window_ops_;
 }
 
-AcquisitionSession& Frm_Kvtm37::session() {
-    return *session_;
-}
-
-MSComm& Frm_Kvtm37::comm() {
-    return session_->port();
-}
-
 Frm_Savepath* Frm_Kvtm37::settings_window() const {
     return settings_.data();
 }
 
-bool Frm_Kvtm37::event(QEvent* event) {
-    // The loop is entered after the activation has been delivered, never inside a show or a
-    // paint. A second activation while it runs finds it running and returns at once.
-    const bool activation =
-        event->type() == QEvent::WindowActivate || event->type() == QEvent::Show;
-    if (activation && options_.run_loop_on_activate && !activate_queued_ && !ending_) {
-        activate_queued_ = true;
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                activate_queued_ = false;
-                Form_Activate();
-            },
-            Qt::QueuedConnection);
-    }
-    return QMainWindow::event(event);
-}
-
-void Frm_Kvtm37::Form_Activate() {
-    if (!ending_) {
-        session_->run();
-    }
-}
-
 void Frm_Kvtm37::start_clicked() {
-    if (session_->start()) {
+    if (session_ != nullptr && session_->start()) {
         show_button_enables();
     }
 }
 
 void Frm_Kvtm37::stop_clicked() {
-    if (session_->stop()) {
+    if (session_ != nullptr && session_->stop()) {
         // The run is over: the last records and "Stop..." show at once.
         window_ops_->show_now();
         show_button_enables();
@@ -199,6 +159,9 @@ void Frm_Kvtm37::stop_clicked() {
 }
 
 void Frm_Kvtm37::setting_clicked() {
+    if (session_ == nullptr) {
+        return;
+    }
     if (settings_ != nullptr && settings_->isVisible()) {
         settings_->raise();
         settings_->activateWindow();
@@ -206,8 +169,14 @@ void Frm_Kvtm37::setting_clicked() {
     }
     // A window closed a moment ago may still wait for its deferred deletion.
     delete settings_.data();
-    settings_ = new Frm_Savepath(state_, *window_ops_, this);
+    settings_ = new Frm_Savepath(session_->settings(), *window_ops_, this);
     settings_->setAttribute(Qt::WA_DeleteOnClose);
+    connect(settings_, &Frm_Savepath::settings_closed, this, [this](const kvtm37_def& settings) {
+        session_->set_settings(settings);
+        show_settings_closed(settings, session_->data_file(), *window_ops_);
+        show_port_tip(settings);
+        emit settings_closed(settings);
+    });
     settings_->show();
 }
 
@@ -216,8 +185,10 @@ void Frm_Kvtm37::end_clicked() {
 }
 
 void Frm_Kvtm37::send_clicked() {
-    // The text goes out exactly as typed, with no line end added.
-    (void)session_->port().Output(send_text_->text().toUtf8().toStdString());
+    if (session_ != nullptr) {
+        // The text goes out exactly as typed, with no line end added.
+        (void)session_->send(send_text_->text().toUtf8().toStdString());
+    }
 }
 
 void Frm_Kvtm37::closeEvent(QCloseEvent* event) {
@@ -230,10 +201,11 @@ void Frm_Kvtm37::end_program() {
         return;
     }
     ending_ = true;
-    // Closes the port; the loop returns at its next step without touching the port or a file
-    // again, and the application's event loop then ends with status 0 as soon as control is
-    // back in it.
-    session_->end();
+    // Closes the port and gives records still kept their last try; the application's event
+    // loop then ends with status 0 as soon as control is back in it.
+    if (session_ != nullptr) {
+        session_->end();
+    }
     window_ops_->show_now();
     if (settings_ != nullptr) {
         settings_->close();
@@ -241,8 +213,13 @@ void Frm_Kvtm37::end_program() {
     QCoreApplication::exit(0);
 }
 
+void Frm_Kvtm37::show_port_tip(const kvtm37_def& settings) {
+    status_bar_->set_panel_tip(StatusPanel::kPort,
+                               QString::fromStdString(port_panel_tip(settings)));
+}
+
 void Frm_Kvtm37::show_button_enables() {
-    const ButtonEnables enables = button_enables(state_);
+    const ButtonEnables enables = button_enables(session_ != nullptr && session_->running());
     start_button_->setEnabled(enables.start);
     stop_button_->setEnabled(enables.stop);
     setting_button_->setEnabled(enables.setting);

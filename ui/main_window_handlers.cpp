@@ -4,27 +4,37 @@
 
 namespace sorvanta {
 
-ButtonEnables button_enables(const kvtm37_def& state) {
-    if (state.stop_flag == kFalse) {
+ButtonEnables button_enables(bool running) {
+    if (running) {
         return ButtonEnables{
             .start = false, .stop = true, .setting = false, .end = false, .send = true};
     }
     return ButtonEnables{};
 }
 
-std::string port_panel_text(const kvtm37_def& state) {
-    return "COM" + std::to_string(state.com_port) + "/" + state.baud_rate;
+std::string port_panel_text(const kvtm37_def& settings) {
+    std::string text = "COM" + std::to_string(settings.com_port) + "/" + settings.baud_rate;
+    const LineFormat& format = settings.line_format;
+    if (format.data_bits != 8 || format.parity != Parity::kNone || format.stop_bits != 1) {
+        text += ' ' + format_text(format);
+    }
+    return text;
 }
 
-void main_window_load(kvtm37_def& state, WindowOps& window, const std::string& data_dir) {
-    state.save_path = data_dir;
-    state.com_port = 1;
-    state.baud_rate = "9600";
-    window.set_status_panel(StatusPanel::kPath, state.save_path);
-    window.set_status_panel(StatusPanel::kPort, port_panel_text(state));
+std::string port_panel_tip(const kvtm37_def& settings) {
+    return text::flow_control_tip(settings.line_format.flow_control);
+}
+
+void main_window_load(const kvtm37_def& settings, WindowOps& window) {
+    window.set_status_panel(StatusPanel::kPath, settings.save_path);
+    window.set_status_panel(StatusPanel::kPort, port_panel_text(settings));
     window.set_status_panel(StatusPanel::kPhase, text::kWaiting);
-    state.stop_flag = kTrue;
-    state.flg_hour = 0;
+}
+
+void show_settings_closed(const kvtm37_def& settings, const std::string& data_file,
+                          WindowOps& window) {
+    window.set_status_panel(StatusPanel::kPath, data_file);
+    window.set_status_panel(StatusPanel::kPort, port_panel_text(settings));
 }
 
 }  // namespace sorvanta

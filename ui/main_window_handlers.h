@@ -18,14 +18,20 @@ struct ButtonEnables {
     friend bool operator==(const ButtonEnables&, const ButtonEnables&) = default;
 };
 
-// While a run is requested or going on only STOP (and the hidden Send) can be pressed.
-[[nodiscard]] ButtonEnables button_enables(const kvtm37_def& state);
+// While a run is going on only STOP (and the hidden Send) can be pressed.
+[[nodiscard]] ButtonEnables button_enables(bool running);
 
-// Status panel 2: "COM1/9600".
-[[nodiscard]] std::string port_panel_text(const kvtm37_def& state);
+// Status panel 2: "COM1/9600", and the line format after it when that is not 8N1:
+// "COM1/9600 7E1".
+[[nodiscard]] std::string port_panel_text(const kvtm37_def& settings);
+// Status panel 2's tooltip: the flow control.
+[[nodiscard]] std::string port_panel_tip(const kvtm37_def& settings);
 
-// The start values: data files in data_dir (see program_data_directory()), COM1 at 9600,
-// stopped, daily files; and the status panels that show them.
-void main_window_load(kvtm37_def& state, WindowOps& window, const std::string& data_dir);
+// The status panels as the window opens: the data directory, the port, "Wait...".
+void main_window_load(const kvtm37_def& settings, WindowOps& window);
+
+// The Settings window's Close: the data file and the port on the main window.
+void show_settings_closed(const kvtm37_def& settings, const std::string& data_file,
+                          WindowOps& window);
 
 }  // namespace sorvanta

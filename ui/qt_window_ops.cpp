@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
-#include <QTimer>
 
 #include "ui/display_box.h"
 #include "ui/status_panels.h"
@@ -20,22 +19,20 @@ constexpr StatusPanel kTextPanels[] = {StatusPanel::kPath, StatusPanel::kPort, S
 std::size_t index_of(StatusPanel panel) {
     return static_cast<std::size_t>(panel) - static_cast<std::size_t>(StatusPanel::kPath);
 }
+
+// Paths, group and process names come from outside and are shown as they are, never read as
+// markup. The box's own text format does not reach the label it makes for the informative
+// text, so every label is told.
+void set_informative_plainly(QMessageBox& box, const QString& informative) {
+    box.setInformativeText(informative);
+    for (QLabel* label : box.findChildren<QLabel*>()) {
+        label->setTextFormat(Qt::PlainText);
+    }
+}
 }  // namespace
 
-QtWindowOps::QtWindowOps(QWidget& owner, StatusPanels& panels, QLabel& label, DisplayBox& display,
-                         QTimer& timer)
-    : owner_(owner),
-      panels_(panels),
-      label_(label),
-      display_(display),
-      timer_(timer),
-      pace_([this] { show(); }) {
-    QObject::connect(&timer_, &QTimer::timeout, &owner_, [this] {
-        if (on_tick_) {
-            on_tick_();
-        }
-    });
-}
+QtWindowOps::QtWindowOps(QWidget& owner, StatusPanels& panels, QLabel& label, DisplayBox& display)
+    : owner_(owner), panels_(panels), label_(label), display_(display), pace_([this] { show(); }) {}
 
 void QtWindowOps::set_status_panel(StatusPanel panel, std::string_view text) {
     if (panel == StatusPanel::kClock) {
@@ -66,17 +63,28 @@ void QtWindowOps::show() {
     display_.show_text();
 }
 
-void QtWindowOps::message_box(std::string_view text) {
+void QtWindowOps::message_box(const Message& message) {
     // The window as it stands is what the user looks at while the box is up.
     pace_.show_now();
+    const QString text = shown(message.text);
+    std::erase_if(standing_, [](const auto& entry) { return entry.second.isNull(); });
+    QPointer<QMessageBox>& standing = standing_[text];
+    // A box dismissed but not deleted yet is past updating.
+    if (standing && standing->isVisible()) {
+        set_informative_plainly(*standing, shown(message.informative));
+        standing->raise();
+        return;
+    }
     // The box stands until the user presses OK, and holds nothing up meanwhile: the loop goes on
     // receiving and writing, and STOP and END work. It goes when dismissed, or with the window.
-    auto* box = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Sorvanta"), shown(text),
+    auto* box = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Sorvanta"), text,
                                 QMessageBox::Ok, &owner_);
     box->setObjectName(QStringLiteral("message_box"));
+    set_informative_plainly(*box, shown(message.informative));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::NonModal);
     box->show();
+    standing = box;
 }
 
 void QtWindowOps::beep() {
@@ -90,26 +98,6 @@ std::string QtWindowOps::display_text() const {
 void QtWindowOps::set_display_text(const std::string& text) {
     display_.set_bytes(text);
     pace_.changed();
-}
-
-void QtWindowOps::set_timer(std::chrono::milliseconds interval, std::function<void()> on_tick) {
-    on_tick_ = std::move(on_tick);
-    timer_.setInterval(interval);
-}
-
-void QtWindowOps::enable_timer(bool enabled) {
-    if (enabled) {
-        timer_.start();
-    } else {
-        timer_.stop();
-    }
-}
-
-void QtWindowOps::process_events(bool wait_for_more) {
-    // Waiting sleeps in the event dispatcher until the timer, a click or the port wakes it; the
-    // end of a frame with something left to show is such a timer.
-    QCoreApplication::processEvents(wait_for_more ? QEventLoop::WaitForMoreEvents
-                                                  : QEventLoop::AllEvents);
 }
 
 }  // namespace sorvanta

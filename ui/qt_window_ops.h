@@ -1,15 +1,16 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
 
 #include <array>
-#include <functional>
+#include <map>
 
 #include "acquisition/window_ops.h"
 #include "ui/screen_pace.h"
 
 class QLabel;
-class QTimer;
+class QMessageBox;
 class QWidget;
 
 namespace sorvanta {
@@ -23,19 +24,16 @@ class StatusPanels;
 // repaint a frame, not one each, and what is left to show is shown when the frame is over.
 class QtWindowOps : public WindowOps {
   public:
-    QtWindowOps(QWidget& owner, StatusPanels& panels, QLabel& label, DisplayBox& display,
-                QTimer& timer);
+    QtWindowOps(QWidget& owner, StatusPanels& panels, QLabel& label, DisplayBox& display);
 
     void set_status_panel(StatusPanel panel, std::string_view text) override;
     void set_label_caption(std::string_view text) override;
-    // Shows the box and returns at once: it is not modal and holds up nothing.
-    void message_box(std::string_view text) override;
+    // Shows the box and returns at once: it is not modal and holds up nothing. A box with the
+    // same text that still stands takes the new informative text and comes to the front.
+    void message_box(const Message& message) override;
     void beep() override;
     [[nodiscard]] std::string display_text() const override;
     void set_display_text(const std::string& text) override;
-    void set_timer(std::chrono::milliseconds interval, std::function<void()> on_tick) override;
-    void enable_timer(bool enabled) override;
-    void process_events(bool wait_for_more) override;
 
     // Shows what has been set and not shown yet, now: when the run stops, the program ends.
     void show_now() { pace_.show_now(); }
@@ -47,14 +45,15 @@ class QtWindowOps : public WindowOps {
     StatusPanels& panels_;
     QLabel& label_;
     DisplayBox& display_;
-    QTimer& timer_;
-    std::function<void()> on_tick_;
 
     // Texts set and not shown yet.
     std::array<QString, 3> panel_texts_;  // path, port, phase
     std::array<bool, 3> panel_changed_{};
     QString label_text_;
     bool label_changed_ = false;
+    // The box standing for each message text; a box the user dismissed is gone from its
+    // pointer. A failure that comes and goes for hours leaves one box, not one per spell.
+    std::map<QString, QPointer<QMessageBox>> standing_;
     ScreenPace pace_;
 };
 

@@ -11,7 +11,7 @@ namespace sorvanta {
 
 // Shows what changes at the screen's pace instead of the line's. The first change after a quiet
 // frame is shown at once, so a click or a lone record shows without delay; changes that come
-// faster are shown together when the frame is over, at most once a frame (about 60 times a
+// faster are shown together when the frame is over, at most once a frame (25 times a
 // second). show_now() shows the newest state at once (the line has gone quiet, the run stops).
 class ScreenPace : public QObject {
   public:

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "acquisition/kvtm37_def.h"
-#include "acquisition/window_ops.h"
+#include "acquisition/one_line.h"
 
 namespace sorvanta {
 
@@ -19,24 +19,21 @@ struct SettingsForm {
     bool milli_second = false;        // "Mili Second"
     std::string comment = "Vartu";    // "File Comment"
     bool hourly = false;              // "Hour" selected rather than "Date"
+    LineFormat line_format;           // the line format's four lists
 
     friend bool operator==(const SettingsForm&, const SettingsForm&) = default;
 };
 
 // The controls as the window opens: the layout's values, then the shared settings over them.
 // An empty comment leaves the layout's text; "Date/Time" shows whether stamping is on.
-[[nodiscard]] SettingsForm settings_form_for(const kvtm37_def& state);
+[[nodiscard]] SettingsForm settings_form_for(const kvtm37_def& settings);
 
 // A port entry is read by its trailing digits: "COM12" is 12, "7" is 7. No trailing digits, or
 // a number a port number cannot hold, gives nothing.
 [[nodiscard]] std::optional<std::int16_t> port_number(std::string_view entry);
 
-// The text with each line break (CR LF, CR or LF) made a space.
-[[nodiscard]] std::string one_line(std::string_view text);
-
-// Close: stores the controls into the shared settings (the comment on one line) and shows the
-// data file and the port on the main window. A port entry that gives no number leaves the port as
-// it was.
-void apply_settings(const SettingsForm& form, kvtm37_def& state, WindowOps& main_window);
+// Close: the settings the controls give, over those the window opened with (the comment on one
+// line). A port entry that gives no number leaves the port as it was.
+[[nodiscard]] kvtm37_def settings_from(const SettingsForm& form, const kvtm37_def& before);
 
 }  // namespace sorvanta

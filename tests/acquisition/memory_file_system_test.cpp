@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -149,9 +150,9 @@ std::string outcome(long result) {
 }
 
 std::string described(const struct stat& info) {
+    // Only what the seam's fstat promises: the type, the length, and which file it is.
     if (S_ISREG(info.st_mode)) {
-        return "regular, " + std::to_string(info.st_size) + " bytes, " +
-               std::to_string(info.st_nlink) + " links";
+        return "regular, " + std::to_string(info.st_size) + " bytes";
     }
     if (S_ISDIR(info.st_mode)) {
         return "directory";
@@ -167,6 +168,7 @@ std::vector<std::string> transcript(Tree& tree, const std::vector<Step>& steps) 
     FileSystem& files = tree.files();
     std::vector<int> open;
     int closed = -1;
+    std::optional<FileId> last_seen;  // of the last fstat
     std::vector<std::string> lines;
     const auto top = [&open] { return open.empty() ? -1 : open.back(); };
     for (const Step& s : steps) {
@@ -193,6 +195,12 @@ std::vector<std::string> transcript(Tree& tree, const std::vector<Step>& steps) 
                 struct stat info {};
                 const int r = files.fstat(top(), &info);
                 line = "fstat: " + (r < 0 ? outcome(r) : described(info));
+                if (r == 0) {
+                    if (last_seen) {
+                        line += *last_seen == FileId::of(info) ? ", the file before" : ", another";
+                    }
+                    last_seen = FileId::of(info);
+                }
                 break;
             }
             case Op::kFtruncate:
@@ -307,6 +315,11 @@ const ModelCase kModelCases[] = {
      {fifo_("f"), open_("f", kAppend | kDataFile), open_("f", O_RDONLY | kDataFile), fstat_(),
       pread_(0), open_("f", kAppend | kDataFile), fstat_(), close_(), close_(),
       open_("f", kAppend | kDataFile)}},
+    // One file by two descriptors, and another beside it. (A name made again after its file went
+    // may get the old inode number back on disk, so that is no case here.)
+    {"FileIdentity",
+     {open_("a", kCreate), fstat_(), open_("a", O_RDONLY), fstat_(), open_("b", kCreate), fstat_(),
+      close_(), close_(), close_()}},
     {"RemovedWhileOpen",
      {open_("a", kCreate), write_("kept"), unlink_("a"), fstat_(), write_("!"), close_(), cat_("a"),
       unlink_("a")}},

@@ -57,6 +57,8 @@ class NotingFileSystem final : public FileSystem {
     int ftruncate(int fd, off_t length) override { return noted(under_.ftruncate(fd, length)); }
     int close(int fd) override { return noted(under_.close(fd)); }
     int unlink(const char* path) override { return noted(under_.unlink(path)); }
+    int fdatasync(int fd) override { return noted(under_.fdatasync(fd)); }
+    int fsync(int fd) override { return noted(under_.fsync(fd)); }
 
     [[nodiscard]] bool gave(int error) const {
         return error > 0 && error < static_cast<int>(failures_.size()) &&
@@ -82,13 +84,10 @@ class MessagesWindow final : public WindowOps {
   public:
     void set_status_panel(StatusPanel, std::string_view) override {}
     void set_label_caption(std::string_view) override {}
-    void message_box(std::string_view text) override { messages.emplace_back(text); }
+    void message_box(const Message& message) override { messages.push_back(message.text); }
     void beep() override {}
     std::string display_text() const override { return {}; }
     void set_display_text(const std::string&) override {}
-    void set_timer(std::chrono::milliseconds, std::function<void()>) override {}
-    void enable_timer(bool) override {}
-    void process_events(bool) override {}
 
     std::vector<std::string> messages;
 };
@@ -149,12 +148,12 @@ void put_digits(std::string& out, unsigned value, int width) {
     out.append(digits, static_cast<std::size_t>(width));
 }
 
-std::string expected_name(const LocalTime& at, std::int16_t flg_hour) {
+std::string expected_name(const LocalTime& at, FileSpan span) {
     std::string name;
     put_digits(name, at.year, 4);
     put_digits(name, at.month, 2);
     put_digits(name, at.day, 2);
-    if (flg_hour != 0) {
+    if (span == FileSpan::kHourly) {
         name += '_';
         put_digits(name, at.hour, 2);
     }
@@ -298,10 +297,11 @@ void run_record_files(const std::uint8_t* data, std::size_t size, FuzzDisk& disk
 
     kvtm37_def state;
     state.save_path = disk.data_dir();
-    const std::int16_t flags[] = {-1, 0, 1};
+    const bool flags[] = {true, false};
+    const FileSpan spans[] = {FileSpan::kDaily, FileSpan::kHourly};
     state.flg_datetime = input.PickValueInArray(flags);
     state.flg_msec = input.PickValueInArray(flags);
-    state.flg_hour = input.PickValueInArray(flags);
+    state.file_span = input.PickValueInArray(spans);
     state.file_comment = input.ConsumeRandomLengthString(40);
 
     // From 2000 to 2099, to the millisecond.
@@ -314,7 +314,7 @@ void run_record_files(const std::uint8_t* data, std::size_t size, FuzzDisk& disk
         FuzzDisk::Planted::kDirectory};
     std::set<std::string> planted;
     const auto plant = [&](FuzzDisk::Planted kind) {
-        const std::string name = expected_name(clock(), state.flg_hour);
+        const std::string name = expected_name(clock(), state.file_span);
         if (disk.plant(name, kind)) {
             planted.insert(name);
             troubled = true;
@@ -326,6 +326,7 @@ void run_record_files(const std::uint8_t* data, std::size_t size, FuzzDisk& disk
 
     MessagesWindow window;
     DataChannel channel(files);
+    std::string data_file;
     LineAssembler line;
 
     // The model: the kept bytes of the current line and the stamp it must carry.
@@ -353,7 +354,7 @@ void run_record_files(const std::uint8_t* data, std::size_t size, FuzzDisk& disk
             // The settings change mid-stream, as a Close of the Setting window does.
             state.flg_datetime = input.PickValueInArray(flags);
             state.flg_msec = input.PickValueInArray(flags);
-            state.flg_hour = input.PickValueInArray(flags);
+            state.file_span = input.PickValueInArray(spans);
             continue;
         } else if (op == 249) {
             state.file_comment = input.ConsumeRandomLengthString(40);
@@ -389,7 +390,7 @@ void run_record_files(const std::uint8_t* data, std::size_t size, FuzzDisk& disk
         if (!is_line_end(chunk)) {
             if (kept.empty()) {
                 stamp_time = clock();
-                stamp_msec = state.flg_msec == kTrue;
+                stamp_msec = state.flg_msec;
             }
             line_char_seen = true;
             if (!chunk.empty() && static_cast<unsigned char>(chunk[0]) > 15) {
@@ -406,14 +407,14 @@ void run_record_files(const std::uint8_t* data, std::size_t size, FuzzDisk& disk
 
         if (!line_char_seen) {
             stamp_time = clock();
-            stamp_msec = state.flg_msec == kTrue;
+            stamp_msec = state.flg_msec;
         }
         const std::optional<std::string> ended = line.take(chunk, clock, stamp_flags(state));
         if (!ended) {
             fail("a line end gave no record");
         }
         const std::string& record = *ended;
-        if (state.flg_datetime == kTrue) {
+        if (state.flg_datetime) {
             const std::string_view whole = record;
             if (whole.size() < kept.size() + 1 || !whole.ends_with(kept) ||
                 whole[whole.size() - kept.size() - 1] != ',') {
@@ -427,7 +428,7 @@ void run_record_files(const std::uint8_t* data, std::size_t size, FuzzDisk& disk
         line_char_seen = false;
 
         const LocalTime at = clock();
-        const std::string name = expected_name(at, state.flg_hour);
+        const std::string name = expected_name(at, state.file_span);
         ExpectedFile& file = expected[name];
         expected_header(at, state.file_comment, header);
         if (file.headers.empty() || file.headers.back() != header) {
@@ -436,12 +437,12 @@ void run_record_files(const std::uint8_t* data, std::size_t size, FuzzDisk& disk
 
         window.messages.clear();
         files.forget();
-        const bool opened = File_open(state, channel, window, clock);
-        if (const std::string_view path = state.data_file;
+        const bool opened = File_open(state, data_file, channel, window, at, /*kept=*/0);
+        if (const std::string_view path = data_file;
             path.size() != disk.data_dir().size() + 1 + name.size() ||
             !path.starts_with(disk.data_dir()) || path[disk.data_dir().size()] != '/' ||
             !path.ends_with(name)) {
-            fail("data file path", state.data_file);
+            fail("data file path", data_file);
         }
         if (opened != window.messages.empty() || window.messages.size() > 1) {
             fail("File_open must say open, or show one message");

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary DESTDIR under /usr and checks what a desktop needs: the two
-# programs, the menu entry, the icon at each size and the description, and that the desktop's
-# own validators accept the entry and the description (each skipped, saying so, when missing).
+# programs, each with its manual page, the menu entry, the icon at each size, the description, the
+# copyright and the changelog, and that the desktop's own validators and man accept the entry,
+# the description and the pages (each skipped, saying so, when missing).
 # Usage: install_layout_test.sh BUILD_DIR APP_ID
 set -euo pipefail
 build=$1
@@ -47,9 +48,46 @@ if [[ -f "$metainfo" ]]; then
     grep -q "<id>$app_id</id>" "$metainfo" || fail "the description's id is not $app_id"
     grep -q "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" "$metainfo" ||
         fail "the description does not launch the desktop entry"
+    grep -q "<project_license>GPL-3.0-or-later</project_license>" "$metainfo" ||
+        fail "the description does not give the licence"
+    grep -qE '<release version="[^"]+" date="[0-9]{4}-[0-9]{2}-[0-9]{2}"/>' "$metainfo" ||
+        fail "the description has no dated release"
+    grep -qE '<image>https://[^<]+\.png</image>' "$metainfo" || fail "the description has no screenshot"
 else
     fail "no description share/metainfo/$app_id.metainfo.xml"
 fi
+
+# Every program has its page, gzipped as Debian wants (man reads it either way), and man reads
+# it without a warning.
+for program in "$root"/bin/*; do
+    name=$(basename "$program")
+    page="$root/share/man/man1/$name.1.gz"
+    if [[ ! -f "$page" ]]; then
+        fail "no manual page for bin/$name"
+    elif ! file "$page" | grep -q "gzip compressed data, max compression"; then
+        fail "$name.1.gz is $(file -b "$page")"
+    else
+        # The line after .SH NAME, as whatis and apropos read it: "name \- what it does".
+        whatis=$(zcat "$page" | sed -n '/^\.SH NAME/{n;p;q}' | sed 's/\\-/-/g')
+        [[ "$whatis" == "$name - "* ]] || fail "$name.1 does not begin with its name: $whatis"
+    fi
+done
+for page in "$root"/share/man/man1/*.1.gz; do
+    [[ -x "$root/bin/$(basename "$page" .1.gz)" ]] || fail "a manual page for no program: $page"
+done
+if command -v man >/dev/null 2>&1; then
+    for page in "$root"/share/man/man1/*.1.gz; do
+        warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$page" 2>&1 >/dev/null)
+        [[ -z "$warnings" ]] || fail "man warns about $(basename "$page"): $warnings"
+    done
+else
+    echo "SKIPPED: man is not installed (Debian package man-db)"
+fi
+
+doc="$root/share/doc/sorvanta"
+grep -q "^License: GPL-3+" "$doc/copyright" 2>/dev/null || fail "no copyright file giving the licence"
+zcat "$doc/changelog.gz" 2>/dev/null | head -1 | grep -q "^sorvanta (" ||
+    fail "no changelog.gz beginning with an entry"
 
 if command -v desktop-file-validate >/dev/null 2>&1; then
     desktop-file-validate "$entry" || fail "desktop-file-validate rejects the entry"
@@ -63,7 +101,7 @@ else
 fi
 
 # Nothing but these: no test programs, no libraries, no headers.
-unexpected=$(cd "$dest" && find . -type f | grep -vE "^\./usr/(bin/sorvanta(-demo-instrument)?|share/applications/$app_id\.desktop|share/metainfo/$app_id\.metainfo\.xml|share/icons/hicolor/[0-9]+x[0-9]+/apps/$app_id\.png)$" || true)
+unexpected=$(cd "$dest" && find . -type f | grep -vE "^\./usr/(bin/sorvanta(-demo-instrument)?|share/applications/$app_id\.desktop|share/metainfo/$app_id\.metainfo\.xml|share/icons/hicolor/[0-9]+x[0-9]+/apps/$app_id\.png|share/man/man1/sorvanta[a-z-]*\.1\.gz|share/doc/sorvanta/(copyright|changelog\.gz))$" || true)
 [[ -z "$unexpected" ]] || fail "installed beyond the program: $unexpected"
 
 if [[ $failures -ne 0 ]]; then

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Makes the Debian package from the build with cpack into a temporary directory and checks its
-# name, its dependencies (read from the binaries, plus the fonts the windows ask for) and that
-# it holds what `cmake --install` puts in place. Exits 77 (skipped) without dpkg-shlibdeps.
+# name, its maintainer and home page, its dependencies (read from the binaries, plus the fonts
+# the windows ask for), that it holds what `cmake --install` puts in place, and that lintian
+# finds no error and no warning in it (skipped, saying so, without lintian). Exits 77 (skipped)
+# without dpkg-shlibdeps.
 # Usage: package_test.sh BUILD_DIR APP_ID
 set -euo pipefail
 build=$1
@@ -32,6 +34,9 @@ fi
 deb=${debs[0]}
 
 [[ "$(dpkg-deb -f "$deb" Package)" == sorvanta ]] || fail "the package is not called sorvanta"
+maintainer=$(dpkg-deb -f "$deb" Maintainer)
+[[ "$maintainer" =~ ^[^\<]+\ \<[^@\>]+@[^@\>]+\>$ ]] || fail "the maintainer has no address: $maintainer"
+[[ "$(dpkg-deb -f "$deb" Homepage)" == https://* ]] || fail "the package has no home page"
 depends=$(dpkg-deb -f "$deb" Depends)
 for needed in fonts-dejavu-core fonts-ipafont-mincho libqt6widgets6 libqt6gui6 libqt6core6 libc6; do
     [[ ", $depends," == *", $needed"[\ ,]* ]] || fail "Depends lacks $needed: $depends"
@@ -39,10 +44,26 @@ done
 
 contents=$(dpkg-deb -c "$deb" | awk '{print $NF}')
 for file in ./usr/bin/sorvanta ./usr/bin/sorvanta-demo-instrument \
+    ./usr/share/man/man1/sorvanta.1.gz ./usr/share/man/man1/sorvanta-demo-instrument.1.gz \
+    ./usr/share/doc/sorvanta/copyright ./usr/share/doc/sorvanta/changelog.gz \
     "./usr/share/applications/$app_id.desktop" "./usr/share/metainfo/$app_id.metainfo.xml" \
     "./usr/share/icons/hicolor/48x48/apps/$app_id.png"; do
     grep -qxF "$file" <<<"$contents" || fail "the package lacks $file"
 done
+
+# What Debian's own checker says, every tag shown: any error or warning fails. Its complaint
+# about running as root is not about the package.
+if command -v lintian >/dev/null 2>&1; then
+    status=0
+    lintian --fail-on error,warning --tag-display-limit 0 "$deb" >"$work/lintian.log" 2>&1 ||
+        status=$?
+    if [[ $status -ne 0 ]] || grep -qE '^[EW]: ' "$work/lintian.log"; then
+        cat "$work/lintian.log"
+        fail "lintian finds errors or warnings in the package (status $status)"
+    fi
+else
+    echo "SKIPPED: lintian is not installed (Debian package lintian)"
+fi
 
 if [[ $failures -ne 0 ]]; then
     exit 1

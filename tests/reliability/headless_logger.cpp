@@ -67,9 +67,10 @@ int main(int argc, char** argv) {
                      static_cast<int>(com_port));
         return 2;
     }
-    HeadlessLogger logger;
-    logger.state.com_port = com_port;
-    logger.state.save_path = argv[2];
+    kvtm37_def settings;
+    settings.com_port = com_port;
+    settings.save_path = argv[2];
+    HeadlessLogger logger(settings);
     HeadlessWindow& window = logger.window;
     window.on_message = [](const std::string& text) { say("message", text); };
 
@@ -89,12 +90,12 @@ int main(int argc, char** argv) {
         const ssize_t n = ::read(STDIN_FILENO, chunk, sizeof chunk);
         if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) {
             input.setEnabled(false);
-            logger.session.end();
+            logger.end();
         }
     });
 
-    // As END, from the event loop; one that comes before the loop is entered waits there for it.
-    const TerminationSignals termination([&logger](int) { logger.session.end(); });
+    // As END, from the event loop; one that comes before the event loop runs waits there for it.
+    const TerminationSignals termination([&logger](int) { logger.end(); });
     if (termination.failure() != 0) {
         std::fprintf(stderr, "%s: cannot take the termination signals: %s\n", argv[0],
                      std::strerror(termination.failure()));
@@ -102,11 +103,11 @@ int main(int argc, char** argv) {
     }
 
     logger.session.start();
-    logger.session.run();
+    const int status = QCoreApplication::exec();
     // The display's last line is the last record completed.
     const std::string shown = window.display_text();
     if (const auto last_line = shown.rfind("\r\n"); !shown.empty()) {
         say("last record", last_line == std::string::npos ? shown : shown.substr(last_line + 2));
     }
-    return 0;
+    return status;
 }

@@ -118,7 +118,7 @@ TEST_F(KilledLogger, RecordsSurviveTheKillWholeForTheNextStart) {
 // before its first record, so no record it writes runs on from the fragment.
 TEST_F(KilledLogger, LineCutShortByAKillIsEndedBeforeTheNextStartWrites) {
     const LocalTime today = system_local_time();
-    const std::string path = data.file(data_file_name(today, 0));
+    const std::string path = data.file(data_file_name(today, FileSpan::kDaily));
     const std::string head = header_line(today, "") + "\r\n";
     const std::string cut = std::string(5000, 'x');
     test::write_file(path, head + "L000001\r\n" + cut);

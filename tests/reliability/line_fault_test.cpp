@@ -24,7 +24,9 @@ std::vector<std::string> stamped(const std::string& stamp, std::vector<std::stri
 }
 
 TEST_F(LineFault, HangUpMidLineKeepsEveryFinishedLine) {
-    state.flg_datetime = kTrue;
+    kvtm37_def settings = session.settings();
+    settings.flg_datetime = true;
+    session.set_settings(settings);
     // Synchronisation takes the first line ends one byte a tick, and no more than these.
     constexpr std::size_t kSyncBytes = std::string_view("s1\r\ns2\r\ns3\r\n").size();
     // Longer than that, so a component that holds all but kSyncBytes holds every whole line.
@@ -143,9 +145,7 @@ TEST_P(RandomBytes, MegabyteAtFullSpeedGivesExactlyTheRecordsOfItsLines) {
     if (!GetParam().line_ends) {
         ASSERT_EQ(expected.written.size(), 2u);  // the whole noise as one record, then ZZEND
     }
-    const test::FilesOnDisk on_disk = disk();
-    EXPECT_EQ(on_disk.problem, "");
-    EXPECT_EQ(test::first_difference(expected.written, on_disk.records), "");
+    expect_records_on_disk(expected.written);
     EXPECT_TRUE(window.messages().empty());
     EXPECT_EQ(window.beeps(), 0);
 }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "headless/headless_logger.h"
 #include "pty/pty_instrument.h"
@@ -18,10 +19,11 @@
 #include "tests/support/fixed_clock.h"
 #include "tests/support/script.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_settings.h"
 
 namespace sorvanta::test {
 
-// Three lines that synchronisation skips, then the first record since the loop was entered,
+// Three lines that synchronisation skips, then the first record since the program started,
 // which is shown but not written.
 inline constexpr std::string_view kPreamble = "s1\r\ns2\r\ns3\r\nFIRST\r\n";
 
@@ -32,11 +34,7 @@ inline constexpr std::string_view kPreamble = "s1\r\ns2\r\ns3\r\nFIRST\r\n";
 // at 10:00:00 on 25 May 2005.
 class ReliabilityTest : public testing::Test {
   public:
-    ReliabilityTest() : clock(may25(10, 0, 0)) {
-        check_alias();
-        state.save_path = data.path();
-        state.file_comment = "Vartu";
-    }
+    ReliabilityTest() : clock(may25(10, 0, 0)) { check_alias(); }
 
     // A new instrument on COM1; the one before goes away with its line.
     void plug_in_instrument() {
@@ -48,7 +46,9 @@ class ReliabilityTest : public testing::Test {
             ADD_FAILURE() << com1.error();
             // Without its alias COM1 would name a real serial device: point the program at a
             // number that names nothing instead.
-            state.com_port = com1.com_port();
+            kvtm37_def settings = session.settings();
+            settings.com_port = com1.com_port();
+            session.set_settings(settings);
         }
     }
     [[nodiscard]] PtyInstrument& instrument() { return com1.instrument(); }
@@ -81,22 +81,28 @@ class ReliabilityTest : public testing::Test {
         return then(
             [this, record = std::move(record)] { return window.display_text().ends_with(record); });
     }
-    // Plays the steps inside the loop's waits, then ends; false when they did not all run
-    // before the deadline.
+    // Plays the steps while the application's event loop runs, then ends; false when they did
+    // not all run before the deadline.
     [[nodiscard]] bool play() {
         return play_in_real_time(
-            script, [this] { session.run(); }, [this] { session.end(); });
+            script, [] { (void)QCoreApplication::exec(); }, [this] { logger.end(); });
     }
 
     [[nodiscard]] FilesOnDisk disk() const { return files_on_disk(data.path()); }
+    // The data files hold exactly these records, in this order, each whole.
+    void expect_records_on_disk(const std::vector<std::string>& expected) const {
+        const FilesOnDisk on_disk = disk();
+        EXPECT_EQ(on_disk.problem, "");
+        EXPECT_EQ(first_difference(expected, on_disk.records), "");
+    }
     [[nodiscard]] std::string day_file() const { return data.file("20050525.txt"); }
 
     AliasedInstrument com1;
     TempDir data;
     FixedClock clock;
     FaultyFileSystem files;
-    HeadlessLogger logger{{.clock = clock.clock(), .files = &files}};
-    kvtm37_def& state = logger.state;
+    HeadlessLogger logger{settings_in(data.path(), "Vartu"),
+                          {.clock = clock.clock(), .files = &files}};
     AcquisitionSession& session = logger.session;
     MSComm& port = session.port();
     HeadlessWindow& window = logger.window;

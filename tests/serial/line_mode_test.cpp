@@ -13,15 +13,15 @@ TEST(ParseSettings, ReadsEveryField) {
         const char* text;
         LineMode mode;
     } cases[] = {
-        {"9600,N,8,1", {9600, Parity::kNone, 8, StopBits::kOne}},
-        {"14400,N,8,1", {14400, Parity::kNone, 8, StopBits::kOne}},
-        {"1,n,8,1", {1, Parity::kNone, 8, StopBits::kOne}},
-        {"4294967295,N,8,1", {4294967295U, Parity::kNone, 8, StopBits::kOne}},
-        {"19200,E,7,2", {19200, Parity::kEven, 7, StopBits::kTwo}},
-        {"300,o,5,1.5", {300, Parity::kOdd, 5, StopBits::kOneAndHalf}},
-        {"2400,M,6,1", {2400, Parity::kMark, 6, StopBits::kOne}},
-        {"2400,s,8,1", {2400, Parity::kSpace, 8, StopBits::kOne}},
-        {"009600,N,8,1", {9600, Parity::kNone, 8, StopBits::kOne}},
+        {"9600,N,8,1", {9600, LineParity::kNone, 8, StopBits::kOne}},
+        {"14400,N,8,1", {14400, LineParity::kNone, 8, StopBits::kOne}},
+        {"1,n,8,1", {1, LineParity::kNone, 8, StopBits::kOne}},
+        {"4294967295,N,8,1", {4294967295U, LineParity::kNone, 8, StopBits::kOne}},
+        {"19200,E,7,2", {19200, LineParity::kEven, 7, StopBits::kTwo}},
+        {"300,o,5,1.5", {300, LineParity::kOdd, 5, StopBits::kOneAndHalf}},
+        {"2400,M,6,1", {2400, LineParity::kMark, 6, StopBits::kOne}},
+        {"2400,s,8,1", {2400, LineParity::kSpace, 8, StopBits::kOne}},
+        {"009600,N,8,1", {9600, LineParity::kNone, 8, StopBits::kOne}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

@@ -11,15 +11,12 @@
 #include <set>
 #include <string>
 
-#include "acquisition/kvtm37_def.h"
 #include "pty/pty_instrument.h"
-#include "serial/init_comm.h"
 #include "serial/mscomm.h"
 #include "serial/port_error.h"
 #include "serial/port_names.h"
 #include "tests/support/case_name.h"
 #include "tests/support/fake_devices.h"
-#include "tests/support/recording_window.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 
@@ -203,15 +200,6 @@ const OpenCase kOpenCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, ConsoleLine, testing::ValuesIn(kOpenCases), case_name<OpenCase>);
-
-TEST_F(ConsoleLine, InitCommReportsTheConsoleAsBusy) {
-    kvtm37_def state;
-    state.com_port = 1;
-    RecordingWindow window;
-    Init_Comm(port, state, window);
-    EXPECT_EQ(window.messages, (std::vector<std::string>{"Error : <COM1> 16"}));
-    EXPECT_FALSE(port.PortOpen());
-}
 
 TEST_F(ConsoleLine, OpensOnceTheConsoleMovesElsewhere) {
     ASSERT_EQ(port.CommPort(1), 0);

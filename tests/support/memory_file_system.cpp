@@ -441,4 +441,12 @@ int MemoryFileSystem::unlink(const char* path) {
     return 0;
 }
 
+int MemoryFileSystem::fdatasync(int fd) {
+    return descriptor(fd) == nullptr ? fail(EBADF) : 0;
+}
+
+int MemoryFileSystem::fsync(int fd) {
+    return descriptor(fd) == nullptr ? fail(EBADF) : 0;
+}
+
 }  // namespace sorvanta::test

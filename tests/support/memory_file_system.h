@@ -74,6 +74,9 @@ class MemoryFileSystem final : public FileSystem {
     int ftruncate(int fd, off_t length) override;
     int close(int fd) override;
     int unlink(const char* path) override;
+    // Nothing is ever lost from memory: a sync has nothing to do beyond its descriptor's check.
+    int fdatasync(int fd) override;
+    int fsync(int fd) override;
 
   private:
     struct Node;

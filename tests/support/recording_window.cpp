@@ -22,28 +22,11 @@ const std::string& RecordingWindow::panel(StatusPanel panel) const {
     return panels[index_of(panel)];
 }
 
-void RecordingWindow::message_box(std::string_view text) {
-    const std::string shown(text);
-    messages.push_back(shown);
+void RecordingWindow::message_box(const Message& message) {
+    messages.push_back(message.text);
+    informative_texts.push_back(message.informative);
     if (on_message) {
-        on_message(shown);
-    }
-}
-
-void RecordingWindow::set_timer(std::chrono::milliseconds interval, std::function<void()> on_tick) {
-    timer_interval = interval;
-    on_tick_ = std::move(on_tick);
-}
-
-void RecordingWindow::tick() {
-    if (timer_enabled && on_tick_) {
-        on_tick_();
-    }
-}
-
-void RecordingWindow::process_events(bool wait_for_more) {
-    if (on_process_events) {
-        on_process_events(wait_for_more);
+        on_message(message.text);
     }
 }
 

@@ -105,8 +105,7 @@ void expect_whole(const std::vector<CaptionFit>& fits) {
 }
 
 TEST(Captions, WholeInTheMainWindow) {
-    kvtm37_def state;
-    Frm_Kvtm37 window(state, MainWindowOptions{.run_loop_on_activate = false});
+    Frm_Kvtm37 window;
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     const std::vector<CaptionFit> fits = captions_of(window);
@@ -122,7 +121,8 @@ TEST(Captions, WholeInTheSettingsWindow) {
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     const std::vector<CaptionFit> fits = captions_of(window);
-    EXPECT_EQ(fits.size(), 10u);  // four frames, two boxes, two options, a label, a button
+    // Five frames, two boxes, two options, five labels (four of the line format), a button.
+    EXPECT_EQ(fits.size(), 15u);
     expect_whole(fits);
 }
 

@@ -21,12 +21,14 @@
 #include "acquisition/data_files.h"
 #include "acquisition/local_clock.h"
 #include "acquisition/record_assembly.h"
+#include "app/main_program.h"
 #include "pty/pty_instrument.h"
 #include "serial/mscomm.h"
 #include "session/acquisition_session.h"
 #include "tests/support/aliased_instrument.h"
 #include "tests/support/script.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_settings.h"
 #include "tests/ui/widget_lookup.h"
 #include "ui/display_box.h"
 #include "ui/frm_kvtm37.h"
@@ -39,17 +41,19 @@ using test::find_control;
 
 constexpr int kPatienceMs = 10000;
 
-// A temporary XDG_CONFIG_HOME holding the COM1 alias of a pseudo-terminal instrument, and a
-// temporary data directory.
+// A temporary XDG_CONFIG_HOME holding the COM1 alias of a pseudo-terminal instrument, a
+// temporary data directory, and the program with its window over them.
 class OnInstrument : public testing::Test {
   protected:
     // Without the alias, COM1 would be the machine's first serial device: the test must not run.
     void SetUp() override { ASSERT_TRUE(com1.aliased()) << com1.error(); }
 
+    // Where Setting would put them; the comment goes into the header.
+    [[nodiscard]] kvtm37_def settings() const { return test::settings_in(data.path(), "e2e"); }
+
     test::AliasedInstrument com1;
     PtyInstrument& instrument = com1.instrument();
     test::TempDir data;
-    kvtm37_def state;
 };
 
 QString panel(Frm_Kvtm37& window, StatusPanel panel) {
@@ -60,19 +64,14 @@ void click(Frm_Kvtm37& window, const char* button) {
     QTest::mouseClick(find_control<QPushButton>(window, button), Qt::LeftButton);
 }
 
-// The controls alone, the loop left out, over a port opened by hand.
+// The program on the instrument, its window shown.
 class ButtonsOnInstrument : public OnInstrument {
   protected:
-    ButtonsOnInstrument() : window(state, MainWindowOptions{.run_loop_on_activate = false}) {
-        window.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
-    }
-
-    void open_port() {
-        MSComm& port = window.comm();
-        ASSERT_EQ(port.CommPort(1), 0);
-        ASSERT_EQ(port.Settings("9600,N,8,1"), 0);
-        ASSERT_EQ(port.PortOpen(true), 0);
+    void SetUp() override {
+        OnInstrument::SetUp();
+        program = std::make_unique<MainProgram>(settings());
+        program->window.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&program->window));
     }
 
     struct Enables {
@@ -81,49 +80,54 @@ class ButtonsOnInstrument : public OnInstrument {
     };
     Enables enables() {
         auto on = [&](const char* name) {
-            return find_control<QPushButton>(window, name)->isEnabled();
+            return find_control<QPushButton>(window(), name)->isEnabled();
         };
         return {on("Command1"), on("Command4"), on("Command2"), on("Command3"), on("Command5")};
     }
+    Frm_Kvtm37& window() { return program->window; }
+    MSComm& port() { return program->session.port(); }
 
-    Frm_Kvtm37 window;
+    std::unique_ptr<MainProgram> program;
 };
 
+TEST_F(ButtonsOnInstrument, PortAndTimerBelongToTheSession) {
+    EXPECT_NE(program->session.findChild<QObject*>(QStringLiteral("MSComm1")), nullptr);
+    EXPECT_NE(program->session.findChild<QObject*>(QStringLiteral("tim_f")), nullptr);
+}
+
 TEST_F(ButtonsOnInstrument, GuardedPressesChangeNothing) {
-    open_port();
-    MSComm& port = window.comm();
-    ASSERT_TRUE(instrument.write_all("abc"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return port.InBufferCount() == 3; }, kPatienceMs));
+    // STOP while stopped: the panel is not rewritten and the port is not touched.
+    click(window(), "Command4");
+    EXPECT_EQ(panel(window(), StatusPanel::kPhase), QStringLiteral("Wait..."));
+    EXPECT_FALSE(port().PortOpen());
 
-    // STOP while stopped: the panel is not rewritten and the port stays open, its bytes waiting.
-    click(window, "Command4");
-    EXPECT_EQ(panel(window, StatusPanel::kPhase), QStringLiteral("Wait..."));
-    EXPECT_TRUE(port.PortOpen());
-    EXPECT_EQ(port.InBufferCount(), 3);
-    EXPECT_EQ(state.stop_flag, kTrue);
-
-    click(window, "Command1");
-    ASSERT_EQ(state.stop_flag, kFalse);
-    window.window_ops().set_status_panel(StatusPanel::kPhase, "RcvData...");
+    click(window(), "Command1");
+    ASSERT_TRUE(program->session.running());
+    ASSERT_TRUE(port().PortOpen());
+    // The first line end of the synchronisation has been counted.
+    ASSERT_TRUE(instrument.write_all("s1\r\n"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return port().InBufferCount() == 0; }, kPatienceMs));
     test::until_quiet();
     const Enables running = enables();
-    // START is disabled while running; its handler, reached all the same, changes nothing.
-    window.start_clicked();
+    // START is disabled while running; its handler, reached all the same, changes nothing: the
+    // run goes on where it was instead of setting the port up and counting again.
+    window().start_clicked();
     EXPECT_EQ(enables(), running);
-    EXPECT_EQ(state.stop_flag, kFalse);
-    EXPECT_EQ(panel(window, StatusPanel::kPhase), QStringLiteral("RcvData..."));
-    EXPECT_TRUE(port.PortOpen());
-    EXPECT_EQ(port.InBufferCount(), 3);
+    EXPECT_TRUE(program->session.running());
+    EXPECT_EQ(panel(window(), StatusPanel::kPhase), QStringLiteral("Initialize..."));
+    EXPECT_TRUE(port().PortOpen());
+    ASSERT_TRUE(instrument.write_all("s2\r\ns3\r\nREC\r\n"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window().window_ops().display_text() == "REC"; },
+                                kPatienceMs));
 
-    click(window, "Command4");
-    EXPECT_FALSE(port.PortOpen());
-    EXPECT_EQ(panel(window, StatusPanel::kPhase), QStringLiteral("Stop..."));
+    click(window(), "Command4");
+    EXPECT_FALSE(port().PortOpen());
+    EXPECT_EQ(panel(window(), StatusPanel::kPhase), QStringLiteral("Stop..."));
 }
 
 TEST_F(ButtonsOnInstrument, SendPutsTheTextOnTheLineUnchanged) {
-    open_port();
-    click(window, "Command1");
-    auto* send = find_control<QPushButton>(window, "Command5");
+    click(window(), "Command1");
+    auto* send = find_control<QPushButton>(window(), "Command5");
     EXPECT_TRUE(send->isEnabled());
     EXPECT_FALSE(send->isVisible());
     send->click();
@@ -133,10 +137,11 @@ TEST_F(ButtonsOnInstrument, SendPutsTheTextOnTheLineUnchanged) {
 
 TEST_F(ButtonsOnInstrument, LineErrorsShowInTheLabel) {
     auto counters = std::make_shared<LineCounters>();
-    window.comm().set_line_counter_source(
+    port().set_line_counter_source(
         [counters](int) -> std::optional<LineCounters> { return *counters; });
-    open_port();
-    auto* label = find_control<QLabel>(window, "lbl_title");
+    click(window(), "Command1");
+    ASSERT_TRUE(port().PortOpen());
+    auto* label = find_control<QLabel>(window(), "lbl_title");
     EXPECT_EQ(label->text(), QStringLiteral("."));
     ++counters->frame;
     EXPECT_TRUE(QTest::qWaitFor(
@@ -144,28 +149,33 @@ TEST_F(ButtonsOnInstrument, LineErrorsShowInTheLabel) {
         kPatienceMs));
 }
 
-// Plays the script inside the window's waits while the application runs, and closes the window
-// should the script not reach its end.
-bool play(test::Script& script, Frm_Kvtm37& window, int& status) {
+// Shows the window and plays the script while the application runs; closes the window should the
+// script not reach its end. The status is the application's.
+bool play(test::Script& script, Frm_Kvtm37& window, int& status,
+          std::chrono::milliseconds deadline = std::chrono::seconds(30)) {
+    window.show();
     return test::play_in_real_time(
-        script, [&] { status = QApplication::exec(); }, [&] { window.close(); });
+        script, [&] { status = QApplication::exec(); }, [&] { window.close(); }, deadline);
+}
+
+// START, and the step after it waits for the port to be open.
+test::Script& start_run(test::Script& script, MainProgram& program) {
+    return script.act([&] { click(program.window, "Command1"); }).then([&] {
+        return program.session.port().PortOpen();
+    });
 }
 
 TEST_F(OnInstrument, RecordsFromStartToStopThenEnd) {
-    Frm_Kvtm37 window(state);
-    // Where Setting would put them; the comment goes into the header.
-    state.save_path = data.path();
-    state.file_comment = "e2e";
-    MSComm& port = window.comm();
+    MainProgram program(settings());
+    Frm_Kvtm37& window = program.window;
+    MSComm& port = program.session.port();
     const std::string first = "first";
     const std::string second = "second caf\xc3\xa9";
     const std::string third = "bytes \xff\x80 end";
 
     test::Script script;
-    script.then([&] { return window.session().running(); })
-        .act([&] { click(window, "Command1"); })
-        // Once the port is open, what was waiting at START has been discarded.
-        .then([&] { return port.PortOpen(); })
+    // Once the port is open, what was waiting at START has been discarded.
+    start_run(script, program)
         .act([&] {
             EXPECT_TRUE(instrument.write_all("noise\r\nskip 2\r\nskip 3\r\n" + first + "\r\n" +
                                              second + "\r\n" + third + "\r\n"));
@@ -179,53 +189,54 @@ TEST_F(OnInstrument, RecordsFromStartToStopThenEnd) {
             click(window, "Command3");
         });
 
-    window.show();
     int status = -1;
     EXPECT_TRUE(play(script, window, status)) << "stuck at step " << script.step();
     EXPECT_EQ(status, 0);
-    EXPECT_FALSE(window.session().running());
+    EXPECT_FALSE(program.session.running());
 
-    // The first record since the loop was entered is shown but not written.
-    const std::string bytes = test::read_file(state.data_file);
+    // The first record since the program started is shown but not written.
+    const std::string& data_file = program.session.data_file();
+    const std::string bytes = test::read_file(data_file);
     const std::size_t header_end = bytes.find("\r\n");
     ASSERT_NE(header_end, std::string::npos);
     EXPECT_EQ(bytes.substr(0, 14), " Recive Data ,");
     EXPECT_EQ(bytes.substr(header_end - 4, 4), ",e2e");
     EXPECT_EQ(bytes.substr(header_end + 2), second + "\r\n" + third + "\r\n");
-    EXPECT_EQ(state.data_file.rfind(data.path() + "/", 0), 0u);
+    EXPECT_EQ(data_file.rfind(data.path() + "/", 0), 0u);
 
     EXPECT_EQ(find_control<QPlainTextEdit>(window, "txt_meas")->toPlainText(),
               QString::fromUtf8("first\nsecond café\nbytes \xef\xbf\xbd\xef\xbf\xbd end"));
     EXPECT_EQ(panel(window, StatusPanel::kPhase), QStringLiteral("Stop..."));
-    EXPECT_EQ(panel(window, StatusPanel::kPath), QString::fromStdString(state.data_file));
+    EXPECT_EQ(panel(window, StatusPanel::kPath), QString::fromStdString(data_file));
 }
 
 // A data-file message stands while the loop goes on: records keep arriving, being shown and
 // kept, and once the directory is back they are written, in order, with the box still up. One
 // box for the spell; STOP and END work with it standing.
 TEST_F(OnInstrument, MessageBoxStandsWhileRecordsGoOn) {
-    Frm_Kvtm37 window(state);
     const std::string dir = data.file("day");
-    state.save_path = dir;  // not there yet
-    MSComm& port = window.comm();
+    kvtm37_def not_there_yet = settings();
+    not_there_yet.save_path = dir;
+    not_there_yet.file_comment.clear();
+    MainProgram program(not_there_yet);
+    Frm_Kvtm37& window = program.window;
     const auto boxes = [&] { return window.findChildren<QMessageBox*>().size(); };
     test::Script script;
-    script.then([&] { return window.session().running(); })
-        .act([&] { click(window, "Command1"); })
-        .then([&] { return port.PortOpen(); })
+    start_run(script, program)
         .act([&] { EXPECT_TRUE(instrument.write_all("s1\r\ns2\r\ns3\r\nFIRST\r\nA\r\nB\r\n")); })
         .then([&] { return window.window_ops().display_text() == "FIRST\r\nA\r\nB"; })
         .act([&] {
             EXPECT_EQ(boxes(), 1);
-            EXPECT_EQ(window.session().kept().size(), 2u);
+            EXPECT_EQ(program.session.kept().size(), 2u);
             std::filesystem::create_directory(dir);
             EXPECT_TRUE(instrument.write_all("C\r\n"));
         })
         .then([&] { return window.window_ops().display_text().ends_with("C"); })
         .act([&] {
-            EXPECT_EQ(test::read_file(dir + "/" + data_file_name(system_local_time(), 0))
-                          .substr(std::string_view(" Recive Data ,yy/mm/dd,hh:mm:ss,\r\n").size()),
-                      "A\r\nB\r\nC\r\n");
+            EXPECT_EQ(
+                test::read_file(dir + "/" + data_file_name(system_local_time(), FileSpan::kDaily))
+                    .substr(std::string_view(" Recive Data ,yy/mm/dd,hh:mm:ss,\r\n").size()),
+                "A\r\nB\r\nC\r\n");
             auto* box = window.findChild<QMessageBox*>();
             ASSERT_NE(box, nullptr);
             EXPECT_TRUE(box->isVisible());
@@ -235,29 +246,25 @@ TEST_F(OnInstrument, MessageBoxStandsWhileRecordsGoOn) {
             click(window, "Command3");
         });
 
-    window.show();
     int status = -1;
     EXPECT_TRUE(play(script, window, status)) << "stuck at step " << script.step();
     EXPECT_EQ(status, 0);
-    EXPECT_TRUE(window.session().kept().empty());
+    EXPECT_TRUE(program.session.kept().empty());
 }
 
-// 200 MB without a line end: the window goes on answering (the script's turns keep running inside
-// the loop's waits), shows each record cut for showing, and the files get every byte, in records
-// of the line's bound.
+// 200 MB without a line end: the window goes on answering (the script's turns keep running on the
+// event loop while the records are taken), shows each record cut for showing, and the files get
+// every byte, in records of the line's bound.
 TEST_F(OnInstrument, TwoHundredMegabytesWithoutALineEndReachTheFileWhole) {
     // Not a whole number of records, so the last part is ended by the CR that comes.
     constexpr std::size_t kBytes = (std::size_t{200} << 20) + 1000;
     const auto byte_at = [](std::size_t i) { return static_cast<char>('!' + i % 89); };
-    Frm_Kvtm37 window(state);
-    state.save_path = data.path();
-    MSComm& port = window.comm();
+    MainProgram program(settings());
+    Frm_Kvtm37& window = program.window;
     std::jthread instrument_thread;
     int turns_while_receiving = 0;
     test::Script script;
-    script.then([&] { return window.session().running(); })
-        .act([&] { click(window, "Command1"); })
-        .then([&] { return port.PortOpen(); })
+    start_run(script, program)
         .act([&] {
             instrument_thread = std::jthread([&] {
                 EXPECT_TRUE(instrument.write_all("s1\r\ns2\r\ns3\r\nFIRST\r\n"));
@@ -287,16 +294,13 @@ TEST_F(OnInstrument, TwoHundredMegabytesWithoutALineEndReachTheFileWhole) {
             click(window, "Command3");
         });
 
-    window.show();
     int status = -1;
-    EXPECT_TRUE(test::play_in_real_time(
-        script, [&] { status = QApplication::exec(); }, [&] { window.close(); },
-        std::chrono::seconds(100)))
+    EXPECT_TRUE(play(script, window, status, std::chrono::seconds(100)))
         << "stuck at step " << script.step();
     EXPECT_EQ(status, 0);
     EXPECT_GT(turns_while_receiving, 50);
 
-    const std::string bytes = test::read_file(state.data_file);
+    const std::string bytes = test::read_file(program.session.data_file());
     std::size_t at = bytes.find("\r\n") + 2;  // after the header
     std::size_t received = 0;
     std::size_t records = 0;
@@ -324,18 +328,15 @@ TEST_F(OnInstrument, TwoHundredMegabytesWithoutALineEndReachTheFileWhole) {
 // Records in a burst are shown at the screen's pace; once the line is quiet the display shows
 // exactly the records the loop set last: of 25, the 21st to the 25th.
 TEST_F(OnInstrument, OnceQuietTheDisplayShowsTheLastRecordsOfABurst) {
-    Frm_Kvtm37 window(state);
-    state.save_path = data.path();
-    MSComm& port = window.comm();
+    MainProgram program(settings());
+    Frm_Kvtm37& window = program.window;
     std::string burst;
     for (int i = 1; i <= 25; ++i) {
         burst += "R" + std::to_string(100 + i) + "\r\n";
     }
     QString shown;
     test::Script script;
-    script.then([&] { return window.session().running(); })
-        .act([&] { click(window, "Command1"); })
-        .then([&] { return port.PortOpen(); })
+    start_run(script, program)
         .act([&] { EXPECT_TRUE(instrument.write_all("s1\r\ns2\r\ns3\r\n" + burst)); })
         // Once the line is quiet, the window shows what it was last given, by the end of the
         // frame.
@@ -348,24 +349,21 @@ TEST_F(OnInstrument, OnceQuietTheDisplayShowsTheLastRecordsOfABurst) {
             click(window, "Command3");
         });
 
-    window.show();
     int status = -1;
     EXPECT_TRUE(play(script, window, status)) << "stuck at step " << script.step();
     EXPECT_EQ(shown, QStringLiteral("R121\nR122\nR123\nR124\nR125"));
 }
 
-// STOP and START clicked within one pass of events, while the loop is busy: the loop still sees
-// the STOP, so the START begins a fresh run that opens the port again and receives.
+// STOP and START clicked within one pass of events: the START begins a fresh run that opens the
+// port again and receives.
 TEST_F(OnInstrument, StopAndStartInOnePassBeginAFreshRun) {
-    Frm_Kvtm37 window(state);
-    state.save_path = data.path();
-    MSComm& port = window.comm();
+    MainProgram program(settings());
+    Frm_Kvtm37& window = program.window;
+    MSComm& port = program.session.port();
     const std::string preamble = "skip 1\r\nskip 2\r\nskip 3\r\n";
 
     test::Script script;
-    script.then([&] { return window.session().running(); })
-        .act([&] { click(window, "Command1"); })
-        .then([&] { return port.PortOpen(); })
+    start_run(script, program)
         .act([&] { EXPECT_TRUE(instrument.write_all(preamble + "before\r\n")); })
         .then([&] { return window.window_ops().display_text() == "before"; })
         .act([&] {
@@ -380,31 +378,23 @@ TEST_F(OnInstrument, StopAndStartInOnePassBeginAFreshRun) {
             click(window, "Command3");
         });
 
-    window.show();
     int status = -1;
     EXPECT_TRUE(play(script, window, status)) << "stuck at step " << script.step();
     EXPECT_EQ(status, 0);
-    EXPECT_NE(test::read_file(state.data_file).find("after\r\n"), std::string::npos);
+    EXPECT_NE(test::read_file(program.session.data_file()).find("after\r\n"), std::string::npos);
 }
 
 // The program as main() runs it: END, or closing the window by its frame, ends the process
-// with status 0 once the loop has unwound.
+// with status 0.
 void run_until_ended(const std::function<void(Frm_Kvtm37&)>& end) {
-    kvtm37_def state;
-    Frm_Kvtm37 window(state);
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (window.session().running()) {
-            poll.stop();
-            end(window);
-        }
-    });
-    poll.start(5);
-    // Should the loop never unwind, the process ends with another status.
+    test::TempDir data;
+    MainProgram program(test::settings_in(data.path()));
+    QTimer::singleShot(0, [&] { end(program.window); });
+    // Should the application never end, the process ends with another status.
     QTimer::singleShot(kPatienceMs, [] { std::_Exit(3); });
-    window.show();
+    program.window.show();
     const int status = QApplication::exec();
-    std::exit(window.session().running() ? 4 : status);
+    std::exit(program.session.ended() ? status : 4);
 }
 
 TEST(ProgramEnd, EndExitsWithStatusZero) {
@@ -422,17 +412,13 @@ using ProgramEndOnInstrument = OnInstrument;
 
 TEST_F(ProgramEndOnInstrument, ClosingTheWindowDuringARunClosesThePort) {
     auto run = [this] {
-        Frm_Kvtm37 window(state);
+        MainProgram program(settings());
         test::Script script;
-        script.then([&] { return window.session().running(); })
-            .act([&] { click(window, "Command1"); })
-            .then([&] { return window.comm().PortOpen(); })
-            .act([&] { window.close(); });
+        start_run(script, program).act([&] { program.window.close(); });
         QTimer::singleShot(kPatienceMs, [] { std::_Exit(3); });
-        window.show();
         int status = -1;
-        (void)play(script, window, status);
-        std::exit(window.comm().PortOpen() ? 5 : status);
+        (void)play(script, program.window, status);
+        std::exit(program.session.port().PortOpen() ? 5 : status);
     };
     EXPECT_EXIT(run(), testing::ExitedWithCode(0), "");
 }

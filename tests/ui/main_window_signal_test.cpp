@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/main_program.h"
 #include "pty/pty_instrument.h"
 #include "serial/mscomm.h"
 #include "session/acquisition_session.h"
@@ -21,6 +22,7 @@
 #include "tests/support/scoped_env.h"
 #include "tests/support/script.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_settings.h"
 #include "tests/ui/widget_lookup.h"
 #include "ui/frm_kvtm37.h"
 
@@ -45,7 +47,7 @@ struct WindowSignalCase {
     bool run;          // START, and records come
     bool stop_first;   // STOP before the signal
     int times;         // signals sent back to back
-    bool before_show;  // sent before the window is shown, its loop not entered yet
+    bool before_show;  // sent before the window is shown
 };
 
 void PrintTo(const WindowSignalCase& c, std::ostream* os) {
@@ -59,8 +61,8 @@ class WindowSignal : public testing::TestWithParam<WindowSignalCase> {
     // Without the alias, COM1 would be the machine's first serial device: the test must not run.
     void SetUp() override { ASSERT_TRUE(com1.aliased()) << com1.error(); }
 
-    // Plays the script inside the window's waits while the application runs; the signal is
-    // what must end it: the window is closed only should it not have come by the deadline.
+    // Plays the script while the application runs; the signal is what must end it: the window
+    // is closed only should it not have come by the deadline.
     int play(test::Script& script, Frm_Kvtm37& window) {
         script.then([] { return false; });
         int status = -1;
@@ -74,13 +76,19 @@ class WindowSignal : public testing::TestWithParam<WindowSignalCase> {
     test::TempDir data;
     test::TempDir data_home;
     test::ScopedEnv xdg_data_home{"XDG_DATA_HOME", data_home.path().c_str()};
-    kvtm37_def state;
 };
+
+// START, and the step after it waits for the port to be open.
+test::Script& start_run(test::Script& script, MainProgram& program) {
+    return script.act([&] { click(program.window, "Command1"); }).then([&] {
+        return program.session.port().PortOpen();
+    });
+}
 
 TEST_P(WindowSignal, EndsAsEndDoes) {
     const WindowSignalCase& c = GetParam();
-    Frm_Kvtm37 window(state);
-    state.save_path = data.path();
+    MainProgram program(test::settings_in(data.path()));
+    Frm_Kvtm37& window = program.window;
     int signalled = 0;
     const TerminationSignals termination([&](int) {
         ++signalled;
@@ -96,12 +104,9 @@ TEST_P(WindowSignal, EndsAsEndDoes) {
     test::Script script;
     if (c.before_show) {
         send_signals();
-    } else {
-        script.then([&] { return window.session().running(); });
     }
     if (c.run) {
-        script.act([&] { click(window, "Command1"); })
-            .then([&] { return window.comm().PortOpen(); })
+        start_run(script, program)
             .act(
                 [&] { EXPECT_TRUE(instrument.write_all("s1\r\ns2\r\ns3\r\nFIRST\r\nA\r\nB\r\n")); })
             .then([&] { return window.window_ops().display_text().ends_with("B"); });
@@ -117,10 +122,10 @@ TEST_P(WindowSignal, EndsAsEndDoes) {
 
     EXPECT_EQ(signalled, c.times);
     EXPECT_EQ(status, 0);
-    EXPECT_FALSE(window.session().running());
-    EXPECT_FALSE(window.comm().PortOpen());
+    EXPECT_FALSE(program.session.running());
+    EXPECT_FALSE(program.session.port().PortOpen());
     if (c.run) {
-        EXPECT_EQ(records_in(state.data_file), "A\r\nB\r\n");
+        EXPECT_EQ(records_in(program.session.data_file()), "A\r\nB\r\n");
     }
     EXPECT_FALSE(std::filesystem::exists(data_home.file("sorvanta")));
 }
@@ -130,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(Moments, WindowSignal,
                                          WindowSignalCase{"TwiceDuringARun", true, false, 2, false},
                                          WindowSignalCase{"WhileStopped", true, true, 1, false},
                                          WindowSignalCase{"WhileIdle", false, false, 1, false},
-                                         WindowSignalCase{"BeforeTheLoopIsEntered", false, false, 1,
+                                         WindowSignalCase{"BeforeTheWindowIsShown", false, false, 1,
                                                           true}),
                          test::case_name<WindowSignalCase>);
 
@@ -139,19 +144,17 @@ INSTANTIATE_TEST_SUITE_P(Moments, WindowSignal,
 using WindowClosed = WindowSignal;
 
 TEST_F(WindowClosed, RecordsKeptAtTheFrameCloseGoToTheRescueFile) {
-    Frm_Kvtm37 window(state);
     const std::string data_dir = data.file("data");
     std::filesystem::create_directory(data_dir);
-    state.save_path = data_dir;
+    MainProgram program(test::settings_in(data_dir));
+    Frm_Kvtm37& window = program.window;
     test::Script script;
-    script.then([&] { return window.session().running(); })
-        .act([&] { click(window, "Command1"); })
-        .then([&] { return window.comm().PortOpen(); })
+    start_run(script, program)
         .act([&] { EXPECT_TRUE(instrument.write_all("s1\r\ns2\r\ns3\r\nFIRST\r\nA\r\n")); })
         .then([&] { return window.window_ops().display_text().ends_with("A"); })
         .act([&] { std::filesystem::remove_all(data_dir); })
         .act([&] { EXPECT_TRUE(instrument.write_all("B\r\n")); })
-        .then([&] { return window.session().kept().size() == 1; })
+        .then([&] { return program.session.kept().size() == 1; })
         .act([&] { window.close(); });
     window.show();
     int status = -1;

@@ -12,7 +12,14 @@
 #include <QTest>
 #include <QTimer>
 
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "session/session_control.h"
+#include "tests/support/test_settings.h"
 #include "tests/ui/widget_lookup.h"
+#include "ui/data_directory.h"
 #include "ui/fonts.h"
 #include "ui/frm_kvtm37.h"
 #include "ui/frm_savepath.h"
@@ -24,11 +31,38 @@ namespace {
 
 using test::find_control;
 
-// The main window over its own shared state, the loop left out: these tests look at the
-// controls and their handlers alone.
+// A session that only remembers what the window asked of it.
+class RecordingSession : public SessionControl {
+  public:
+    bool start() override { return !std::exchange(running_, true); }
+    bool stop() override { return std::exchange(running_, false); }
+    void end() override { ++ends; }
+    [[nodiscard]] bool running() const override { return running_; }
+    [[nodiscard]] const kvtm37_def& settings() const override { return settings_; }
+    void set_settings(const kvtm37_def& settings) override { settings_ = settings; }
+    [[nodiscard]] const std::string& data_file() const override { return data_file_; }
+    int send(std::string_view text) override {
+        sent.emplace_back(text);
+        return 0;
+    }
+    int add_record_view(RecordView) override { return 1; }
+    void remove_record_view(int) override {}
+
+    int ends = 0;
+    std::vector<std::string> sent;
+
+  private:
+    bool running_ = false;
+    kvtm37_def settings_ = test::settings_in(program_data_directory());
+    std::string data_file_;
+};
+
+// The main window over a session that only records: these tests look at the controls and their
+// handlers alone.
 class MainWindow : public testing::Test {
   protected:
-    MainWindow() : window(state, MainWindowOptions{.run_loop_on_activate = false}) {
+    MainWindow() {
+        window.attach(session);
         window.show();
         EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
     }
@@ -56,7 +90,7 @@ class MainWindow : public testing::Test {
                 control<QPushButton>("Command5")->isEnabled()};
     }
 
-    kvtm37_def state;
+    RecordingSession session;
     Frm_Kvtm37 window;
 };
 
@@ -113,8 +147,6 @@ TEST_F(MainWindow, Layout) {
     EXPECT_FALSE(window.windowIcon().isNull());
     EXPECT_EQ(window.centralWidget()->palette().color(QPalette::Window), QColor(Qt::black));
     EXPECT_TRUE(window.centralWidget()->autoFillBackground());
-    EXPECT_NE(control<QObject>("tim_f"), nullptr);
-    EXPECT_NE(control<QObject>("MSComm1"), nullptr);
 }
 
 TEST_F(MainWindow, Appearance) {
@@ -161,11 +193,11 @@ TEST_F(MainWindow, Appearance) {
 }
 
 TEST_F(MainWindow, LoadFillsTheStatusBar) {
+    // The test program's own directory, which is writable: the data directory at start.
     EXPECT_EQ(panel(StatusPanel::kPath), QCoreApplication::applicationDirPath());
-    EXPECT_EQ(state.save_path, QCoreApplication::applicationDirPath().toStdString());
     EXPECT_EQ(panel(StatusPanel::kPort), QStringLiteral("COM1/9600"));
     EXPECT_EQ(panel(StatusPanel::kPhase), QStringLiteral("Wait..."));
-    EXPECT_EQ(state.stop_flag, kTrue);
+    EXPECT_FALSE(session.running());
 
     // The clock keeps itself current.
     const QRegularExpression time(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d$"));
@@ -187,7 +219,8 @@ TEST_F(MainWindow, TabOrderStartsAtSetting) {
     QTest::keyClick(control<QWidget>("Command2"), Qt::Key_Escape);
     EXPECT_EQ(window.settings_window(), nullptr);
     EXPECT_TRUE(window.isVisible());
-    EXPECT_EQ(state.stop_flag, kTrue);
+    EXPECT_FALSE(session.running());
+    EXPECT_EQ(session.ends, 0);
 }
 
 TEST_F(MainWindow, ButtonsFollowTheEnableTable) {
@@ -195,14 +228,13 @@ TEST_F(MainWindow, ButtonsFollowTheEnableTable) {
     const Enables running{false, true, false, false, true};
     EXPECT_EQ(enables(), stopped);
     click("Command1");
-    EXPECT_EQ(state.stop_flag, kFalse);
+    EXPECT_TRUE(session.running());
     EXPECT_EQ(enables(), running);
-    EXPECT_EQ(panel(StatusPanel::kPhase),
-              QStringLiteral("Wait..."));  // the loop names the phases, not START
+    // The session names the phases, not the window.
+    EXPECT_EQ(panel(StatusPanel::kPhase), QStringLiteral("Wait..."));
     click("Command4");
-    EXPECT_EQ(state.stop_flag, kTrue);
+    EXPECT_FALSE(session.running());
     EXPECT_EQ(enables(), stopped);
-    EXPECT_EQ(panel(StatusPanel::kPhase), QStringLiteral("Stop..."));
     click("Command1");
     EXPECT_EQ(enables(), running);
 }
@@ -245,7 +277,7 @@ TEST_F(MainWindow, SettingsCloseShowsThePortOnTheMainWindow) {
     port->setEditText(QStringLiteral("COM12"));
     QTest::mouseClick(find_control<QPushButton>(*settings, "Command1"), Qt::LeftButton);
     test::until_quiet();
-    EXPECT_EQ(state.com_port, 12);
+    EXPECT_EQ(session.settings().com_port, 12);
     EXPECT_EQ(panel(StatusPanel::kPort), QStringLiteral("COM12/9600"));
     EXPECT_EQ(panel(StatusPanel::kPath), QString());  // no data file yet
     EXPECT_TRUE(QTest::qWaitFor([&] { return window.settings_window() == nullptr; }, 5000));

@@ -24,6 +24,7 @@
 #include "ui/dir_list.h"
 #include "ui/drive_list.h"
 #include "ui/frm_savepath.h"
+#include "ui/main_window_handlers.h"
 #include "ui/settings_values.h"
 #include "ui/twips.h"
 
@@ -68,7 +69,8 @@ TEST(PortEntries, ReadByTheirTrailingDigits) {
     }
 }
 
-// A Settings window over its own shared state, with a recording main window.
+// A Settings window over settings of its own, with a recording main window: Close hands them back
+// as the main window takes them.
 class SettingsWindow : public testing::Test {
   protected:
     SettingsWindow() {
@@ -82,8 +84,13 @@ class SettingsWindow : public testing::Test {
 
     Frm_Savepath& open() {
         delete window.data();
-        window = new Frm_Savepath(state, main_window, nullptr, devices.root());
+        window = new Frm_Savepath(state, main_window, nullptr, devices.root(),
+                                  test::FakeDevices::device_test());
         window->setAttribute(Qt::WA_DeleteOnClose);
+        QObject::connect(window, &Frm_Savepath::settings_closed, [this](const kvtm37_def& closed) {
+            state = closed;
+            show_settings_closed(state, data_file, main_window);
+        });
         window->show();
         return *window;
     }
@@ -111,6 +118,7 @@ class SettingsWindow : public testing::Test {
     test::TempDir config;
     test::ScopedEnv xdg{"XDG_CONFIG_HOME", config.path().c_str()};
     kvtm37_def state;
+    std::string data_file;  // the data file the main window last chose
     test::RecordingWindow main_window;
     QPointer<Frm_Savepath> window;
 };
@@ -163,7 +171,8 @@ TEST_F(SettingsWindow, Layout) {
     }
 
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Setting"));
-    EXPECT_EQ(window->size(), QSize(px(6240), px(3675)));
+    // The layout's size, and the line format's column on the right (line_format_test.cpp).
+    EXPECT_EQ(window->size(), QSize(px(8055), px(3675)));
     EXPECT_EQ(window->minimumSize(), window->maximumSize());  // a fixed border
     const Qt::WindowFlags flags = window->windowFlags();
     EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
@@ -181,7 +190,8 @@ TEST_F(SettingsWindow, Layout) {
     };
     EXPECT_EQ(items(control<QComboBox>("cmb1")),
               (QStringList{"COM1", "COM2", "COM3", "COM4", "COM5"}));
-    EXPECT_EQ(items(control<QComboBox>("cmb2")), (QStringList{"4800", "9600", "14400", "38400"}));
+    EXPECT_EQ(items(control<QComboBox>("cmb2")).mid(0, 4),
+              (QStringList{"4800", "9600", "14400", "38400"}));
     EXPECT_TRUE(control<QComboBox>("cmb1")->isEditable());
     EXPECT_TRUE(control<QComboBox>("cmb2")->isEditable());
     EXPECT_EQ(control<QComboBox>("Drive1")->itemText(0), QStringLiteral("/"));
@@ -190,10 +200,10 @@ TEST_F(SettingsWindow, Layout) {
 TEST_F(SettingsWindow, LoadShowsTheSharedSettings) {
     state.com_port = 12;
     state.baud_rate = "14400";
-    state.flg_datetime = kTrue;
-    state.flg_msec = kTrue;
+    state.flg_datetime = true;
+    state.flg_msec = true;
     state.file_comment = "Lab 2 測定";
-    state.flg_hour = 1;
+    state.file_span = FileSpan::kHourly;
     open();
     EXPECT_EQ(control<QComboBox>("cmb1")->currentText(), QStringLiteral("COM12"));
     EXPECT_EQ(control<QComboBox>("cmb2")->currentText(), QStringLiteral("14400"));
@@ -223,10 +233,10 @@ TEST_F(SettingsWindow, CloseWithTheStartValuesChangesNothing) {
     EXPECT_EQ(state.save_path, before.save_path);
     EXPECT_EQ(state.com_port, before.com_port);
     EXPECT_EQ(state.baud_rate, before.baud_rate);
-    EXPECT_EQ(state.flg_datetime, kFalse);
-    EXPECT_EQ(state.flg_msec, kFalse);
+    EXPECT_FALSE(state.flg_datetime);
+    EXPECT_FALSE(state.flg_msec);
     EXPECT_EQ(state.file_comment, "");
-    EXPECT_EQ(state.flg_hour, 0);
+    EXPECT_EQ(state.file_span, FileSpan::kDaily);
 }
 
 TEST_F(SettingsWindow, PortEntriesAtClose) {
@@ -266,10 +276,10 @@ TEST_F(SettingsWindow, RoundTrip) {
 
     EXPECT_EQ(state.com_port, 12);
     EXPECT_EQ(state.baud_rate, "4800x");
-    EXPECT_EQ(state.flg_datetime, kTrue);
-    EXPECT_EQ(state.flg_msec, kTrue);
+    EXPECT_TRUE(state.flg_datetime);
+    EXPECT_TRUE(state.flg_msec);
     EXPECT_EQ(state.file_comment, "測定 A");
-    EXPECT_EQ(state.flg_hour, 1);
+    EXPECT_EQ(state.file_span, FileSpan::kHourly);
     EXPECT_EQ(state.save_path, data.path());
     EXPECT_EQ(main_window.panels[1], "COM12/4800x");
     // No data file yet: panel 1 goes blank rather than showing the directory.
@@ -285,10 +295,10 @@ TEST_F(SettingsWindow, RoundTrip) {
     EXPECT_EQ(control<QLineEdit>("Text1")->text(), QString::fromUtf8("測定 A"));
     control<QLineEdit>("Text1")->clear();
     QTest::mouseClick(control<QRadioButton>("Option1_0"), Qt::LeftButton);
-    state.data_file = data.file("20050525.txt");
+    data_file = data.file("20050525.txt");
     press_close();
     EXPECT_EQ(state.file_comment, "");
-    EXPECT_EQ(state.flg_hour, 0);
+    EXPECT_EQ(state.file_span, FileSpan::kDaily);
     EXPECT_EQ(main_window.panels[0], data.file("20050525.txt"));
 
     open();
@@ -307,8 +317,8 @@ TEST_F(SettingsWindow, PastedCommentIsStoredOnOneLine) {
 }
 
 TEST_F(SettingsWindow, UntickingDateTimeTakesMillisecondsAway) {
-    state.flg_datetime = kTrue;
-    state.flg_msec = kTrue;
+    state.flg_datetime = true;
+    state.flg_msec = true;
     open();
     auto* date_time = control<QCheckBox>("Check1");
     auto* msec = control<QCheckBox>("Check3");
@@ -323,12 +333,12 @@ TEST_F(SettingsWindow, UntickingDateTimeTakesMillisecondsAway) {
     EXPECT_TRUE(msec->isEnabled());
     EXPECT_FALSE(msec->isChecked());
     press_close();
-    EXPECT_EQ(state.flg_datetime, kTrue);
-    EXPECT_EQ(state.flg_msec, kFalse);
+    EXPECT_TRUE(state.flg_datetime);
+    EXPECT_FALSE(state.flg_msec);
 }
 
 TEST_F(SettingsWindow, ClosingByTheFrameStoresNothing) {
-    state.flg_datetime = kTrue;
+    state.flg_datetime = true;
     open();
     type_into(control<QComboBox>("cmb1"), QStringLiteral("COM4"));
     type_into(control<QComboBox>("cmb2"), QStringLiteral("38400"));
@@ -340,9 +350,9 @@ TEST_F(SettingsWindow, ClosingByTheFrameStoresNothing) {
     EXPECT_TRUE(window.isNull());
     EXPECT_EQ(state.com_port, 1);
     EXPECT_EQ(state.baud_rate, "9600");
-    EXPECT_EQ(state.flg_datetime, kTrue);
+    EXPECT_TRUE(state.flg_datetime);
     EXPECT_EQ(state.file_comment, "");
-    EXPECT_EQ(state.flg_hour, 0);
+    EXPECT_EQ(state.file_span, FileSpan::kDaily);
     EXPECT_TRUE(main_window.path_panel_history.empty());
 }
 

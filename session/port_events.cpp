@@ -1,4 +1,4 @@
-#include "serial/port_events.h"
+#include "session/port_events.h"
 
 #include "acquisition/texts.h"
 
@@ -7,27 +7,27 @@ namespace sorvanta {
 std::optional<std::string_view> port_event_text(int code) {
     switch (code) {
         case comm_event::kBreak:
-            return "Break signal detected";
+            return text::kBreakDetected;
         case comm_event::kCtsTimeout:
-            return "CTS timeout detected";
+            return text::kCtsTimeoutDetected;
         case comm_event::kDsrTimeout:
-            return "DSR timeout detected";
+            return text::kDsrTimeoutDetected;
         case comm_event::kFrame:
-            return "Framing error detected";
+            return text::kFramingErrorDetected;
         case comm_event::kOverrun:
-            return "Over run error detected";
+            return text::kOverrunDetected;
         case comm_event::kCdTimeout:
-            return "CD timeout detected";
+            return text::kCdTimeoutDetected;
         case comm_event::kRxOver:
-            return "Receive buffer overflow detected";
+            return text::kReceiveOverflowDetected;
         case comm_event::kRxParity:
-            return "Parity error detected";
+            return text::kParityErrorDetected;
         case comm_event::kTxFull:
-            return "Transfer buffer full error detected";
+            return text::kTransferBufferFullDetected;
         case comm_event::kDcb:
-            return "DCB get error detected";
+            return text::kDcbErrorDetected;
         case comm_event::kEvDisconnect:
-            return "Disconnection detected";
+            return text::kDisconnectionDetected;
         default:
             return std::nullopt;
     }

@@ -1,0 +1,42 @@
+#include "session/init_comm.h"
+
+#include "acquisition/texts.h"
+#include "session/port_advice.h"
+
+namespace sorvanta {
+
+std::string port_settings_text(const kvtm37_def& state) {
+    const LineFormat& format = state.line_format;
+    return state.baud_rate + ',' + parity_letter(format.parity) + ',' +
+           std::to_string(format.data_bits) + ',' + std::to_string(format.stop_bits);
+}
+
+void Init_Comm(CommControl& port, const kvtm37_def& state, WindowOps& window) {
+    int failure = 0;
+    const auto step = [&failure](int result) {
+        if (result != 0) {
+            failure = result;
+        }
+    };
+    step(port.CommPort(state.com_port));
+    // The speed text goes in as chosen: the component is what rejects a text that is no speed.
+    const int refused = port.Settings(port_settings_text(state));
+    step(refused);
+    const int flow_refused = port.Handshaking(state.line_format.flow_control);
+    step(flow_refused);
+    step(port.InputLen(1));
+    step(port.DTREnable(true));
+    step(port.RTSEnable(true));
+    step(port.RThreshold(1));
+    step(port.SThreshold(1));
+    if (refused == 0 && flow_refused == 0) {
+        step(port.PortOpen(true));
+    }
+    if (failure != 0) {
+        PortFacts facts = port_facts(state, failure);
+        window.message_box(
+            {text::port_setup_error(state.com_port, failure), port_setup_advice(facts)});
+    }
+}
+
+}  // namespace sorvanta

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+
+#include "acquisition/comm_control.h"
+#include "acquisition/kvtm37_def.h"
+#include "acquisition/window_ops.h"
+
+namespace sorvanta {
+
+// The component's settings text for a run: "<speed>,<parity>,<data bits>,<stop bits>", the
+// speed text exactly as chosen ("9600,N,8,1", "9600,E,7,1").
+[[nodiscard]] std::string port_settings_text(const kvtm37_def& state);
+
+// Configures the port from com_port, baud_rate and line_format and opens it. Every step is
+// attempted even after a failure, except the opening: a line whose speed, framing or flow
+// control was refused stays closed, since at its previous settings it would make garbage
+// records. The last failure's number is shown once as "Error : <COM<n>> <number>" in a message
+// box, with what it means for the device the number leads to below it. The caller goes on
+// whether or not the port opened.
+void Init_Comm(CommControl& port, const kvtm37_def& state, WindowOps& window);
+
+}  // namespace sorvanta
