@@ -25,8 +25,12 @@ struct LineFormat {
 // run reads. The members' initial values are the start values, except the data directory,
 // which is chosen when the program starts. Text is bytes: the comment is UTF-8.
 struct kvtm37_def {
-    std::string save_path;           // directory for data files
-    std::int16_t com_port = 1;       // serial port number
+    std::string save_path;      // directory for data files
+    std::int16_t com_port = 1;  // serial port number
+    // A device path given instead of a COM number (a settings file's "/dev/serial/by-id/...");
+    // empty: com_port is the port. The window gives such a device a COM number at start; the
+    // logger without a window opens the path itself.
+    std::string port_device;
     std::string baud_rate = "9600";  // first field of the port settings text, used verbatim
     LineFormat line_format;
     bool flg_datetime = false;  // records carry the date/time stamp

@@ -16,6 +16,10 @@ std::string port_setup_error(std::int16_t com_port, int failure) {
     return "Error : <COM" + std::to_string(com_port) + "> " + std::to_string(failure);
 }
 
+std::string port_setup_error(std::string_view device, int failure) {
+    return "Error : <" + std::string(device) + "> " + std::to_string(failure);
+}
+
 std::string kept_records_dropped(std::size_t limit_bytes) {
     // Bounds are whole mebibytes in practice; a smaller one (a test's) is told in bytes.
     constexpr std::size_t kMebibyte = std::size_t{1} << 20;
@@ -31,6 +35,10 @@ std::string no_com_number(std::string_view device, int failure) {
 
 std::string port_event_caption(std::int16_t com_port, std::string_view event) {
     return "Com" + std::to_string(com_port) + " : " + std::string(event);
+}
+
+std::string port_event_caption(std::string_view device, std::string_view event) {
+    return std::string(device) + " : " + std::string(event);
 }
 
 namespace {

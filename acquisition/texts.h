@@ -26,6 +26,8 @@ inline constexpr std::string_view kReconnected = "Reconnected";
 [[nodiscard]] std::string unable_to_open_data_file(int failure);
 // "Error : <COM<port>> <n>": the port could not be set up or opened.
 [[nodiscard]] std::string port_setup_error(std::int16_t com_port, int failure);
+// "Error : <<device>> <n>": the same for a port given by its device path.
+[[nodiscard]] std::string port_setup_error(std::string_view device, int failure);
 // Told once when records that could not be written pile up past the limit of the kept records:
 // "Records that could not be written exceed 64 MiB: the oldest are being dropped."
 [[nodiscard]] std::string kept_records_dropped(std::size_t limit_bytes);
@@ -50,6 +52,8 @@ inline constexpr std::string_view kDisconnectionDetected = "Disconnection detect
 
 // The line-event label: "Com<port> : <what happened>".
 [[nodiscard]] std::string port_event_caption(std::int16_t com_port, std::string_view event);
+// "<device> : <what happened>", for a port given by its device path.
+[[nodiscard]] std::string port_event_caption(std::string_view device, std::string_view event);
 
 // Standard error at the program's end, about records still kept that no data file took:
 // "sorvanta: 3 records that could not be written to the data files went to <path>".

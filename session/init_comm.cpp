@@ -1,6 +1,7 @@
 #include "session/init_comm.h"
 
 #include "acquisition/texts.h"
+#include "serial/port_names.h"
 
 namespace sorvanta {
 
@@ -11,7 +12,9 @@ void Init_Comm(CommControl& port, const kvtm37_def& state, WindowOps& window) {
             failure = result;
         }
     };
-    step(port.CommPort(state.com_port));
+    // A device given by its path is opened as it is; otherwise the COM number's.
+    step(state.port_device.empty() ? port.CommPort(state.com_port)
+                                   : port.CommDevice(state.port_device));
     // The speed text goes in as chosen: the component is what rejects a text that is no speed.
     step(port.Settings(state.baud_rate + ",N,8,1"));
     step(port.InputLen(1));
@@ -21,8 +24,14 @@ void Init_Comm(CommControl& port, const kvtm37_def& state, WindowOps& window) {
     step(port.SThreshold(1));
     step(port.PortOpen(true));
     if (failure != 0) {
-        window.message_box(text::port_setup_error(state.com_port, failure));
+        window.message_box(state.port_device.empty()
+                               ? text::port_setup_error(state.com_port, failure)
+                               : text::port_setup_error(state.port_device, failure));
     }
+}
+
+std::string port_path(const kvtm37_def& state) {
+    return state.port_device.empty() ? port_device_path(state.com_port) : state.port_device;
 }
 
 }  // namespace sorvanta

@@ -1,14 +1,20 @@
 #pragma once
 
+#include <string>
+
 #include "acquisition/comm_control.h"
 #include "acquisition/kvtm37_def.h"
 #include "acquisition/window_ops.h"
 
 namespace sorvanta {
 
-// Configures the port from com_port and baud_rate and opens it. Every step is attempted even
-// after a failure; the last failure's number is shown once as "Error : <COM<n>> <number>" in a
-// message box. The caller goes on whether or not the port opened.
+// Configures the port from com_port (or port_device, when given) and baud_rate and opens it.
+// Every step is attempted even after a failure; the last failure's number is shown once as
+// "Error : <COM<n>> <number>" (or "Error : <<device>> <number>") in a message box. The caller
+// goes on whether or not the port opened.
 void Init_Comm(CommControl& port, const kvtm37_def& state, WindowOps& window);
+
+// The device a run opens: port_device when given, else where com_port leads.
+[[nodiscard]] std::string port_path(const kvtm37_def& state);
 
 }  // namespace sorvanta

@@ -27,6 +27,8 @@ class NullPort : public CommControl {
     [[nodiscard]] std::string Input() override { return {}; }
     int Output(std::string_view) override { return 0; }
     [[nodiscard]] int CommEvent() const override { return 0; }
+    int CommDevice(std::string_view) override { return 0; }
+    [[nodiscard]] std::string DevicePath() const override { return {}; }
 };
 
 }  // namespace sorvanta::test
