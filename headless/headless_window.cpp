@@ -22,6 +22,13 @@ const std::string& HeadlessWindow::panel(StatusPanel panel) const {
     return panels_[index_of(panel)];
 }
 
+void HeadlessWindow::set_label_caption(std::string_view text) {
+    label_ = text;
+    if (on_label) {
+        on_label(label_);
+    }
+}
+
 void HeadlessWindow::message_box(std::string_view text) {
     const std::string shown(text);
     messages_.push_back(shown);

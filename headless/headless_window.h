@@ -20,7 +20,8 @@ class HeadlessWindow : public WindowOps {
     HeadlessWindow& operator=(const HeadlessWindow&) = delete;
 
     void set_status_panel(StatusPanel panel, std::string_view text) override;
-    void set_label_caption(std::string_view text) override { label_ = text; }
+    // Kept, then on_label runs (when set).
+    void set_label_caption(std::string_view text) override;
     // Recorded, then on_message runs (when set), then it returns as if OK was pressed.
     void message_box(std::string_view text) override;
     void beep() override { ++beeps_; }
@@ -39,6 +40,8 @@ class HeadlessWindow : public WindowOps {
     std::function<void(const std::string& text)> on_message;
     // Runs after each display update with the record display's new text.
     std::function<void()> on_display;
+    // Runs each time the label's caption is set, with the caption.
+    std::function<void(const std::string& caption)> on_label;
 
   private:
     std::array<std::string, 4> panels_;  // panels_[0] is StatusPanel::kPath
