@@ -12,8 +12,9 @@ set(CPACK_PACKAGE_DESCRIPTION
     "Records the lines of text a laboratory or industrial instrument sends over a
 serial or USB-serial port, optionally stamped with the local date and time,
 into a text file per day or per hour. The window shows the last records, the
-data file, the port and the phase of the run. A demo instrument on a
-pseudo-terminal comes with it.")
+data file, the port and the phase of the run. The same logger runs without a
+window as sorvanta-logger, also as a systemd service per instrument. A demo
+instrument on a pseudo-terminal comes with it.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 
