@@ -1,7 +1,9 @@
 #include "acquisition/acquisition_loop.h"
 
 #include <chrono>
+#include <cstddef>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "acquisition/data_files.h"
@@ -18,6 +20,14 @@ constexpr std::int16_t kDisplayRecords = 10;
 // still lets the window have its turn.
 constexpr unsigned kChunksPerLook = 4096;
 constexpr std::chrono::milliseconds kAtOnce{0};
+
+// The stamp at the head of a stamped record. It was taken at the line's first character, with
+// the settings of that moment: a Setting window closed since then may have changed whether
+// stamps carry milliseconds, so the record itself tells.
+std::size_t stamp_length(std::string_view record) {
+    constexpr std::size_t kBare = stamp_size(false);
+    return record.size() > kBare && record[kBare] == '.' ? stamp_size(true) : kBare;
+}
 }  // namespace
 
 AcquisitionLoop::AcquisitionLoop(const kvtm37_def& settings, CommControl& port, WindowOps& window,
@@ -163,7 +173,9 @@ void AcquisitionLoop::receive() {
 
 void AcquisitionLoop::complete_record(std::string record) {
     const LocalTime line_ended = clock_();
-    const bool opened = File_open(settings_, data_file_, channel_, notices_, line_ended);
+    // Should the file fail, its box counts this record among the kept ones (the first is not kept).
+    const bool opened = File_open(settings_, data_file_, channel_, notices_, line_ended,
+                                  kept_.size() + (flg_first_ ? 0 : 1));
 
     // The first record since the program started is shown only: it is neither written nor kept.
     const bool write_this = !flg_first_;
@@ -191,15 +203,15 @@ void AcquisitionLoop::complete_record(std::string record) {
     // File_open reports its own failures; a write that failed (a full disk) is reported here,
     // with the text File_open uses for output that did not get out.
     if (write_failure != 0) {
-        notices_.message_box(text::data_file_output_error(write_failure));
+        notices_.message_box({text::data_file_output_error(write_failure),
+                              text::data_file_advice(write_failure, data_file_, kept_.size())});
     }
     show(record);
     if (first_drop) {
         window_.message_box(text::kept_records_dropped(kept_.limit_bytes()));
     }
     if (record_view_) {
-        const StampFlags flags = stamp_flags(settings_);
-        const std::size_t stamp = flags.flg_datetime ? stamp_size(flags.flg_msec) : 0;
+        const std::size_t stamp = settings_.flg_datetime ? stamp_length(record) : 0;
         record_view_(RecordEvent{.text = record,
                                  .stamp = std::string_view(record).substr(0, stamp),
                                  .line_ended = line_ended});
@@ -237,7 +249,7 @@ void AcquisitionLoop::write_kept_at_end() {
     // Records kept because their file could not be written would go with the process: one last
     // try, without a box, since the program is ending.
     QuietWindow quiet(window_);
-    if (File_open(settings_, data_file_, channel_, quiet, clock_())) {
+    if (File_open(settings_, data_file_, channel_, quiet, clock_(), kept_.size())) {
         (void)kept_.write_to(channel_);
     }
     channel_.close();

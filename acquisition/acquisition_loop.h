@@ -117,9 +117,9 @@ class AcquisitionLoop {
     bool taking_ = false;  // a pass over the waiting characters is under way
     std::optional<std::chrono::milliseconds> tim_f_interval_;  // empty while it rests
 
-    bool flg_first_ = true;  // the next record is the first since the program started
-    std::int16_t sync_cnt_ = 1;     // line ends counted during synchronisation
-    std::int16_t disp_cnt_ = 0;     // records shown since the display was last replaced
+    bool flg_first_ = true;          // the next record is the first since the program started
+    std::int16_t sync_cnt_ = 1;      // line ends counted during synchronisation
+    std::int16_t disp_cnt_ = 0;      // records shown since the display was last replaced
     bool drop_to_line_end_ = false;  // the port reopened inside a line: skip to its end
     LineAssembler line_;             // the line being received
     std::string data_file_;

@@ -55,14 +55,13 @@ std::string header_line(const LocalTime& t, std::string_view comment) {
 }
 
 bool File_open(const kvtm37_def& settings, std::string& data_file, DataChannel& channel,
-               WindowOps& window, const LocalTime& now) {
+               WindowOps& window, const LocalTime& now, std::size_t kept) {
     data_file = data_file_path(settings.save_path, data_file_name(now, settings.file_span));
 
     // The file the channel found whole when it last opened it, and has written to since without
     // a failure, takes the record straight away. Anything else about it (it is gone, it may no
     // longer be written to) takes the whole way below, which tells the user what it finds.
-    if (channel.known_whole(data_file) &&
-        channel.open_existing_for_append(data_file) == 0) {
+    if (channel.known_whole(data_file) && channel.open_existing_for_append(data_file) == 0) {
         return true;
     }
 
@@ -96,20 +95,23 @@ bool File_open(const kvtm37_def& settings, std::string& data_file, DataChannel& 
                 channel.close();
                 (void)channel.remove(data_file);
             }
-            window.message_box(text::data_file_output_error(failure));
+            window.message_box({text::data_file_output_error(failure),
+                                text::data_file_advice(failure, data_file, kept)});
             return false;
         }
         channel.close();
     }
 
     if (const int failure = channel.open_for_append(data_file); failure != 0) {
-        window.message_box(text::unable_to_open_data_file(failure));
+        window.message_box({text::unable_to_open_data_file(failure),
+                            text::data_file_advice(failure, data_file, kept)});
         return false;
     }
     // A record never runs on from a line left unfinished.
     if (const std::string_view end = missing_line_end(last); !end.empty()) {
         if (const int failure = channel.write_bytes(end); failure != 0) {
-            window.message_box(text::data_file_output_error(failure));
+            window.message_box({text::data_file_output_error(failure),
+                                text::data_file_advice(failure, data_file, kept)});
             return false;
         }
     }

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <string_view>
-
 #include "acquisition/forwarding_window.h"
 
 namespace sorvanta {
@@ -12,7 +10,7 @@ class QuietWindow final : public ForwardingWindow {
   public:
     using ForwardingWindow::ForwardingWindow;
 
-    void message_box(std::string_view) override {}
+    void message_box(const Message&) override {}
     void beep() override {}
 };
 

@@ -1,5 +1,6 @@
 #include "acquisition/texts.h"
 
+#include <cerrno>
 #include <system_error>
 
 namespace sorvanta::text {
@@ -10,6 +11,83 @@ std::string data_file_output_error(int failure) {
 
 std::string unable_to_open_data_file(int failure) {
     return "Unable to open data file1.  " + std::to_string(failure);
+}
+
+namespace {
+
+// The directory part of a data file's path ("/" for a file at the top).
+std::string_view directory_of(std::string_view path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string_view::npos) {
+        return path;
+    }
+    return slash == 0 ? path.substr(0, 1) : path.substr(0, slash);
+}
+
+// What stands where a data file should be, as the failure to open it as a regular file says.
+std::string_view not_a_regular_file(int failure) {
+    switch (failure) {
+        case ELOOP:
+            return "a symbolic link";
+        case EISDIR:
+            return "a directory";
+        default:
+            return "a pipe, a device or a socket";
+    }
+}
+
+}  // namespace
+
+std::string data_file_advice(int failure, std::string_view data_file, std::size_t kept) {
+    const std::string directory(directory_of(data_file));
+    const std::string elsewhere = "choose another directory with Setting (after STOP)";
+    std::string what;
+    std::string remedy;
+    std::string_view until = "as soon as the file can be written again";
+    switch (failure) {
+        case ENOSPC:
+            what = "The disk that holds " + directory + " is full.";
+            until = "as soon as there is space again";
+            remedy = "Make room on that disk, or " + elsewhere + ".";
+            break;
+        case ENOENT:
+            what = "The directory " + directory + " is gone.";
+            until = "as soon as the directory is back";
+            remedy = "Make it again, or " + elsewhere + ".";
+            break;
+        case EACCES:
+            what = "You have no permission to write in " + directory + ".";
+            remedy = "Ask for write permission there, or " + elsewhere + ".";
+            break;
+        case EROFS:
+            what = directory + " is on a file system that is read-only.";
+            remedy = "Mount it for writing, or " + elsewhere + ".";
+            break;
+        case ELOOP:
+        case ENXIO:
+        case EISDIR:
+            what = "Where the data file " + std::string(data_file) + " should be stands " +
+                   std::string(not_a_regular_file(failure)) +
+                   ", not a regular file: nothing is written into it.";
+            remedy = "Move it away; the data file is then made afresh.";
+            break;
+        default:
+            what = "The system says: " + std::generic_category().message(failure) + ".";
+            break;
+    }
+    std::string advice = what;
+    if (kept > 0) {
+        advice += kept == 1 ? " 1 record is kept in memory; it is written "
+                            : " " + std::to_string(kept) +
+                                  " records are kept in memory; they are written, in order, ";
+        advice += until;
+        advice += '.';
+    }
+    if (!remedy.empty()) {
+        advice += ' ';
+        advice += remedy;
+    }
+    return advice;
 }
 
 std::string port_setup_error(std::int16_t com_port, int failure) {
@@ -31,6 +109,10 @@ std::string kept_records_dropped(std::size_t limit_bytes) {
 
 std::string no_com_number(std::string_view device, int failure) {
     return "Unable to give " + std::string(device) + " a COM number.  " + std::to_string(failure);
+}
+
+std::string numbered_device_choice(std::int16_t com_port, std::string_view device) {
+    return "COM" + std::to_string(com_port) + ": " + std::string(device);
 }
 
 std::string port_event_caption(std::int16_t com_port, std::string_view event) {

@@ -24,6 +24,12 @@ inline constexpr std::string_view kReconnected = "Reconnected";
 [[nodiscard]] std::string data_file_output_error(int failure);
 // "Unable to open data file1.  <n>": a data file could not be opened for appending.
 [[nodiscard]] std::string unable_to_open_data_file(int failure);
+// Below either data file message, in plain words: what failure <n> means for the directory
+// of `data_file` (28 its disk is full, 2 it is gone, 13 no permission, 30 a read-only file
+// system; 40, 6, 21 something that is no regular file stands at the file's name), how many
+// records are kept in memory meanwhile (`kept`, none told when 0), and what to do.
+[[nodiscard]] std::string data_file_advice(int failure, std::string_view data_file,
+                                           std::size_t kept);
 // "Error : <COM<port>> <n>": the port could not be set up or opened.
 [[nodiscard]] std::string port_setup_error(std::int16_t com_port, int failure);
 // "Error : <<device>> <n>": the same for a port given by its device path.
@@ -35,6 +41,11 @@ inline constexpr std::string_view kReconnected = "Reconnected";
 // "Unable to give <device> a COM number.  <n>": the Settings window could not make the alias of
 // a device chosen from its port list.
 [[nodiscard]] std::string no_com_number(std::string_view device, int failure);
+// "COM<port>: <device>": a device in the port list that a COM number already reaches.
+[[nodiscard]] std::string numbered_device_choice(std::int16_t com_port, std::string_view device);
+// Stands for each control character of a device's name where the name is shown (U+FFFD, in
+// UTF-8), so a name stays on one line.
+inline constexpr std::string_view kControlCharacterShown = "\xEF\xBF\xBD";
 
 // What the line-event label says happened on the line, after "Com<port> : ".
 inline constexpr std::string_view kBreakDetected = "Break signal detected";

@@ -29,11 +29,11 @@ void HeadlessWindow::set_label_caption(std::string_view text) {
     }
 }
 
-void HeadlessWindow::message_box(std::string_view text) {
-    const std::string shown(text);
-    messages_.push_back(shown);
+void HeadlessWindow::message_box(const Message& message) {
+    messages_.push_back(message.text);
+    informative_texts_.push_back(message.informative);
     if (on_message) {
-        on_message(shown);
+        on_message(message.text);
     }
 }
 

@@ -23,7 +23,7 @@ class HeadlessWindow : public WindowOps {
     // Kept, then on_label runs (when set).
     void set_label_caption(std::string_view text) override;
     // Recorded, then on_message runs (when set), then it returns as if OK was pressed.
-    void message_box(std::string_view text) override;
+    void message_box(const Message& message) override;
     void beep() override { ++beeps_; }
     [[nodiscard]] std::string display_text() const override { return display_; }
     void set_display_text(const std::string& text) override;
@@ -31,7 +31,11 @@ class HeadlessWindow : public WindowOps {
     // What the window shows; the clock panel stays empty.
     [[nodiscard]] const std::string& panel(StatusPanel panel) const;
     [[nodiscard]] const std::string& label() const { return label_; }
+    // The boxes' messages, and beside each its informative text.
     [[nodiscard]] const std::vector<std::string>& messages() const { return messages_; }
+    [[nodiscard]] const std::vector<std::string>& informative_texts() const {
+        return informative_texts_;
+    }
     [[nodiscard]] int beeps() const { return beeps_; }
     // Counts, for tests and benchmarks.
     [[nodiscard]] std::uint64_t display_updates() const { return display_updates_; }
@@ -48,6 +52,7 @@ class HeadlessWindow : public WindowOps {
     std::string label_ = ".";
     std::string display_;
     std::vector<std::string> messages_;
+    std::vector<std::string> informative_texts_;
     int beeps_ = 0;
     std::uint64_t display_updates_ = 0;
 };

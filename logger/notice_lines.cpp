@@ -1,10 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "logger/notice_lines.h"
 
-#include <filesystem>
-#include <system_error>
-
 #include "acquisition/texts.h"
+#include "serial/device_facts.h"
 #include "session/init_comm.h"
 
 namespace sorvanta {
@@ -35,25 +33,7 @@ void NoticeLines::line(std::string_view line) {
 std::string NoticeLines::port() const {
     const std::string name = settings_.port_device.empty() ? text::com_port_name(settings_.com_port)
                                                            : settings_.port_device;
-    return text::logger_port(name, device_behind(port_path(settings_)));
-}
-
-std::string device_behind(const std::string& path) {
-    namespace fs = std::filesystem;
-    fs::path at = path;
-    // As many links as the system itself follows before it gives up (ELOOP).
-    for (int links = 0; links < 40; ++links) {
-        std::error_code error;
-        if (!fs::is_symlink(fs::symlink_status(at, error)) || error) {
-            break;
-        }
-        const fs::path target = fs::read_symlink(at, error);
-        if (error) {
-            break;
-        }
-        at = target.is_absolute() ? target : at.parent_path() / target;
-    }
-    return at.lexically_normal().string();
+    return text::logger_port(name, device_target(port_path(settings_)));
 }
 
 }  // namespace sorvanta

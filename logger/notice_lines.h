@@ -35,9 +35,4 @@ class NoticeLines {
     std::string caption_;  // the last caption told
 };
 
-// Where a path leads after every symbolic link on the way (a COM alias, a by-id link), made
-// absolute and without "..": "/dev/ttyUSB0". A link that leads nowhere gives the path it leads
-// to; a path that is no link, the path itself.
-[[nodiscard]] std::string device_behind(const std::string& path);
-
 }  // namespace sorvanta

@@ -18,6 +18,10 @@ namespace sorvanta {
 
 MSComm::MSComm(QObject* parent) : QObject(parent), counter_source_(read_kernel_counters) {
     out_.reserve(kOutBufferSize);
+    // Children, so whatever may wake the event loop for the port can be found from it. Members
+    // go before the object's children are deleted, so each leaves its parent first.
+    counter_timer_.setParent(this);
+    busy_read_timer_.setParent(this);
     counter_timer_.setInterval(kCounterPollInterval);
     counter_timer_.setTimerType(Qt::CoarseTimer);
     connect(&counter_timer_, &QTimer::timeout, this, [this] { read_counters(); });

@@ -2,6 +2,7 @@
 
 #include "acquisition/texts.h"
 #include "serial/port_names.h"
+#include "session/port_advice.h"
 
 namespace sorvanta {
 
@@ -24,9 +25,14 @@ void Init_Comm(CommControl& port, const kvtm37_def& state, WindowOps& window) {
     step(port.SThreshold(1));
     step(port.PortOpen(true));
     if (failure != 0) {
-        window.message_box(state.port_device.empty()
-                               ? text::port_setup_error(state.com_port, failure)
-                               : text::port_setup_error(state.port_device, failure));
+        if (!state.port_device.empty()) {
+            // The advice tells where a COM number leads; a device given by its path is named.
+            window.message_box(text::port_setup_error(state.port_device, failure));
+            return;
+        }
+        PortFacts facts = port_facts(state, failure);
+        window.message_box(
+            {text::port_setup_error(state.com_port, failure), port_setup_advice(facts)});
     }
 }
 

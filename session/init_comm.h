@@ -10,8 +10,9 @@ namespace sorvanta {
 
 // Configures the port from com_port (or port_device, when given) and baud_rate and opens it.
 // Every step is attempted even after a failure; the last failure's number is shown once as
-// "Error : <COM<n>> <number>" (or "Error : <<device>> <number>") in a message box. The caller
-// goes on whether or not the port opened.
+// "Error : <COM<n>> <number>" in a message box, with what it means for the device the number
+// leads to below it, or as "Error : <<device>> <number>" for a device given by its path. The
+// caller goes on whether or not the port opened.
 void Init_Comm(CommControl& port, const kvtm37_def& state, WindowOps& window);
 
 // The device a run opens: port_device when given, else where com_port leads.

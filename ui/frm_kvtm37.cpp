@@ -124,6 +124,8 @@ void Frm_Kvtm37::build_layout() {
     setStatusBar(status_bar_);
 
     resize(px(7890), px(5025));
+    // The controls stand where the layout puts them: a smaller window would hide buttons.
+    setMinimumSize(size());
     setting_button_->setFocus();
 }
 

@@ -10,7 +10,7 @@
 
 #include <utility>
 
-#include "serial/port_names.h"
+#include "session/directory_watch.h"
 #include "ui/dir_list.h"
 #include "ui/drive_list.h"
 #include "ui/fonts.h"
@@ -54,16 +54,18 @@ QComboBox* combo(QWidget* parent, const char* name, const QRect& geometry) {
 }  // namespace
 
 Frm_Savepath::Frm_Savepath(const kvtm37_def& settings, WindowOps& main_window, QWidget* parent,
-                           std::string device_root)
+                           std::string device_root, PortDirectory::CharacterDeviceTest is_device)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint),
       settings_(settings),
       main_window_(main_window),
-      device_root_(std::move(device_root)) {
+      ports_(std::move(device_root), is_device) {
     build_layout();
     Form_Load();
 }
+
+Frm_Savepath::~Frm_Savepath() = default;
 
 void Frm_Savepath::build_layout() {
     setObjectName(QStringLiteral("Frm_Savepath"));
@@ -124,7 +126,10 @@ void Frm_Savepath::Form_Load() {
     dir_list_->set_path(form.dir_path);
 
     port_box_->addItems(kPortChoices);
-    port_choices_.offer(*port_box_, device_root_, ports_directory());
+    // Watched before the first look, so a device that comes meanwhile is not missed.
+    device_watch_ =
+        std::make_unique<DirectoryWatch>(ports_.watched_directories(), [this] { offer_devices(); });
+    offer_devices();
     port_box_->setEditText(shown(form.port_text));
     speed_box_->addItems(kSpeedChoices);
     speed_box_->setEditText(shown(form.speed_text));
@@ -151,6 +156,10 @@ SettingsForm Frm_Savepath::form() const {
     return form;
 }
 
+void Frm_Savepath::offer_devices() {
+    port_choices_.offer(*port_box_, ports_.devices());
+}
+
 void Frm_Savepath::drive_changed() {
     dir_list_->set_path(drive_list_->drive());
 }
@@ -166,8 +175,8 @@ void Frm_Savepath::date_time_clicked() {
 
 void Frm_Savepath::close_clicked() {
     SettingsForm values = form();
-    values.port_text = port_entry_at_close(values.port_text, port_choices_.chosen(*port_box_),
-                                           ports_directory(), main_window_);
+    values.port_text =
+        ports_.entry_at_close(values.port_text, port_choices_.chosen(*port_box_), main_window_);
     settings_ = settings_from(values, settings_);
     emit settings_closed(settings_);
     close();

@@ -3,7 +3,6 @@
 #include <charconv>
 #include <limits>
 
-
 namespace sorvanta {
 
 SettingsForm settings_form_for(const kvtm37_def& settings) {

@@ -26,17 +26,17 @@ using test::read_file;
 TEST(DataFileNames, FollowTheFileInterval) {
     struct Case {
         LocalTime at;
-        std::int16_t flg_hour;
+        FileSpan span;
         const char* name;
     } cases[] = {
-        {may25(4, 47, 0), 0, "20050525.txt"},
-        {may25(4, 47, 0), 1, "20050525_04.txt"},
-        {may25(23, 59, 59), -1, "20050525_23.txt"},  // any non-zero value means hourly
-        {LocalTime{2026, 1, 2, 0, 0, 0, 0}, 7, "20260102_00.txt"},
-        {LocalTime{2026, 12, 31, 0, 0, 0, 0}, 0, "20261231.txt"},
+        {may25(4, 47, 0), FileSpan::kDaily, "20050525.txt"},
+        {may25(4, 47, 0), FileSpan::kHourly, "20050525_04.txt"},
+        {may25(23, 59, 59), FileSpan::kHourly, "20050525_23.txt"},
+        {LocalTime{2026, 1, 2, 0, 0, 0, 0}, FileSpan::kHourly, "20260102_00.txt"},
+        {LocalTime{2026, 12, 31, 0, 0, 0, 0}, FileSpan::kDaily, "20261231.txt"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(data_file_name(c.at, c.flg_hour), c.name);
+        EXPECT_EQ(data_file_name(c.at, c.span), c.name);
     }
     // The separator is added whatever the directory ends with.
     EXPECT_EQ(data_file_path("/data", "20050525.txt"), "/data/20050525.txt");
@@ -62,7 +62,7 @@ class DataFiles : public testing::Test {
 
     // What the acquisition loop does with one record.
     bool store(const std::string& record) {
-        const bool open = File_open(state, channel(), window, clock.clock());
+        const bool open = File_open(state, data_file, channel(), window, clock.now(), /*kept=*/0);
         if (open) {
             EXPECT_EQ(channel().write_line(record), 0);
         }
@@ -77,6 +77,7 @@ class DataFiles : public testing::Test {
 
     test::TempDir dir;
     kvtm37_def state;
+    std::string data_file;  // the file File_open chose last
     FixedClock clock;
     test::FaultyFileSystem files;
     test::RecordingWindow window;
@@ -91,7 +92,7 @@ TEST_F(DataFiles, NewFileHoldsHeaderThenRecordsWithCrLf) {
     ASSERT_TRUE(store("B"));
 
     const std::string path = dir.file("20050525.txt");
-    EXPECT_EQ(state.data_file, path);
+    EXPECT_EQ(data_file, path);
     EXPECT_EQ(read_file(path),
               " Recive Data ,05/05/25,13:46:05,Vartu\r\n2005/05/25,13:46:05,A\r\nB\r\n");
     // Panel 1 shows the path only when the file is made.
@@ -161,7 +162,7 @@ TEST_F(DataFiles, LastLineWithoutALineEndIsEndedBeforeTheNextRecord) {
 // unfinished: the next record looks at the file's end again and starts on a line of its own.
 TEST_F(DataFiles, RecordAfterAFailedWriteStartsOnALineOfItsOwn) {
     ASSERT_TRUE(store("A"));
-    ASSERT_TRUE(File_open(state, channel(), window, clock.clock()));
+    ASSERT_TRUE(File_open(state, data_file, channel(), window, clock.now(), /*kept=*/0));
     files.bytes_before_full = 3;
     files.truncate_fails = true;
     EXPECT_EQ(channel().write_line("a longer record"), ENOSPC);
@@ -174,7 +175,7 @@ TEST_F(DataFiles, RecordAfterAFailedWriteStartsOnALineOfItsOwn) {
 }
 
 TEST_F(DataFiles, HourlyFilesChangeAtTheFullHour) {
-    state.flg_hour = 1;
+    state.file_span = FileSpan::kHourly;
     clock.set(may25(4, 59, 59, 999));
     ASSERT_TRUE(store("before"));
     clock.set(may25(5, 0, 0, 0));
@@ -217,7 +218,7 @@ TEST_F(DataFiles, FailuresReportTheirNumberInsteadOfWriting) {
         window.messages.clear();
         EXPECT_FALSE(store("lost?"));
         EXPECT_EQ(window.messages, std::vector<std::string>{c.message});
-        EXPECT_FALSE(test::file_exists(state.data_file));
+        EXPECT_FALSE(test::file_exists(data_file));
         EXPECT_FALSE(channel().is_open());
     }
 }

@@ -33,15 +33,12 @@ class NoMessagesWindow final : public WindowOps {
   public:
     void set_status_panel(StatusPanel, std::string_view) override {}
     void set_label_caption(std::string_view) override {}
-    void message_box(std::string_view text) override {
-        fail("unexpected message", std::string(text));
+    void message_box(const Message& message) override {
+        fail("unexpected message", message.text + "\n" + message.informative);
     }
     void beep() override {}
     std::string display_text() const override { return {}; }
     void set_display_text(const std::string&) override {}
-    void set_timer(std::chrono::milliseconds, std::function<void()>) override {}
-    void enable_timer(bool) override {}
-    void process_events(bool) override {}
 };
 
 // Milliseconds since 1970 in UTC, so the fuzzer's days and hours do not depend on a time zone.
@@ -117,10 +114,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     kvtm37_def state;
     state.save_path = dir.string();
-    const std::int16_t flags[] = {-1, 0, 1};
+    const bool flags[] = {true, false};
+    const FileSpan spans[] = {FileSpan::kDaily, FileSpan::kHourly};
     state.flg_datetime = input.PickValueInArray(flags);
     state.flg_msec = input.PickValueInArray(flags);
-    state.flg_hour = input.PickValueInArray(flags);
+    state.file_span = input.PickValueInArray(spans);
     state.file_comment = input.ConsumeRandomLengthString(40);
 
     // From 2000 to 2099, to the millisecond.
@@ -130,6 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     NoMessagesWindow window;
     DataChannel channel;
+    std::string data_file;
     LineAssembler line;
 
     // The model: the kept bytes of the current line and the stamp it must carry.
@@ -156,14 +155,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             // The settings change mid-stream, as a Close of the Setting window does.
             state.flg_datetime = input.PickValueInArray(flags);
             state.flg_msec = input.PickValueInArray(flags);
-            state.flg_hour = input.PickValueInArray(flags);
+            state.file_span = input.PickValueInArray(spans);
             continue;
         }
 
         if (!is_line_end(chunk)) {
             if (kept.empty()) {
                 stamp_time = clock();
-                stamp_msec = state.flg_msec == kTrue;
+                stamp_msec = state.flg_msec;
             }
             line_char_seen = true;
             if (!chunk.empty() && static_cast<unsigned char>(chunk[0]) > 15) {
@@ -180,14 +179,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
         if (!line_char_seen) {
             stamp_time = clock();
-            stamp_msec = state.flg_msec == kTrue;
+            stamp_msec = state.flg_msec;
         }
         const std::optional<std::string> ended = line.take(chunk, clock, stamp_flags(state));
         if (!ended) {
             fail("a line end gave no record");
         }
         const std::string& record = *ended;
-        if (state.flg_datetime == kTrue) {
+        if (state.flg_datetime) {
             if (record.size() < kept.size() + 1 ||
                 record.compare(record.size() - kept.size() - 1, std::string::npos, "," + kept) !=
                     0) {
@@ -200,7 +199,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
         const LocalTime at = clock();
         char name[32];
-        if (state.flg_hour != 0) {
+        if (state.file_span == FileSpan::kHourly) {
             std::snprintf(name, sizeof name, "%04u%02u%02u_%02u.txt", at.year, at.month, at.day,
                           at.hour);
         } else {
@@ -213,7 +212,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                           at.year % 100, at.month, at.day, at.hour, at.minute, at.second);
             entry->second.header = head + state.file_comment;
         }
-        if (!File_open(state, channel, window, clock)) {
+        if (!File_open(state, data_file, channel, window, at, /*kept=*/0)) {
             fail("File_open failed");
         }
         if (channel.write_line(record) != 0) {

@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The lines on standard error: the port they name, the device behind it, and one line for what
-// the label shows, not one each time it is set.
+// The lines on standard error: the port they name with the device it leads to, and one line for
+// what the label shows, not one each time it is set.
 #include "logger/notice_lines.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -33,22 +32,6 @@ class NoticeFile {
     test::TempDir dir_;
     int fd_;
 };
-
-TEST(DeviceBehind, FollowsEveryLinkToTheDevice) {
-    test::TempDir dir;
-    // As the alias com6 leads to /dev/serial/by-id/usb-..., which leads to ../../ttyUSB0.
-    test::write_file(dir.file("ttyUSB0"), "");
-    ASSERT_EQ(::mkdir(dir.file("by-id").c_str(), 0700), 0);
-    ASSERT_EQ(::symlink("../ttyUSB0", dir.file("by-id/usb-adapter").c_str()), 0);
-    ASSERT_EQ(::symlink(dir.file("by-id/usb-adapter").c_str(), dir.file("com6").c_str()), 0);
-    ASSERT_EQ(::symlink(dir.file("unplugged").c_str(), dir.file("com7").c_str()), 0);
-
-    EXPECT_EQ(device_behind(dir.file("com6")), dir.file("ttyUSB0"));
-    EXPECT_EQ(device_behind(dir.file("ttyUSB0")), dir.file("ttyUSB0"));
-    // Leading nowhere: where it would lead.
-    EXPECT_EQ(device_behind(dir.file("com7")), dir.file("unplugged"));
-    EXPECT_EQ(device_behind(dir.file("nothing")), dir.file("nothing"));
-}
 
 TEST(NoticeLinesPort, NamesTheComNumberAndTheDeviceItLeadsTo) {
     test::AliasedInstrument com6(6);

@@ -76,6 +76,11 @@ TEST_P(FileFaults, RecordsOfTheSpellReachTheFileInOrderOnceItEnds) {
 
     // Every record of the spell met the same failure: one box.
     EXPECT_EQ(window.messages(), std::vector<std::string>{fault.message});
+    // Raised by the spell's first record, which the loop keeps.
+    ASSERT_EQ(window.informative_texts().size(), 1u);
+    EXPECT_NE(window.informative_texts().front().find(" 1 record is kept in memory; "),
+              std::string::npos)
+        << window.informative_texts().front();
     EXPECT_TRUE(session.kept().empty());
     EXPECT_EQ(session.kept().dropped(), 0u);
     EXPECT_EQ(phase(), "Stop...");

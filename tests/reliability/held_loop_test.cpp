@@ -66,9 +66,7 @@ TEST_F(HeldLoop, LosesNothingWhileTheBuffersHoldTheLine) {
 
     EXPECT_EQ(in_buffer, 8192);
     EXPECT_GT(in_kernel, 0u);
-    const test::FilesOnDisk on_disk = disk();
-    EXPECT_EQ(on_disk.problem, "");
-    EXPECT_EQ(test::first_difference(test::numbered_records("L", 1, kLast), on_disk.records), "");
+    expect_records_on_disk(test::numbered_records("L", 1, kLast));
     EXPECT_TRUE(window.messages().empty());
     EXPECT_EQ(window.label(), ".");
     EXPECT_TRUE(session.kept().empty());
@@ -132,9 +130,7 @@ TEST_F(HeldLoop, PastWhatTheLineHoldsTheLabelReportsTheOverflow) {
     // Every byte the line took is in the files, in order: the model of the delivered bytes
     // (a line cut short by the refusal runs on into the next one that got through).
     const test::ExpectedRecords expected = test::expected_records(delivered);
-    const test::FilesOnDisk on_disk = disk();
-    EXPECT_EQ(on_disk.problem, "");
-    EXPECT_EQ(test::first_difference(expected.written, on_disk.records), "");
+    expect_records_on_disk(expected.written);
     EXPECT_TRUE(window.messages().empty());
     EXPECT_TRUE(session.kept().empty());
 }

@@ -145,9 +145,7 @@ TEST_P(RandomBytes, MegabyteAtFullSpeedGivesExactlyTheRecordsOfItsLines) {
     if (!GetParam().line_ends) {
         ASSERT_EQ(expected.written.size(), 2u);  // the whole noise as one record, then ZZEND
     }
-    const test::FilesOnDisk on_disk = disk();
-    EXPECT_EQ(on_disk.problem, "");
-    EXPECT_EQ(test::first_difference(expected.written, on_disk.records), "");
+    expect_records_on_disk(expected.written);
     EXPECT_TRUE(window.messages().empty());
     EXPECT_EQ(window.beeps(), 0);
 }

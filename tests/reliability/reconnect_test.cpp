@@ -91,12 +91,8 @@ TEST_F(Reconnect, SameComNumberComesBackWithoutStopAndStart) {
 
     EXPECT_TRUE(open_after_reconnect);
     EXPECT_EQ(phase_after_reconnect, "RcvData...");  // the same run went on
-    const test::FilesOnDisk on_disk = disk();
-    EXPECT_EQ(on_disk.problem, "");
-    EXPECT_EQ(test::first_difference(
-                  joined(test::numbered_records("L", 1, 300), test::numbered_records("N", 1, 200)),
-                  on_disk.records),
-              "");
+    expect_records_on_disk(
+        joined(test::numbered_records("L", 1, 300), test::numbered_records("N", 1, 200)));
     EXPECT_EQ(window.label(), kReconnected);
     EXPECT_EQ(window.beeps(), 1);  // the disconnection; coming back is no alarm
     EXPECT_TRUE(window.messages().empty());
@@ -139,12 +135,8 @@ TEST_F(Reconnect, WatchKeepsLookingQuietlyUntilThePortOpens) {
     EXPECT_FALSE(opened_while_gone);
     EXPECT_FALSE(opened_while_no_terminal);
     EXPECT_FALSE(opened_while_busy);
-    const test::FilesOnDisk on_disk = disk();
-    EXPECT_EQ(on_disk.problem, "");
-    EXPECT_EQ(test::first_difference(
-                  joined(test::numbered_records("L", 1, 20), test::numbered_records("N", 1, 20)),
-                  on_disk.records),
-              "");
+    expect_records_on_disk(
+        joined(test::numbered_records("L", 1, 20), test::numbered_records("N", 1, 20)));
     EXPECT_TRUE(window.messages().empty());  // looks that fail are quiet
     EXPECT_EQ(window.beeps(), 1);
 }
@@ -211,12 +203,8 @@ TEST_F(Reconnect, BytesBufferedBeforeThePullAreAllRecordedBeforeTheReopening) {
 
     EXPECT_TRUE(held);
     EXPECT_FALSE(opened_while_waiting);
-    const test::FilesOnDisk on_disk = disk();
-    EXPECT_EQ(on_disk.problem, "");
-    EXPECT_EQ(test::first_difference(
-                  joined(test::numbered_records("L", 1, 300), test::numbered_records("N", 1, 50)),
-                  on_disk.records),
-              "");
+    expect_records_on_disk(
+        joined(test::numbered_records("L", 1, 300), test::numbered_records("N", 1, 50)));
     EXPECT_EQ(window.label(), kReconnected);
     EXPECT_TRUE(window.messages().empty());
 }

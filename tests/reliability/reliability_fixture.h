@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "headless/headless_logger.h"
 #include "pty/pty_instrument.h"
@@ -88,6 +89,12 @@ class ReliabilityTest : public testing::Test {
     }
 
     [[nodiscard]] FilesOnDisk disk() const { return files_on_disk(data.path()); }
+    // The data files hold exactly these records, in this order, each whole.
+    void expect_records_on_disk(const std::vector<std::string>& expected) const {
+        const FilesOnDisk on_disk = disk();
+        EXPECT_EQ(on_disk.problem, "");
+        EXPECT_EQ(first_difference(expected, on_disk.records), "");
+    }
     [[nodiscard]] std::string day_file() const { return data.file("20050525.txt"); }
 
     AliasedInstrument com1;

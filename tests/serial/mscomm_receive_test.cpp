@@ -7,6 +7,7 @@
 
 #include "tests/serial/port_fixture.h"
 #include "tests/support/waiting.h"
+#include "tests/support/wakers.h"
 
 namespace sorvanta::test {
 namespace {
@@ -67,9 +68,11 @@ TEST_F(Receive, FullBufferKeepsTheRestInTheKernel) {
         },
         kPatienceMs));
 
-    const double cpu_before = process_cpu_seconds();
-    QTest::qWait(500);
-    EXPECT_LT(process_cpu_seconds() - cpu_before, 0.15);
+    // Full, the port waits for room without spinning: no notifier, no timer of its own runs.
+    deliver_posted_events();
+    const Wakers full = wakers_of(port);
+    EXPECT_EQ(full.notifiers, 0);
+    EXPECT_TRUE(full.timers.empty());
     EXPECT_EQ(port.InBufferCount(), 8192);
 
     ASSERT_EQ(port.InputLen(0), 0);

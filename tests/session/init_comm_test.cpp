@@ -1,12 +1,16 @@
 #include "session/init_comm.h"
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "serial/line_termios.h"
+#include "serial/port_names.h"
 #include "tests/serial/port_fixture.h"
 #include "tests/support/case_name.h"
 #include "tests/support/null_port.h"
@@ -66,6 +70,78 @@ const SetUpCase kSetUpCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, InitComm, ::testing::ValuesIn(kSetUpCases), case_name<SetUpCase>);
+
+// Below the message, over the real component: what the number led to and what the failure means
+// there. "{device}" is the instrument's line, "{alias}" its link, "{self}" this process as /proc
+// names it, holding the line here.
+struct BoxCase {
+    const char* name;
+    std::int16_t com_port;
+    const char* baud_rate;
+    bool held_elsewhere;
+    std::vector<std::string> says;
+};
+
+void PrintTo(const BoxCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class InitCommBox : public PortFixture, public ::testing::WithParamInterface<BoxCase> {
+  protected:
+    [[nodiscard]] std::string filled(std::string text) const {
+        std::string self = read_file("/proc/self/comm");
+        if (!self.empty() && self.back() == '\n') {
+            self.pop_back();
+        }
+        const std::pair<std::string, std::string> fields[] = {
+            {"{device}", instrument.slave_path()},
+            {"{alias}", port_alias_path(1)},
+            {"{self}", self + " (process " + std::to_string(::getpid()) + ")"},
+        };
+        for (const auto& [field, value] : fields) {
+            for (auto at = text.find(field); at != std::string::npos; at = text.find(field)) {
+                text.replace(at, field.size(), value);
+            }
+        }
+        return text;
+    }
+};
+
+TEST_P(InitCommBox, SaysWhatTheNumberMeansOnTheDevice) {
+    const BoxCase& c = GetParam();
+    kvtm37_def state;
+    state.com_port = c.com_port;
+    state.baud_rate = c.baud_rate;
+    RecordingWindow window;
+    MSComm holder;
+    if (c.held_elsewhere) {
+        ASSERT_EQ(holder.CommPort(1), 0);
+        ASSERT_EQ(holder.PortOpen(true), 0);
+    }
+
+    Init_Comm(port, state, window);
+
+    ASSERT_EQ(window.informative_texts.size(), 1u);
+    const std::string& said = window.informative_texts.front();
+    for (const std::string& part : c.says) {
+        EXPECT_NE(said.find(filled(part)), std::string::npos) << filled(part) << "\nin: " << said;
+    }
+}
+
+const BoxCase kBoxCases[] = {
+    {"SpeedNotTaken",
+     1,
+     "abc",
+     false,
+     {"COM1 leads to {device} (through the link {alias}). ",
+      "The line driver did not take the speed \"abc\" with 8 data bits, no parity, 1 stop bit "
+      "and no flow control."}},
+    {"Busy", 1, "9600", true, {"COM1 leads to {device} (through ", "has it open: {self}. "}},
+    // No alias: the traditional device, which this machine lacks.
+    {"NoDevice", 200, "9600", false, {"COM200 leads to /dev/ttyS199. There is no device there: "}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, InitCommBox, ::testing::ValuesIn(kBoxCases), case_name<BoxCase>);
 
 TEST_F(PortFixture, InitCommSetsTheChosenSpeedOnTheLine) {
     kvtm37_def state;

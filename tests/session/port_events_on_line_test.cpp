@@ -6,12 +6,10 @@
 #include <algorithm>
 #include <string>
 
-#include "acquisition/kvtm37_def.h"
-#include "session/port_events.h"
 #include "serial/port_names.h"
 #include "tests/serial/port_fixture.h"
-#include "tests/support/recording_window.h"
 #include "tests/support/waiting.h"
+#include "tests/support/wakers.h"
 
 namespace sorvanta::test {
 namespace {
@@ -33,9 +31,11 @@ TEST_F(Events, HangUpIsReportedOnceWithoutSpinning) {
         QTest::qWaitFor([&] { return has(events, comm_event::kEvDisconnect); }, kPatienceMs));
     EXPECT_FALSE(port.PortOpen());
 
-    const double cpu_before = process_cpu_seconds();
-    QTest::qWait(1000);
-    EXPECT_LT(process_cpu_seconds() - cpu_before, 0.15);
+    // Nothing of the port's is left to wake the program: no notifier, no timer.
+    deliver_posted_events();
+    const Wakers left = wakers_of(port);
+    EXPECT_EQ(left.notifiers, 0);
+    EXPECT_TRUE(left.timers.empty());
     EXPECT_EQ(count_of(comm_event::kEvDisconnect), 1);
 
     // What had arrived stays readable; after it, nothing is waiting.
@@ -44,7 +44,7 @@ TEST_F(Events, HangUpIsReportedOnceWithoutSpinning) {
     EXPECT_EQ(port.Input(), "ST,+00");
     EXPECT_EQ(port.InBufferCount(), 0);
     EXPECT_EQ(port.Output("x"), 5);
-    QTest::qWait(200);
+    deliver_posted_events();
     EXPECT_EQ(count_of(comm_event::kEvDisconnect), 1);
 }
 
@@ -58,7 +58,7 @@ TEST_F(Events, HangUpFoundByPollingIsReportedOnce) {
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return has(events, comm_event::kEvDisconnect); }, kPatienceMs));
     EXPECT_EQ(port.InBufferCount(), 0);
-    QTest::qWait(300);
+    deliver_posted_events();
     EXPECT_EQ(count_of(comm_event::kEvDisconnect), 1);
 }
 
@@ -87,75 +87,56 @@ TEST_F(Events, PortOpensAgainAfterHangUp) {
 }
 
 // Line errors come from the kernel's counters; a pseudo-terminal has none, so the test
-// stands in for them. Each rise reaches the label through the port-event handler.
-TEST_F(Events, EachCounterRiseIsReportedInTheLabel) {
+// stands in for them. Each rise raises its code once.
+TEST_F(Events, EachCounterRiseRaisesItsCode) {
     LineCounters counters;
-    port.set_line_counter_source([&counters](int) { return counters; });
-    kvtm37_def state;
-    RecordingWindow window;
-    port.OnComm = [&] {
-        events.push_back(port.CommEvent());
-        MSComm1_OnComm(port, state, window);
-    };
+    int readings = 0;
+    port.set_line_counter_source([&counters, &readings](int) {
+        ++readings;
+        return counters;
+    });
     open();
 
     struct Case {
         std::uint32_t LineCounters::*counter;
         int code;
-        const char* label;
     };
     const Case cases[] = {
-        {&LineCounters::brk, 1001, "Com1 : Break signal detected"},
-        {&LineCounters::frame, 1004, "Com1 : Framing error detected"},
-        {&LineCounters::overrun, 1006, "Com1 : Over run error detected"},
-        {&LineCounters::buf_overrun, 1008, "Com1 : Receive buffer overflow detected"},
-        {&LineCounters::parity, 1009, "Com1 : Parity error detected"},
+        {&LineCounters::brk, comm_event::kBreak},
+        {&LineCounters::frame, comm_event::kFrame},
+        {&LineCounters::overrun, comm_event::kOverrun},
+        {&LineCounters::buf_overrun, comm_event::kRxOver},
+        {&LineCounters::parity, comm_event::kRxParity},
     };
-    int beeps = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
         events.clear();
         counters.*c.counter += 3;
         ASSERT_TRUE(QTest::qWaitFor([&] { return !events.empty(); }, kPatienceMs));
         EXPECT_EQ(events, std::vector<int>{c.code});
-        EXPECT_EQ(window.label, c.label);
-        EXPECT_EQ(window.beeps, ++beeps);
     }
 
-    // The current port number, even when the settings changed it after opening.
-    state.com_port = 7;
+    // Counters standing still raise nothing, however often they are read.
     events.clear();
-    ++counters.frame;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !events.empty(); }, kPatienceMs));
-    EXPECT_EQ(window.label, "Com7 : Framing error detected");
-
-    // Counters standing still raise nothing.
-    events.clear();
-    QTest::qWait(500);
+    const int read_before = readings;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return readings >= read_before + 2; }, kPatienceMs));
+    deliver_posted_events();
     EXPECT_TRUE(events.empty());
 }
 
-TEST_F(Events, ReceiveNotificationChangesNothingOnTheLabel) {
-    kvtm37_def state;
-    RecordingWindow window;
-    port.OnComm = [&] {
-        events.push_back(port.CommEvent());
-        MSComm1_OnComm(port, state, window);
-    };
+TEST_F(Events, ReceiveNotificationTakesNothingAway) {
     ASSERT_EQ(port.RThreshold(1), 0);
     open();
     ASSERT_TRUE(instrument.write_all("12.5 g\r\n"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return has(events, comm_event::kEvReceive); }, kPatienceMs));
-    EXPECT_EQ(window.label, ".");
-    EXPECT_EQ(window.beeps, 0);
-    EXPECT_EQ(port.InBufferCount(), 8);  // the notification took nothing away
+    EXPECT_EQ(port.InBufferCount(), 8);
 }
 
 TEST_F(Events, NoReceiveNotificationWithoutThreshold) {
     open();
     ASSERT_TRUE(instrument.write_all("abc"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return port.InBufferCount() == 3; }, kPatienceMs));
-    QTest::qWait(200);
+    deliver_posted_events();
     EXPECT_FALSE(has(events, comm_event::kEvReceive));
 }
 
@@ -188,11 +169,14 @@ TEST_F(Events, SendNotificationWhenTheSendBufferDrains) {
     EXPECT_EQ(instrument.read_at_least(4, std::chrono::seconds(20)), "ping");
 }
 
-TEST_F(Events, IdleOpenPortUsesAlmostNoCpu) {
+// A quiet open line wakes the program only when bytes come: one notifier, no timer (a pseudo-
+// terminal has no line counters to poll).
+TEST_F(Events, IdleOpenPortWaitsOnlyForItsLine) {
     open();
-    const double cpu_before = process_cpu_seconds();
-    QTest::qWait(1000);
-    EXPECT_LT(process_cpu_seconds() - cpu_before, 0.15);
+    deliver_posted_events();
+    const Wakers idle = wakers_of(port);
+    EXPECT_EQ(idle.notifiers, 1);
+    EXPECT_TRUE(idle.timers.empty());
 }
 
 }  // namespace

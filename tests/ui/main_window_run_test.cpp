@@ -21,6 +21,7 @@
 #include "acquisition/data_files.h"
 #include "acquisition/local_clock.h"
 #include "acquisition/record_assembly.h"
+#include "app/main_program.h"
 #include "pty/pty_instrument.h"
 #include "serial/mscomm.h"
 #include "session/acquisition_session.h"
@@ -30,7 +31,6 @@
 #include "tests/support/test_settings.h"
 #include "tests/ui/widget_lookup.h"
 #include "ui/display_box.h"
-#include "app/main_program.h"
 #include "ui/frm_kvtm37.h"
 #include "ui/status_panels.h"
 
@@ -49,9 +49,7 @@ class OnInstrument : public testing::Test {
     void SetUp() override { ASSERT_TRUE(com1.aliased()) << com1.error(); }
 
     // Where Setting would put them; the comment goes into the header.
-    [[nodiscard]] kvtm37_def settings() const {
-        return test::settings_in(data.path(), "e2e");
-    }
+    [[nodiscard]] kvtm37_def settings() const { return test::settings_in(data.path(), "e2e"); }
 
     test::AliasedInstrument com1;
     PtyInstrument& instrument = com1.instrument();
@@ -235,9 +233,10 @@ TEST_F(OnInstrument, MessageBoxStandsWhileRecordsGoOn) {
         })
         .then([&] { return window.window_ops().display_text().ends_with("C"); })
         .act([&] {
-            EXPECT_EQ(test::read_file(dir + "/" + data_file_name(system_local_time(), FileSpan::kDaily))
-                          .substr(std::string_view(" Recive Data ,yy/mm/dd,hh:mm:ss,\r\n").size()),
-                      "A\r\nB\r\nC\r\n");
+            EXPECT_EQ(
+                test::read_file(dir + "/" + data_file_name(system_local_time(), FileSpan::kDaily))
+                    .substr(std::string_view(" Recive Data ,yy/mm/dd,hh:mm:ss,\r\n").size()),
+                "A\r\nB\r\nC\r\n");
             auto* box = window.findChild<QMessageBox*>();
             ASSERT_NE(box, nullptr);
             EXPECT_TRUE(box->isVisible());
@@ -254,8 +253,8 @@ TEST_F(OnInstrument, MessageBoxStandsWhileRecordsGoOn) {
 }
 
 // 200 MB without a line end: the window goes on answering (the script's turns keep running on the
-// event loop while the records are taken), shows each record cut for showing, and the files get every byte, in records
-// of the line's bound.
+// event loop while the records are taken), shows each record cut for showing, and the files get
+// every byte, in records of the line's bound.
 TEST_F(OnInstrument, TwoHundredMegabytesWithoutALineEndReachTheFileWhole) {
     // Not a whole number of records, so the last part is ended by the CR that comes.
     constexpr std::size_t kBytes = (std::size_t{200} << 20) + 1000;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/main_program.h"
 #include "pty/pty_instrument.h"
 #include "serial/mscomm.h"
 #include "session/acquisition_session.h"
@@ -23,7 +24,6 @@
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_settings.h"
 #include "tests/ui/widget_lookup.h"
-#include "app/main_program.h"
 #include "ui/frm_kvtm37.h"
 
 namespace sorvanta {

@@ -84,7 +84,8 @@ class SettingsWindow : public testing::Test {
 
     Frm_Savepath& open() {
         delete window.data();
-        window = new Frm_Savepath(state, main_window, nullptr, devices.root());
+        window = new Frm_Savepath(state, main_window, nullptr, devices.root(),
+                                  test::FakeDevices::device_test());
         window->setAttribute(Qt::WA_DeleteOnClose);
         QObject::connect(window, &Frm_Savepath::settings_closed, [this](const kvtm37_def& closed) {
             state = closed;

@@ -1,0 +1,73 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "acquisition/record_assembly.h"
+#include "acquisition/trend_feed.h"
+#include "tests/support/fixed_clock.h"
+
+namespace sorvanta {
+namespace {
+
+using test::may25;
+
+// Records as the session hands them: built by record assembly, stamped or not.
+struct Session {
+    std::string stamp;
+    std::string record;
+};
+
+Session stamped(const LocalTime& first_byte, const std::string& line, bool with_msec = true) {
+    std::string stamp = format_stamp(first_byte, with_msec);
+    return {stamp, stamp + "," + line};
+}
+
+TEST(TrendFeed, StampedRecordsGoInAtTheirStamp) {
+    TrendHistory history;
+    TrendFeed feed(ValueOptions{});
+    const LocalTime line_end = may25(4, 47, 1, 0);
+    const Session balance = stamped(may25(4, 47, 0, 85), "ST,+0012.345 g");
+    feed.take(balance.record, balance.stamp, line_end, history);
+    EXPECT_EQ(feed.counts(), (TrendCounts{.values = 1}));
+    EXPECT_EQ(feed.unit(), "g");
+    // The stamp's time, not the line end's: as the files would give it.
+    EXPECT_EQ(history.extent(), (TimeSpan{millis_of_day(may25(4, 47, 0, 85)),
+                                          millis_of_day(may25(4, 47, 0, 85)) + 1}));
+    EXPECT_EQ(history.statistics({0, kMillisPerDay}).last, 12.345);
+}
+
+TEST(TrendFeed, UnstampedRecordsGoInAtTheirLineEnd) {
+    TrendHistory history;
+    TrendFeed feed(ValueOptions{.position = 2, .separator = DecimalSeparator::kComma});
+    feed.take("S42,+0012,345 kg", "", may25(9, 0, 0, 500), history);
+    EXPECT_EQ(feed.counts().values, 1u);
+    EXPECT_EQ(feed.unit(), "kg");
+    EXPECT_EQ(history.extent()->from, millis_of_day(may25(9, 0, 0, 500)));
+    EXPECT_EQ(history.statistics({0, kMillisPerDay}).last, 12.345);
+}
+
+TEST(TrendFeed, RecordsWithoutValueOrOfTheDayGoneAreCounted) {
+    TrendHistory history;
+    TrendFeed feed(ValueOptions{});
+    const LocalTime midnight{2005, 5, 26, 0, 0, 0, 10};
+    const Session overload = stamped(may25(23, 59, 59, 0), "ST,OL");
+    feed.take(overload.record, overload.stamp, midnight, history);
+    const Session empty_line = stamped(may25(23, 59, 59, 1), "");
+    feed.take(empty_line.record, empty_line.stamp, midnight, history);
+    feed.take("2.5 g", "", midnight, history);  // the new day starts
+    // Begun before midnight, ended after: its stamp is of the day gone.
+    const Session late = stamped(may25(23, 59, 59, 999), "+1.0 g");
+    feed.take(late.record, late.stamp, midnight, history);
+    EXPECT_EQ(feed.counts(), (TrendCounts{.values = 1, .without_value = 2, .dropped = 1}));
+    EXPECT_EQ(history.day(), (CalendarDay{2005, 5, 26}));
+    EXPECT_EQ(feed.unit(), "g");
+
+    // The stamp's own digits are never the value.
+    const Session no_number = stamped(LocalTime{2005, 5, 26, 0, 0, 1, 0}, "OK", false);
+    feed.take(no_number.record, no_number.stamp, midnight, history);
+    EXPECT_EQ(feed.counts().without_value, 3u);
+}
+
+}  // namespace
+}  // namespace sorvanta
