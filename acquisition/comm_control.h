@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "acquisition/kvtm37_def.h"
+
 namespace sorvanta {
 
 // Codes read from CommControl::CommEvent(). The line-error codes are the ones the port-event
@@ -42,6 +44,7 @@ class CommControl {
     // COM number leads; empty when neither names one.
     [[nodiscard]] virtual std::string DevicePath() const = 0;
     virtual int Settings(std::string_view text) = 0;  // "<speed>,<parity>,<data>,<stop>"
+    virtual int Handshaking(FlowControl flow) = 0;    // the line's flow control
     virtual int InputLen(int count) = 0;              // most bytes one Input hands out
     virtual int DTREnable(bool on) = 0;
     virtual int RTSEnable(bool on) = 0;

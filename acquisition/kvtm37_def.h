@@ -21,6 +21,25 @@ struct LineFormat {
     friend bool operator==(const LineFormat&, const LineFormat&) = default;
 };
 
+// The parity's letter in a port settings text and in a format such as "7E1".
+[[nodiscard]] constexpr char parity_letter(Parity parity) {
+    switch (parity) {
+        case Parity::kEven:
+            return 'E';
+        case Parity::kOdd:
+            return 'O';
+        case Parity::kNone:
+            break;
+    }
+    return 'N';
+}
+
+// The framing as it is usually written: data bits, parity letter, stop bits ("8N1", "7E1").
+[[nodiscard]] inline std::string format_text(const LineFormat& format) {
+    return std::to_string(format.data_bits) + parity_letter(format.parity) +
+           std::to_string(format.stop_bits);
+}
+
 // The settings: what the Settings window shows and hands over whole at its Close, and what a
 // run reads. The members' initial values are the start values, except the data directory,
 // which is chosen when the program starts. Text is bytes: the comment is UTF-8.

@@ -115,6 +115,38 @@ std::string numbered_device_choice(std::int16_t com_port, std::string_view devic
     return "COM" + std::to_string(com_port) + ": " + std::string(device);
 }
 
+std::string_view parity_name(Parity parity) {
+    switch (parity) {
+        case Parity::kEven:
+            return "Even";
+        case Parity::kOdd:
+            return "Odd";
+        case Parity::kNone:
+            break;
+    }
+    return "None";
+}
+
+std::string_view flow_control_name(FlowControl flow) {
+    switch (flow) {
+        case FlowControl::kRtsCts:
+            return "RTS/CTS";
+        case FlowControl::kXonXoff:
+            return "XON/XOFF";
+        case FlowControl::kNone:
+            break;
+    }
+    return "None";
+}
+
+std::string flow_control_tip(FlowControl flow) {
+    return "Flow control: " + std::string(flow_control_name(flow));
+}
+
+std::string settings_not_saved(std::string_view file, int failure) {
+    return "Unable to save the settings to " + std::string(file) + ".  " + std::to_string(failure);
+}
+
 std::string port_event_caption(std::int16_t com_port, std::string_view event) {
     return "Com" + std::to_string(com_port) + " : " + std::string(event);
 }
@@ -146,6 +178,18 @@ std::string kept_records_partly_rescued(std::size_t rescued, std::string_view pa
                                         std::size_t lost, std::string_view why) {
     return kept_records_rescued(rescued, path) + "; " + std::to_string(lost) +
            (lost == 1 ? " more was" : " more were") + " lost: " + std::string(why);
+}
+
+std::string unusable_setting(std::string_view file, std::string_view key, std::string_view value,
+                             std::string_view expected, std::string_view start_value) {
+    return std::string(kProgram) + std::string(file) + ": " + std::string(key) + " \"" +
+           std::string(value) + "\" is not " + std::string(expected) + "; the start value " +
+           std::string(start_value) + " is used";
+}
+
+std::string settings_file_unreadable(std::string_view file, std::string_view why) {
+    return std::string(kProgram) + std::string(file) + " cannot be read (" + std::string(why) +
+           "); the start values are used";
 }
 
 std::string signals_not_handled(int failure) {

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "acquisition/kvtm37_def.h"
+
 // The texts the program shows, each defined here once.
 namespace sorvanta::text {
 
@@ -47,6 +49,20 @@ inline constexpr std::string_view kReconnected = "Reconnected";
 // UTF-8), so a name stays on one line.
 inline constexpr std::string_view kControlCharacterShown = "\xEF\xBF\xBD";
 
+// The Settings window's line format: its frame, the captions of its lists, and the choices
+// shown for parity and flow control (data and stop bits show as their numbers).
+inline constexpr std::string_view kLineFormatCaption = "Line Format";
+inline constexpr std::string_view kDataBitsCaption = "Data Bits";
+inline constexpr std::string_view kParityCaption = "Parity";
+inline constexpr std::string_view kStopBitsCaption = "Stop Bits";
+inline constexpr std::string_view kFlowControlCaption = "Flow Control";
+// "None", "Even", "Odd".
+[[nodiscard]] std::string_view parity_name(Parity parity);
+// "None", "RTS/CTS", "XON/XOFF".
+[[nodiscard]] std::string_view flow_control_name(FlowControl flow);
+// Status panel 2's tooltip: "Flow control: RTS/CTS".
+[[nodiscard]] std::string flow_control_tip(FlowControl flow);
+
 // What the line-event label says happened on the line, after "Com<port> : ".
 inline constexpr std::string_view kBreakDetected = "Break signal detected";
 inline constexpr std::string_view kCtsTimeoutDetected = "CTS timeout detected";
@@ -74,6 +90,25 @@ inline constexpr std::string_view kDisconnectionDetected = "Disconnection detect
 // "sorvanta: 2 records ... went to <path>; 1 more was lost: <why>".
 [[nodiscard]] std::string kept_records_partly_rescued(std::size_t rescued, std::string_view path,
                                                       std::size_t lost, std::string_view why);
+// Standard error at start, one line for each value of the settings file that cannot be used:
+// "sorvanta: <file>: data_bits "9" is not 7 or 8; the start value 8 is used".
+[[nodiscard]] std::string unusable_setting(std::string_view file, std::string_view key,
+                                           std::string_view value, std::string_view expected,
+                                           std::string_view start_value);
+// "sorvanta: <file> cannot be read (<why>); the start values are used".
+[[nodiscard]] std::string settings_file_unreadable(std::string_view file, std::string_view why);
+// What a value of each key of the settings file must be, for unusable_setting.
+inline constexpr std::string_view kExpectedPort = "COM<n>, <n> or a device path";
+inline constexpr std::string_view kExpectedDataBits = "7 or 8";
+inline constexpr std::string_view kExpectedParity = "none, even or odd";
+inline constexpr std::string_view kExpectedStopBits = "1 or 2";
+inline constexpr std::string_view kExpectedFlowControl = "none, rts_cts or xon_xoff";
+inline constexpr std::string_view kExpectedTruth = "true or false";
+inline constexpr std::string_view kExpectedDirectory = "an absolute path";
+// "Unable to save the settings to <file>.  <n>": the Settings window's Close could not write
+// the settings file.
+[[nodiscard]] std::string settings_not_saved(std::string_view file, int failure);
+
 // Standard error at start when a logout, a shutdown or Ctrl+C would end the program at once
 // instead of as END does.
 [[nodiscard]] std::string signals_not_handled(int failure);
@@ -117,16 +152,14 @@ inline constexpr std::string_view kLoggerUsage = "Usage: sorvanta-logger [option
 [[nodiscard]] std::string logger_bad_value(std::string_view option, std::string_view value,
                                            std::string_view expected);
 inline constexpr std::string_view kLoggerTryHelp = "Try 'sorvanta-logger --help' for the options.";
-// What the value of each option must be, for logger_bad_value.
-inline constexpr std::string_view kExpectsPort = "COM<n>, <n> or a device path";
+// What the value of each option must be, for logger_bad_value, besides the port's and the flow
+// control's, which are the settings file's kExpectedPort and kExpectedFlowControl.
 inline constexpr std::string_view kExpectsSpeed = "a whole number of baud, such as 9600";
 inline constexpr std::string_view kExpectsFormat =
     "data bits, parity and stop bits, such as 8N1 or 7E1";
-inline constexpr std::string_view kExpectsFlow = "none, rts_cts or xon_xoff";
 inline constexpr std::string_view kExpectsStamp = "none, date-time or milliseconds";
 inline constexpr std::string_view kExpectsDirectory = "a directory";
 inline constexpr std::string_view kExpectsFile = "a file";
-inline constexpr std::string_view kExpectsSettingValue = "a value this key takes";
 // Standard error when the logger cannot start (status 1):
 // "sorvanta-logger: the settings file <path> cannot be read: <why>",
 // "sorvanta-logger: the data directory <dir> cannot be made: <why>".

@@ -13,8 +13,12 @@ std::size_t index_of(StatusPanel panel) {
 HeadlessWindow::HeadlessWindow() = default;
 
 void HeadlessWindow::set_status_panel(StatusPanel panel, std::string_view text) {
-    if (panel != StatusPanel::kClock) {
-        panels_[index_of(panel)] = text;
+    if (panel == StatusPanel::kClock) {
+        return;
+    }
+    panels_[index_of(panel)] = text;
+    if (on_panel) {
+        on_panel(panel);
     }
 }
 

@@ -44,6 +44,8 @@ class HeadlessWindow : public WindowOps {
     std::function<void(const std::string& text)> on_message;
     // Runs after each display update with the record display's new text.
     std::function<void()> on_display;
+    // Runs after each status panel's text is set.
+    std::function<void(StatusPanel panel)> on_panel;
     // Runs each time the label's caption is set, with the caption.
     std::function<void(const std::string& caption)> on_label;
 

@@ -114,7 +114,7 @@ std::string_view take_value(std::string_view name, std::string_view value, Logge
         options.settings_file = std::string(value);
     } else if (name == "--port") {
         if (!read_port(value, options)) {
-            return text::kExpectsPort;
+            return text::kExpectedPort;
         }
     } else if (name == "--speed") {
         // The speed as it is written goes to the port, as the speed box's text does; only a
@@ -131,7 +131,7 @@ std::string_view take_value(std::string_view name, std::string_view value, Logge
     } else if (name == "--flow") {
         options.flow_control = one_of(value, kFlowNames);
         if (!options.flow_control) {
-            return text::kExpectsFlow;
+            return text::kExpectedFlowControl;
         }
     } else if (name == "--data-directory") {
         if (value.empty()) {

@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "acquisition/texts.h"
-#include "logger/settings_file_reader.h"
+#include "session/settings_file.h"
 #include "ui/data_directory.h"
 
 namespace sorvanta {
@@ -62,7 +62,7 @@ LoggerStart logger_start(const LoggerOptions& options, const SettingsSources& so
     }
     kvtm37_def settings;
     if (!file.empty() && sources.read_file) {
-        FileSettings read = sources.read_file(file, settings);
+        SettingsRead read = sources.read_file(file, settings);
         settings = std::move(read.settings);
         start.lines = std::move(read.warnings);
     }
@@ -79,7 +79,7 @@ LoggerStart logger_start(const LoggerOptions& options, const SettingsSources& so
 }
 
 SettingsSources users_settings_sources() {
-    return {users_settings_file(), read_settings_file_for_logger, program_data_directory};
+    return {settings_file_path(), read_settings_file, program_data_directory};
 }
 
 }  // namespace sorvanta

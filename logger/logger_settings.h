@@ -8,21 +8,16 @@
 
 #include "acquisition/kvtm37_def.h"
 #include "logger/logger_command_line.h"
+#include "session/settings_keys.h"
 
 namespace sorvanta {
-
-// What a settings file gives over the start values, with one line for each value it cannot use.
-struct FileSettings {
-    kvtm37_def settings;
-    std::vector<std::string> warnings;
-};
 
 // Where the logger's settings come from besides its command line.
 struct SettingsSources {
     // The window's settings file, read when --settings names none.
     std::string default_file;
     // Reads a settings file over the start values: a missing file gives them as they are.
-    std::function<FileSettings(const std::string& path, const kvtm37_def& start)> read_file;
+    std::function<SettingsRead(const std::string& path, const kvtm37_def& start)> read_file;
     // The data directory when neither the file nor --data-directory gives one: the one the
     // window starts with.
     std::function<std::string()> default_data_directory;

@@ -64,12 +64,23 @@ int MSComm::Settings(std::string_view text) {
         return port_error::kInvalidSettings;
     }
     if (fd_ >= 0) {
-        if (const int err = line_termios::apply(fd_, *mode); err != 0) {
-            (void)line_termios::apply(fd_, mode_);
+        if (const int err = line_termios::apply(fd_, *mode, flow_); err != 0) {
+            (void)line_termios::apply(fd_, mode_, flow_);
             return port_error::from_errno(err);
         }
     }
     mode_ = *mode;
+    return 0;
+}
+
+int MSComm::Handshaking(FlowControl flow) {
+    if (fd_ >= 0) {
+        if (const int err = line_termios::apply(fd_, mode_, flow); err != 0) {
+            (void)line_termios::apply(fd_, mode_, flow_);
+            return port_error::from_errno(err);
+        }
+    }
+    flow_ = flow;
     return 0;
 }
 
@@ -158,7 +169,7 @@ int MSComm::open_port() {
         return give_up(err);
     }
     fd_ = fd;
-    int err = line_termios::apply(fd_, mode_);
+    int err = line_termios::apply(fd_, mode_, flow_);
     if (err == 0) {
         err = set_modem_line(TIOCM_DTR, dtr_);
     }

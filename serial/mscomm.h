@@ -58,6 +58,8 @@ class MSComm : public QObject, public CommControl {
     [[nodiscard]] std::string DevicePath() const override;
     // Checked at once (22 for a text that is no setting); applied at once while open.
     int Settings(std::string_view text) override;
+    // Applied at the next opening, or at once while open.
+    int Handshaking(FlowControl flow) override;
     int InputLen(int count) override;  // 0: Input hands out everything waiting
     int DTREnable(bool on) override;
     int RTSEnable(bool on) override;
@@ -82,6 +84,7 @@ class MSComm : public QObject, public CommControl {
 
     // The settings applied at the next opening (or now, while open).
     [[nodiscard]] const LineMode& line_mode() const { return mode_; }
+    [[nodiscard]] FlowControl handshaking() const { return flow_; }
 
   private:
     int open_port();
@@ -115,6 +118,7 @@ class MSComm : public QObject, public CommControl {
     std::int16_t comm_port_ = 1;
     std::string device_;  // given by CommDevice; empty: the one comm_port_ leads to
     LineMode mode_;
+    FlowControl flow_ = FlowControl::kNone;
     int input_len_ = 0;
     bool dtr_ = false;
     bool rts_ = false;

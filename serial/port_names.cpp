@@ -19,7 +19,7 @@ std::string absolute_env(const char* name) {
 
 }  // namespace
 
-std::string ports_directory() {
+std::string config_directory() {
     std::string config = absolute_env("XDG_CONFIG_HOME");
     if (config.empty()) {
         const std::string home = absolute_env("HOME");
@@ -28,7 +28,12 @@ std::string ports_directory() {
         }
         config = home + "/.config";
     }
-    return config + "/sorvanta/ports";
+    return config + "/sorvanta";
+}
+
+std::string ports_directory() {
+    const std::string config = config_directory();
+    return config.empty() ? std::string() : config + "/ports";
 }
 
 std::string port_alias_path(std::int16_t com_port) {

@@ -5,9 +5,12 @@
 
 namespace sorvanta {
 
-// The per-user directory of COM aliases: $XDG_CONFIG_HOME/sorvanta/ports, or
-// ~/.config/sorvanta/ports when XDG_CONFIG_HOME is unset or not absolute. Empty when neither
-// XDG_CONFIG_HOME nor HOME gives a directory.
+// The per-user configuration directory: $XDG_CONFIG_HOME/sorvanta, or ~/.config/sorvanta when
+// XDG_CONFIG_HOME is unset or not absolute. Empty when neither XDG_CONFIG_HOME nor HOME gives a
+// directory.
+[[nodiscard]] std::string config_directory();
+
+// The per-user directory of COM aliases: "ports" in config_directory(); empty when that is.
 [[nodiscard]] std::string ports_directory();
 
 // Where the alias of COM<com_port> lives (whether or not it exists); empty when there is no

@@ -16,7 +16,8 @@ AcquisitionSession::AcquisitionSession(kvtm37_def settings, WindowOps& window,
       settings_(std::move(settings)),
       window_(window),
       port_(new MSComm(this)),
-      channel_(*options.files),
+      sync_(*options.files),
+      channel_(*options.files, &sync_),
       tim_f_(
           [this] {
               ++ticks_;
@@ -90,6 +91,8 @@ void AcquisitionSession::on_port_event() {
         }
     }
     if (event == comm_event::kEvDisconnect && loop_.running()) {
+        // The line is gone for now: what the run wrote goes on the disk at once.
+        loop_.sync_files();
         reconnect_.begin();
     }
 }

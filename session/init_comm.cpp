@@ -6,6 +6,12 @@
 
 namespace sorvanta {
 
+std::string port_settings_text(const kvtm37_def& state) {
+    const LineFormat& format = state.line_format;
+    return state.baud_rate + ',' + parity_letter(format.parity) + ',' +
+           std::to_string(format.data_bits) + ',' + std::to_string(format.stop_bits);
+}
+
 void Init_Comm(CommControl& port, const kvtm37_def& state, WindowOps& window) {
     int failure = 0;
     const auto step = [&failure](int result) {
@@ -17,13 +23,18 @@ void Init_Comm(CommControl& port, const kvtm37_def& state, WindowOps& window) {
     step(state.port_device.empty() ? port.CommPort(state.com_port)
                                    : port.CommDevice(state.port_device));
     // The speed text goes in as chosen: the component is what rejects a text that is no speed.
-    step(port.Settings(state.baud_rate + ",N,8,1"));
+    const int refused = port.Settings(port_settings_text(state));
+    step(refused);
+    const int flow_refused = port.Handshaking(state.line_format.flow_control);
+    step(flow_refused);
     step(port.InputLen(1));
     step(port.DTREnable(true));
     step(port.RTSEnable(true));
     step(port.RThreshold(1));
     step(port.SThreshold(1));
-    step(port.PortOpen(true));
+    if (refused == 0 && flow_refused == 0) {
+        step(port.PortOpen(true));
+    }
     if (failure != 0) {
         if (!state.port_device.empty()) {
             // The advice tells where a COM number leads; a device given by its path is named.

@@ -52,6 +52,7 @@ class Frm_Savepath : public QDialog {
 
   private:
     void build_layout();
+    void build_line_format();
     void Form_Load();
     void offer_devices();
 
@@ -76,6 +77,12 @@ class Frm_Savepath : public QDialog {
     DriveList* drive_list_ = nullptr;
     DirList* dir_list_ = nullptr;
     QPushButton* close_button_ = nullptr;
+
+    QGroupBox* line_format_frame_ = nullptr;
+    QComboBox* data_bits_box_ = nullptr;
+    QComboBox* parity_box_ = nullptr;
+    QComboBox* stop_bits_box_ = nullptr;
+    QComboBox* flow_control_box_ = nullptr;
 };
 
 }  // namespace sorvanta

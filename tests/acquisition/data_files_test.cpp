@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -22,6 +24,10 @@ namespace {
 using test::FixedClock;
 using test::may25;
 using test::read_file;
+
+void append_bytes(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::app) << bytes;
+}
 
 TEST(DataFileNames, FollowTheFileInterval) {
     struct Case {
@@ -107,23 +113,54 @@ TEST_F(DataFiles, EmptyCommentEndsTheHeaderAtTheThirdComma) {
     EXPECT_EQ(read_file(dir.file("20050525.txt")), " Recive Data ,05/05/25,13:46:05,\r\nA\r\n");
 }
 
-TEST_F(DataFiles, ExistingFilesAreAppendedToWithoutAHeader) {
+TEST_F(DataFiles, ExistingFileIsAppendedToWithoutASecondHeader) {
+    // A second start on the same day.
+    const std::string path = dir.file("20050525.txt");
+    const std::string before = " Recive Data ,05/05/25,08:00:00,x\r\nold\r\n";
+    test::write_file(path, before);
+    ASSERT_TRUE(store("new"));
+    EXPECT_EQ(read_file(path), before + "new\r\n");
+    EXPECT_TRUE(window.path_panel_history.empty());
+}
+
+// No record stands in a file without its header, whoever emptied the file.
+TEST_F(DataFiles, ExistingEmptyFileGetsItsHeaderFirst) {
+    const std::string path = dir.file("20050525.txt");
+    const std::string head = " Recive Data ,05/05/25,13:46:05,Vartu\r\n";
     struct Case {
         const char* name;
-        std::string before;
+        bool written_before;  // the channel has written the file before it was emptied
     } cases[] = {
-        {"second start on the same day", " Recive Data ,05/05/25,08:00:00,x\r\nold\r\n"},
-        {"existing empty file", ""},
+        {"found empty at a start", false},
+        {"emptied in place after a record", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string path = dir.file("20050525.txt");
-        test::write_file(path, c.before);
+        start_again();
+        std::filesystem::remove(path);
+        if (c.written_before) {
+            ASSERT_TRUE(store("earlier"));
+        }
+        test::write_file(path, "");
         window.path_panel_history.clear();
         ASSERT_TRUE(store("new"));
-        EXPECT_EQ(read_file(path), c.before + "new\r\n");
+        EXPECT_EQ(read_file(path), head + "new\r\n");
+        // It was there already, so panel 1 is left as it was.
         EXPECT_TRUE(window.path_panel_history.empty());
+        EXPECT_TRUE(window.messages.empty());
     }
+
+    // No room for the header: reported, and the empty file, not made here, stays for the next
+    // record to head.
+    test::write_file(path, "");
+    start_again();
+    files.disk_full = true;
+    EXPECT_FALSE(store("lost?"));
+    EXPECT_EQ(window.messages, std::vector<std::string>{"Data file output error.  28"});
+    EXPECT_TRUE(test::file_exists(path));
+    files.disk_full = false;
+    ASSERT_TRUE(store("new"));
+    EXPECT_EQ(read_file(path), head + "new\r\n");
 }
 
 // A record written in part when the program was killed, or a file edited without a final line
@@ -156,6 +193,43 @@ TEST_F(DataFiles, LastLineWithoutALineEndIsEndedBeforeTheNextRecord) {
     EXPECT_FALSE(store("new"));
     EXPECT_EQ(window.messages, std::vector<std::string>{"Data file output error.  28"});
     EXPECT_EQ(read_file(dir.file("20050525.txt")), head + "hal");
+}
+
+// The file the channel wrote last, replaced behind its back by one whose last line has no end,
+// or written to by something else: the record still starts on a line of its own.
+TEST_F(DataFiles, FileChangedSinceTheLastRecordIsLookedAtAgain) {
+    const std::string path = dir.file("20050525.txt");
+    const std::string head = " Recive Data ,05/05/25,08:00:00,x\r\n";
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        std::string after;
+    } cases[] = {
+        {"another file moved over it",
+         [&] {
+             test::write_file(dir.file("other.txt"), head + "hal");
+             std::filesystem::rename(dir.file("other.txt"), path);
+         },
+         head + "hal\r\nB\r\n"},
+        {"removed and made again",
+         [&] {
+             std::filesystem::remove(path);
+             test::write_file(path, head + "hal");
+         },
+         head + "hal\r\nB\r\n"},
+        {"appended to in place", [&] { append_bytes(path, "hal"); },
+         " Recive Data ,05/05/25,13:46:05,Vartu\r\nA\r\nhal\r\nB\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(path);
+        start_again();
+        ASSERT_TRUE(store("A"));
+        c.change();
+        ASSERT_TRUE(store("B"));
+        EXPECT_EQ(read_file(path), c.after);
+        EXPECT_TRUE(window.messages.empty());
+    }
 }
 
 // A record whose write failed part-way, and whose part could not be taken back, leaves its line

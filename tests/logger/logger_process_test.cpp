@@ -7,6 +7,7 @@
 
 #include <signal.h>
 #include <sys/file.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <QTest>
@@ -155,15 +156,18 @@ TEST_F(LoggerOnComPort, SettingsFileIsReadAndTheOptionsWinOverIt) {
                    instrument.slave_path() +
                    "\n"
                    "speed=4800\n"
+                   "data_bits=9\n"
+                   "flow_control=xon_xoff\n"
                    "stamp_date_time=true\n"
                    "hourly_files=true\n"
                    "data_directory=" +
                    from_file.file("data") +
                    "\n"
                    "comment=From the file\n");
-    // The port (a device path) and the speed come from the file, the rest from the options.
+    // The port (a device path), the speed and the flow control come from the file, the rest
+    // from the options.
     LoggerRun logger({"--settings", settings, "--data-directory", data.path(), "--stamp", "none",
-                      "--comment", "Room 2, bench 3"});
+                      "--comment", "Room 2, bench 3", "--format", "7E2"});
     ASSERT_TRUE(synchronise(logger, instrument)) << logger.errors();
     ASSERT_TRUE(instrument.write_all("12.5 g\r\n"));
     ASSERT_TRUE(logger.wait_for_output("\n12.5 g\n")) << logger.output();
@@ -172,6 +176,12 @@ TEST_F(LoggerOnComPort, SettingsFileIsReadAndTheOptionsWinOverIt) {
     std::uint32_t out = 0;
     ASSERT_EQ(line_termios::read_speed(instrument.master_fd(), in, out), 0);
     EXPECT_EQ(out, 4800U);
+    termios line{};
+    ASSERT_EQ(::tcgetattr(instrument.master_fd(), &line), 0);
+    // A pseudo-terminal keeps 8 bits without parity whatever it is asked; the stop bits of
+    // --format and the flow control of the file show.
+    EXPECT_NE(line.c_cflag & CSTOPB, 0U);
+    EXPECT_NE(line.c_iflag & IXON, 0U);
     const std::vector<std::string> files = data_files(data.path());
     ASSERT_EQ(files.size(), 1U);
     EXPECT_TRUE(std::regex_match(files[0], std::regex(R"(\d{8}_\d\d\.txt)"))) << files[0];
@@ -181,7 +191,9 @@ TEST_F(LoggerOnComPort, SettingsFileIsReadAndTheOptionsWinOverIt) {
     // Not stamped.
     EXPECT_EQ(records_of(file), repeated(std::string(kProbe) + "\r\n", probes - 1) + "12.5 g\r\n");
     EXPECT_FALSE(file_exists(from_file.file("data")));
-    EXPECT_EQ(logger.errors(), "");
+    // A value the file cannot give is told, and its start value used.
+    EXPECT_EQ(logger.errors(), "sorvanta: " + settings +
+                                   ": data_bits \"9\" is not 7 or 8; the start value 8 is used\n");
 }
 
 TEST_F(LoggerOnComPort, APortThatCannotBeOpenedIsToldOnceOnStandardError) {

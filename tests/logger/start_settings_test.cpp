@@ -25,7 +25,7 @@ struct FakeFiles {
         return {std::move(default_file),
                 [this](const std::string& path, const kvtm37_def&) {
                     read_path = path;
-                    return FileSettings{gives, warnings};
+                    return SettingsRead{gives, warnings};
                 },
                 [default_dir] { return default_dir; }};
     }

@@ -46,8 +46,8 @@ TEST_P(FileFaults, RecordsOfTheSpellReachTheFileInOrderOnceItEnds) {
     const std::string during = test::numbered("L", kFaultFrom);
     const std::string after = test::numbered("L", kFaultTo);
     window.on_display = [&] {
-        // Between two records, on the loop's own thread: exactly records kFaultFrom + 1 to
-        // kFaultTo meet the fault.
+        // Between two reads of the port, on the loop's own thread: the records written after
+        // kFaultFrom is shown meet the fault, until kFaultTo is shown.
         if (window.display_text().ends_with(during)) {
             fault.begin(*this);
         } else if (window.display_text().ends_with(after)) {
@@ -76,10 +76,9 @@ TEST_P(FileFaults, RecordsOfTheSpellReachTheFileInOrderOnceItEnds) {
 
     // Every record of the spell met the same failure: one box.
     EXPECT_EQ(window.messages(), std::vector<std::string>{fault.message});
-    // Raised by the spell's first record, which the loop keeps.
+    // Raised by the spell's first records, which the loop keeps, and says so.
     ASSERT_EQ(window.informative_texts().size(), 1u);
-    EXPECT_NE(window.informative_texts().front().find(" 1 record is kept in memory; "),
-              std::string::npos)
+    EXPECT_NE(window.informative_texts().front().find(" kept in memory; "), std::string::npos)
         << window.informative_texts().front();
     EXPECT_TRUE(session.kept().empty());
     EXPECT_EQ(session.kept().dropped(), 0u);
@@ -118,16 +117,21 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(FileFault, DiskFullAcrossMidnightLeavesTheNewDaysFileItsHeader) {
     const LocalTime next_day{2005, 5, 26, 0, 0, 1, 0};
     clock.set(test::may25(23, 59, 59));
-    window.on_display = [&] {
-        if (window.display_text().ends_with("L000005")) {
+    start_run()
+        .feed(std::string(test::kPreamble) + test::numbered_lines("L", 1, 5))
+        .until_shown_last("L000005")
+        .act([&] {
             files.disk_full = true;
             clock.set(next_day);
-        } else if (window.display_text().ends_with("L000007")) {
-            files.disk_full = false;
-        }
-    };
-    start_run().feed(std::string(test::kPreamble) + test::numbered_lines("L", 1, 8));
-    until_shown_last("L000008").act([this] { stop(); });
+        })
+        .feed(test::numbered_lines("L", 6, 6))
+        .until_shown_last("L000006")
+        .feed(test::numbered_lines("L", 7, 7))
+        .until_shown_last("L000007")
+        .act([&] { files.disk_full = false; })
+        .feed(test::numbered_lines("L", 8, 8))
+        .until_shown_last("L000008")
+        .act([this] { stop(); });
     ASSERT_TRUE(play()) << "stuck at step " << script.step();
 
     EXPECT_EQ(

@@ -15,6 +15,7 @@ class NullPort : public CommControl {
     int CommPort(std::int16_t) override { return 0; }
     [[nodiscard]] std::int16_t CommPort() const override { return 0; }
     int Settings(std::string_view) override { return 0; }
+    int Handshaking(FlowControl) override { return 0; }
     int InputLen(int) override { return 0; }
     int DTREnable(bool) override { return 0; }
     int RTSEnable(bool) override { return 0; }
