@@ -14,6 +14,7 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -210,6 +211,34 @@ TEST_F(LoggerOnComPort, APortThatCannotBeOpenedIsToldOnceOnStandardError) {
     EXPECT_EQ(logger.wait_for_exit(), std::optional<int>(0));
     EXPECT_EQ(logger.errors(), line);
     ::close(held);
+}
+
+TEST_F(LoggerOnComPort, ASpellOfFailuresIsOneLineAndRecordsKeptAtTheEndAreRescued) {
+    TempDir parent;
+    const std::string dir = parent.file("data");
+    LoggerRun logger({"--port", "COM6", "--data-directory", dir});
+    ASSERT_TRUE(synchronise(logger, instrument)) << logger.errors();
+    // The data directory goes away: every record from now on fails the same way.
+    std::filesystem::remove_all(dir);
+    ASSERT_TRUE(instrument.write_all("kept 1\r\nkept 2\r\nkept 3\r\n"));
+    ASSERT_TRUE(logger.wait_for_output("kept 3\n")) << logger.output();
+    ASSERT_TRUE(logger.wait_for_errors("\n")) << logger.errors();
+    const std::string spell = logger.errors();
+    EXPECT_TRUE(spell.starts_with("sorvanta-logger: COM6 (" + instrument.slave_path() + "): "))
+        << spell;
+    EXPECT_EQ(std::count(spell.begin(), spell.end(), '\n'), 1) << spell;
+
+    ASSERT_TRUE(logger.signal(SIGTERM));
+    EXPECT_EQ(logger.wait_for_exit(), std::optional<int>(0));
+    const std::string rescue_dir = logger.data_home() + "/data/sorvanta";
+    const std::vector<std::string> rescued = data_files(rescue_dir);
+    ASSERT_EQ(rescued.size(), 1U) << logger.errors();
+    // (A probe still on its way when the directory went is kept before them.)
+    EXPECT_TRUE(std::regex_match(read_file(rescue_dir + "/" + rescued[0]),
+                                 std::regex("(SYNC\r\n)*kept 1\r\nkept 2\r\nkept 3\r\n")));
+    // Standard error names it, in the line after the spell's.
+    EXPECT_NE(logger.errors().find(rescue_dir + "/" + rescued[0]), std::string::npos)
+        << logger.errors();
 }
 
 TEST(LoggerWaitingForItsPort, APortThatAppearsAfterTheStartIsOpenedThen) {
