@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -22,6 +23,13 @@ int main(int argc, char* argv[]) {
     const sorvanta::LoggerCommandLine command = sorvanta::read_logger_command_line(argc, argv);
     if (command.action == sorvanta::LoggerCommandLine::Action::exit) {
         return sorvanta::tell(command);
+    }
+    // A standard stream the logger was started without would be the number the first data file
+    // opened gets, and a line meant for the stream would land among its records.
+    for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        if (::fcntl(fd, F_GETFD) < 0) {
+            (void)::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+        }
     }
     // A reader of standard output that goes away (| head) ends the printing, not the logger.
     ::signal(SIGPIPE, SIG_IGN);
