@@ -13,6 +13,7 @@
 
 #include "serial/port_error.h"
 #include "serial/port_names.h"
+#include "serial/system_console.h"
 
 namespace sorvanta {
 
@@ -55,7 +56,7 @@ int MSComm::CommDevice(std::string_view path) {
 }
 
 std::string MSComm::DevicePath() const {
-    return device_.empty() ? port_device_path(comm_port_) : device_;
+    return device_.empty() ? port_device_path(comm_port_, device_root_) : device_;
 }
 
 int MSComm::Settings(std::string_view text) {
@@ -143,6 +144,11 @@ int MSComm::open_port() {
     const std::string path = DevicePath();
     if (path.empty()) {
         return port_error::kNoSuchPort;
+    }
+    // On many PCs the first UART is the kernel's console: opening it would take the console's
+    // line, and its output would be read as records. It is held by the system, so busy.
+    if (is_system_console(path, device_root_)) {
+        return port_error::kBusy;
     }
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "acquisition/comm_control.h"
@@ -22,9 +23,10 @@ class QSocketNotifier;
 namespace sorvanta {
 
 // The serial port component over POSIX termios. COM<n> opens the alias or device that
-// port_device_path names, or the device CommDevice gives by its path. Everything happens on the
-// thread that owns the object (the window's): a notifier on the descriptor fills the receive buffer
-// and raises OnComm during event processing, so no thread of its own is needed.
+// port_device_path names, or the device CommDevice gives by its path, unless that leads to the
+// kernel's console, which fails as busy (16) without being opened. Everything happens on the thread
+// that owns the object (the window's): a notifier on the descriptor fills the receive buffer and
+// raises OnComm during event processing, so no thread of its own is needed.
 //
 // Hang-up (adapter unplugged, pseudo-terminal's other side closed): the descriptor is closed
 // once, PortOpen reads false and kEvDisconnect is raised once. Bytes already received stay
@@ -82,6 +84,10 @@ class MSComm : public QObject, public CommControl {
     // that has them, on every readable notification and every kCounterPollInterval while open.
     void set_line_counter_source(LineCounterSource source);
 
+    // The device tree COM numbers without an alias lead into, and whose console is never
+    // opened: "/" for this machine. Tests give a tree of their own.
+    void set_device_root(std::string root) { device_root_ = std::move(root); }
+
     // The settings applied at the next opening (or now, while open).
     [[nodiscard]] const LineMode& line_mode() const { return mode_; }
     [[nodiscard]] FlowControl handshaking() const { return flow_; }
@@ -125,6 +131,7 @@ class MSComm : public QObject, public CommControl {
     int rthreshold_ = 0;
     int sthreshold_ = 0;
     line_termios::SavedLine saved_line_{};
+    std::string device_root_ = "/";
 
     std::array<char, kInBufferSize> in_{};
     std::size_t in_head_ = 0;      // first waiting byte

@@ -47,7 +47,7 @@ std::string port_alias_path(std::int16_t com_port) {
     return dir + "/com" + std::to_string(com_port);
 }
 
-std::string port_device_path(std::int16_t com_port) {
+std::string port_device_path(std::int16_t com_port, const std::string& device_root) {
     if (com_port < 1) {
         return {};
     }
@@ -60,7 +60,11 @@ std::string port_device_path(std::int16_t com_port) {
             return alias;
         }
     }
-    return "/dev/ttyS" + std::to_string(com_port - 1);
+    std::string dev = device_root;
+    while (!dev.empty() && dev.back() == '/') {
+        dev.pop_back();
+    }
+    return dev + "/dev/ttyS" + std::to_string(com_port - 1);
 }
 
 }  // namespace sorvanta

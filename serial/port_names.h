@@ -19,8 +19,10 @@ namespace sorvanta {
 
 // The path opened for COM<com_port>: its alias when anything stands at the alias path (even a
 // broken link, so a stale alias fails visibly instead of falling through to a real port) or
-// the alias path cannot be looked at, otherwise the traditional device /dev/ttyS<n-1>. Empty
-// for numbers below 1.
-[[nodiscard]] std::string port_device_path(std::int16_t com_port);
+// the alias path cannot be looked at, otherwise the traditional device /dev/ttyS<n-1>, under
+// device_root ("/" for this machine; tests give a device tree of their own). Empty for numbers
+// below 1.
+[[nodiscard]] std::string port_device_path(std::int16_t com_port,
+                                           const std::string& device_root = "/");
 
 }  // namespace sorvanta

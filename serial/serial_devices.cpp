@@ -6,9 +6,10 @@
 #include <charconv>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <set>
 #include <system_error>
+
+#include "serial/system_console.h"
 
 namespace sorvanta {
 
@@ -35,13 +36,6 @@ std::string first_word(const fs::path& file) {
     std::string word;
     in >> word;
     return word;
-}
-
-// The ttys the console writes to, as sysfs names them ("tty0 ttyS0").
-std::set<std::string> console_ttys(const fs::path& sys) {
-    std::ifstream in(sys / "class/tty/console/active");
-    return std::set<std::string>(std::istream_iterator<std::string>(in),
-                                 std::istream_iterator<std::string>());
 }
 
 // A serial port driver registers every ttyS it could have; type 0 means no UART answered.
@@ -126,7 +120,7 @@ std::vector<SerialDevice> present_serial_devices(const std::string& root,
     const fs::path base = root.empty() ? fs::path("/") : fs::path(root);
     const fs::path dev = base / "dev";
     const fs::path sys = base / "sys";
-    const std::set<std::string> console = console_ttys(sys);
+    const std::set<std::string> console = system_console_ttys(base.string());
     std::vector<SerialDevice> devices;
     std::set<std::string> linked;  // kernel names that a by-id link already offers
 

@@ -32,8 +32,9 @@ using CharacterDeviceTest = bool (*)(const std::string& path);
 // own, sys/ beside dev/): USB adapters from dev/serial/by-id in name order, then ttyACM* and
 // ttyUSB* that no by-id link names, then ttyS* that have a real UART behind them (sysfs type
 // not 0). Only character devices are offered (is_device tells them), so a link or a name that
-// leads to a plain file never is. A tty the console uses is never offered: opening it would
-// take the console's line. Only names, links and node types are looked at; no device is opened.
+// leads to a plain file never is. A tty the console uses (system_console_ttys) is never
+// offered: opening it would take the console's line. Only names, links and node types are
+// looked at; no device is opened.
 [[nodiscard]] std::vector<SerialDevice> present_serial_devices(
     const std::string& root, CharacterDeviceTest is_device = is_character_device);
 

@@ -49,6 +49,15 @@ TEST(PortNames, AnythingAtTheAliasPathIsWhatOpens) {
     EXPECT_NE(port_device_path(5), port_alias_path(5));
 }
 
+TEST(PortNames, WithoutAliasTheTraditionalDeviceUnderTheDeviceRoot) {
+    TempDir dir;
+    ScopedEnv xdg("XDG_CONFIG_HOME", dir.path().c_str());
+    EXPECT_EQ(port_device_path(1), "/dev/ttyS0");
+    EXPECT_EQ(port_device_path(12, "/"), "/dev/ttyS11");
+    EXPECT_EQ(port_device_path(2, dir.path()), dir.path() + "/dev/ttyS1");
+    EXPECT_EQ(port_device_path(2, dir.path() + "/"), dir.path() + "/dev/ttyS1");
+}
+
 TEST(PortNames, NumbersBelowOneNameNothing) {
     EXPECT_EQ(port_device_path(0), "");
     EXPECT_EQ(port_device_path(-3), "");

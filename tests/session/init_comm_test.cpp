@@ -16,8 +16,11 @@
 #include "serial/port_names.h"
 #include "tests/serial/port_fixture.h"
 #include "tests/support/case_name.h"
+#include "tests/support/fake_devices.h"
 #include "tests/support/null_port.h"
 #include "tests/support/recording_window.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/temp_dir.h"
 
 namespace sorvanta::test {
 namespace {
@@ -146,6 +149,27 @@ const BoxCase kBoxCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, InitCommBox, ::testing::ValuesIn(kBoxCases), case_name<BoxCase>);
+
+// A machine whose first UART is the kernel's console: COM1 without an alias is refused as busy,
+// and the line behind it is never opened.
+TEST(InitCommOnConsole, ReportsTheConsoleAsBusy) {
+    FakeDevices devices;
+    PtyInstrument console_line;
+    devices.link_node("ttyS0", console_line.slave_path());
+    devices.set_console("tty0 ttyS0");
+    TempDir config;
+    ScopedEnv xdg("XDG_CONFIG_HOME", config.path().c_str());
+    MSComm port;
+    port.set_device_root(devices.root());
+    kvtm37_def state;
+    state.com_port = 1;
+    RecordingWindow window;
+
+    Init_Comm(port, state, window);
+
+    EXPECT_EQ(window.messages, (std::vector<std::string>{"Error : <COM1> 16"}));
+    EXPECT_FALSE(port.PortOpen());
+}
 
 TEST_F(PortFixture, InitCommSetsTheChosenSpeedOnTheLine) {
     kvtm37_def state;

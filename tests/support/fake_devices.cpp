@@ -75,8 +75,17 @@ void FakeDevices::add_uart(const std::string& name, const std::string& type) {
     write_file(dir_.file("sys/class/tty/" + name + "/type"), type + "\n");
 }
 
+void FakeDevices::link_node(const std::string& name, const std::string& target) {
+    fs::create_symlink(target, dev(name));
+}
+
 void FakeDevices::set_console(const std::string& ttys) {
     write_file(dir_.file("sys/class/tty/console/active"), ttys + "\n");
+}
+
+void FakeDevices::set_proc_consoles(const std::string& lines) {
+    fs::create_directories(dir_.file("proc"));
+    write_file(dir_.file("proc/consoles"), lines);
 }
 
 void FakeDevices::remove_node(const std::string& name) {
