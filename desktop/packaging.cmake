@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # cpack -G DEB in the build directory: a Debian package of what `cmake --install` puts in place.
 # The libraries it needs are read from the binaries by dpkg-shlibdeps; the fonts the windows ask
 # for by name are loaded at run time, so they are named here.

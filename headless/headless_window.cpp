@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "headless/headless_window.h"
 
 #include "acquisition/text_room.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the build into a temporary DESTDIR under /usr and checks what a desktop needs: the
 # programs, each with its manual page, the menu entry, the icon at each size, the description, the
 # copyright and the changelog, the logger's systemd unit, and that the desktop's own validators,
