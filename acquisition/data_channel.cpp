@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "acquisition/data_channel.h"
 
 #include "acquisition/sync_worker.h"

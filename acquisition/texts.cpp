@@ -94,6 +94,10 @@ std::string port_setup_error(std::int16_t com_port, int failure) {
     return "Error : <COM" + std::to_string(com_port) + "> " + std::to_string(failure);
 }
 
+std::string port_setup_error(std::string_view device, int failure) {
+    return "Error : <" + std::string(device) + "> " + std::to_string(failure);
+}
+
 std::string kept_records_dropped(std::size_t limit_bytes) {
     // Bounds are whole mebibytes in practice; a smaller one (a test's) is told in bytes.
     constexpr std::size_t kMebibyte = std::size_t{1} << 20;
@@ -145,6 +149,10 @@ std::string settings_not_saved(std::string_view file, int failure) {
 
 std::string port_event_caption(std::int16_t com_port, std::string_view event) {
     return "Com" + std::to_string(com_port) + " : " + std::string(event);
+}
+
+std::string port_event_caption(std::string_view device, std::string_view event) {
+    return std::string(device) + " : " + std::string(event);
 }
 
 namespace {
@@ -234,6 +242,100 @@ std::string option_needs_value(std::string_view option) {
 
 std::string unexpected_argument(std::string_view argument) {
     return std::string(kProgram) + "unexpected argument " + std::string(argument);
+}
+
+namespace {
+constexpr std::string_view kLogger = "sorvanta-logger: ";
+}  // namespace
+
+std::string logger_help() {
+    return std::string(kLoggerUsage) +
+           "\n"
+           "Logs the lines a serial instrument sends without a window: every line a\n"
+           "record, optionally stamped with the local date and time, appended to a text\n"
+           "file per day or per hour. The run starts at once; each record is printed on\n"
+           "standard output, messages go to standard error, one line each. A port that\n"
+           "is not there yet is waited for. SIGTERM, SIGINT and SIGHUP end it.\n"
+           "\n"
+           "Options (each wins over the settings file):\n"
+           "  --settings FILE        read the settings from FILE instead of\n"
+           "                         $XDG_CONFIG_HOME/sorvanta/sorvanta.conf\n"
+           "  --port PORT            COM6 (or 6), or a device path such as\n"
+           "                         /dev/serial/by-id/..., opened directly\n"
+           "  --speed N              the speed in baud, such as 9600 or 115200\n"
+           "  --format FORMAT        data bits, parity (N, E, O) and stop bits: 8N1, 7E1\n"
+           "  --flow FLOW            flow control: none, rts_cts or xon_xoff\n"
+           "  --data-directory DIR   where the data files go; made when missing\n"
+           "  --stamp STAMP          none, date-time or milliseconds\n"
+           "  --hourly, --daily      one data file per hour, or per day\n"
+           "  --comment TEXT         the comment in each new data file's header\n"
+           "  --quiet                do not print the records on standard output\n"
+           "  -h, --help             show this text and exit\n"
+           "  --version              show the version and exit\n"
+           "\n"
+           "Settings neither the file nor an option gives take the start values: COM1\n"
+           "at 9600, 8N1, no flow control, no stamps, daily files in the directory the\n"
+           "window would start with.\n"
+           "\n"
+           "Exit status: 0 when ended by a signal; 1 when it cannot start (the --settings\n"
+           "file cannot be read, the data directory cannot be made); 2 for a bad option.\n";
+}
+
+std::string logger_version(std::string_view version) {
+    return "sorvanta-logger " + std::string(version);
+}
+
+std::string logger_unknown_option(std::string_view option) {
+    return std::string(kLogger) + "unknown option " + std::string(option);
+}
+
+std::string logger_option_needs_value(std::string_view option) {
+    return std::string(kLogger) + "option " + std::string(option) + " needs a value";
+}
+
+std::string logger_option_takes_no_value(std::string_view option) {
+    return std::string(kLogger) + "option " + std::string(option) + " takes no value";
+}
+
+std::string logger_unexpected_argument(std::string_view argument) {
+    return std::string(kLogger) + "unexpected argument " + std::string(argument);
+}
+
+std::string logger_bad_value(std::string_view option, std::string_view value,
+                             std::string_view expected) {
+    return std::string(kLogger) + std::string(option) + " \"" + std::string(value) + "\" is not " +
+           std::string(expected);
+}
+
+std::string logger_settings_unreadable(std::string_view path, std::string_view why) {
+    return std::string(kLogger) + "the settings file " + std::string(path) +
+           " cannot be read: " + std::string(why);
+}
+
+std::string logger_no_data_directory(std::string_view dir, std::string_view why) {
+    return std::string(kLogger) + "the data directory " + std::string(dir) +
+           " cannot be made: " + std::string(why);
+}
+
+std::string com_port_name(std::int16_t com_port) {
+    return "COM" + std::to_string(com_port);
+}
+
+std::string logger_port(std::string_view name, std::string_view device) {
+    if (device.empty() || device == name) {
+        return std::string(name);
+    }
+    return std::string(name) + " (" + std::string(device) + ")";
+}
+
+std::string logger_port_line(std::string_view port, std::string_view what) {
+    return std::string(kLogger) + std::string(port) + ": " + std::string(what);
+}
+
+std::string records_not_printed(std::size_t records) {
+    return std::string(kLogger) + "standard output was not being read: " + std::to_string(records) +
+           (records == 1 ? " record was" : " records were") +
+           " not printed (the data files have them)";
 }
 
 }  // namespace sorvanta::text

@@ -34,6 +34,8 @@ inline constexpr std::string_view kReconnected = "Reconnected";
                                            std::size_t kept);
 // "Error : <COM<port>> <n>": the port could not be set up or opened.
 [[nodiscard]] std::string port_setup_error(std::int16_t com_port, int failure);
+// "Error : <<device>> <n>": the same for a port given by its device path.
+[[nodiscard]] std::string port_setup_error(std::string_view device, int failure);
 // Told once when records that could not be written pile up past the limit of the kept records:
 // "Records that could not be written exceed 64 MiB: the oldest are being dropped."
 [[nodiscard]] std::string kept_records_dropped(std::size_t limit_bytes);
@@ -77,6 +79,8 @@ inline constexpr std::string_view kDisconnectionDetected = "Disconnection detect
 
 // The line-event label: "Com<port> : <what happened>".
 [[nodiscard]] std::string port_event_caption(std::int16_t com_port, std::string_view event);
+// "<device> : <what happened>", for a port given by its device path.
+[[nodiscard]] std::string port_event_caption(std::string_view device, std::string_view event);
 
 // Standard error at the program's end, about records still kept that no data file took:
 // "sorvanta: 3 records that could not be written to the data files went to <path>".
@@ -127,5 +131,54 @@ inline constexpr std::string_view kTryHelp = "Try 'sorvanta --help' for the opti
 inline constexpr std::string_view kNoDisplay =
     "sorvanta: no display to open the window on: neither DISPLAY nor WAYLAND_DISPLAY is set "
     "(start it in a desktop session, or with QT_QPA_PLATFORM=offscreen to run it without one)";
+
+// The logger without a window, sorvanta-logger: its command line, its start and the lines it
+// writes on standard error.
+// "Usage: sorvanta-logger [options]", the first line of --help and of a refused command line.
+inline constexpr std::string_view kLoggerUsage = "Usage: sorvanta-logger [options]";
+// --help: the usage, the options, and where settings and data go.
+[[nodiscard]] std::string logger_help();
+// --version: "sorvanta-logger 0.1".
+[[nodiscard]] std::string logger_version(std::string_view version);
+// Standard error for a command line that is refused, each followed by the usage and
+// kLoggerTryHelp: "sorvanta-logger: unknown option --bogus", "sorvanta-logger: option --speed
+// needs a value", "sorvanta-logger: option --quiet takes no value",
+// "sorvanta-logger: unexpected argument file.txt",
+// "sorvanta-logger: --speed "fast" is not a whole number of baud, such as 9600".
+[[nodiscard]] std::string logger_unknown_option(std::string_view option);
+[[nodiscard]] std::string logger_option_needs_value(std::string_view option);
+[[nodiscard]] std::string logger_option_takes_no_value(std::string_view option);
+[[nodiscard]] std::string logger_unexpected_argument(std::string_view argument);
+[[nodiscard]] std::string logger_bad_value(std::string_view option, std::string_view value,
+                                           std::string_view expected);
+inline constexpr std::string_view kLoggerTryHelp = "Try 'sorvanta-logger --help' for the options.";
+// What the value of each option must be, for logger_bad_value, besides the port's and the flow
+// control's, which are the settings file's kExpectedPort and kExpectedFlowControl.
+inline constexpr std::string_view kExpectsSpeed = "a whole number of baud, such as 9600";
+inline constexpr std::string_view kExpectsFormat =
+    "data bits, parity and stop bits, such as 8N1 or 7E1";
+inline constexpr std::string_view kExpectsStamp = "none, date-time or milliseconds";
+inline constexpr std::string_view kExpectsDirectory = "a directory";
+inline constexpr std::string_view kExpectsFile = "a file";
+// Standard error when the logger cannot start (status 1):
+// "sorvanta-logger: the settings file <path> cannot be read: <why>",
+// "sorvanta-logger: the data directory <dir> cannot be made: <why>".
+[[nodiscard]] std::string logger_settings_unreadable(std::string_view path, std::string_view why);
+[[nodiscard]] std::string logger_no_data_directory(std::string_view dir, std::string_view why);
+// "COM6": a COM number as a port's name.
+[[nodiscard]] std::string com_port_name(std::int16_t com_port);
+// The port in the logger's lines: "COM6 (/dev/ttyUSB0)", the device it leads to after the
+// port's name; the name alone when that is the device itself.
+[[nodiscard]] std::string logger_port(std::string_view name, std::string_view device);
+// One line on standard error about the logger's port: "sorvanta-logger: <port>: <what>", what
+// being a message box's text, the label's caption or one of the texts below.
+[[nodiscard]] std::string logger_port_line(std::string_view port, std::string_view what);
+// The port is not there at start: the run begins once it appears.
+inline constexpr std::string_view kWaitingForPort =
+    "the port is not there: looking for it once a second, the run starts when it appears";
+// Standard error when a stalled standard output has made the logger leave records out of it:
+// "sorvanta-logger: standard output was not being read: 12 records were not printed (the data
+// files have them)".
+[[nodiscard]] std::string records_not_printed(std::size_t records);
 
 }  // namespace sorvanta::text

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "headless/headless_window.h"
 
 #include "acquisition/text_room.h"
@@ -24,6 +25,13 @@ void HeadlessWindow::set_status_panel(StatusPanel panel, std::string_view text) 
 
 const std::string& HeadlessWindow::panel(StatusPanel panel) const {
     return panels_[index_of(panel)];
+}
+
+void HeadlessWindow::set_label_caption(std::string_view text) {
+    label_ = text;
+    if (on_label) {
+        on_label(label_);
+    }
 }
 
 void HeadlessWindow::message_box(const Message& message) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <array>
@@ -20,7 +21,8 @@ class HeadlessWindow : public WindowOps {
     HeadlessWindow& operator=(const HeadlessWindow&) = delete;
 
     void set_status_panel(StatusPanel panel, std::string_view text) override;
-    void set_label_caption(std::string_view text) override { label_ = text; }
+    // Kept, then on_label runs (when set).
+    void set_label_caption(std::string_view text) override;
     // Recorded, then on_message runs (when set), then it returns as if OK was pressed.
     void message_box(const Message& message) override;
     void beep() override { ++beeps_; }
@@ -45,6 +47,8 @@ class HeadlessWindow : public WindowOps {
     std::function<void()> on_display;
     // Runs after each status panel's text is set.
     std::function<void(StatusPanel panel)> on_panel;
+    // Runs each time the label's caption is set, with the caption.
+    std::function<void(const std::string& caption)> on_label;
 
   private:
     std::array<std::string, 4> panels_;  // panels_[0] is StatusPanel::kPath

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Fuzzes record assembly and the data files with clang's libFuzzer and sanitizers and prints
 # executions, inputs per second and coverage.
 #

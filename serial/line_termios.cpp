@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Only this file sees <asm/termbits.h>: it defines its own struct termios and flag macros,
 // which clash with <termios.h>.
 #include "serial/line_termios.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "serial/mscomm.h"
 
 #include <fcntl.h>
@@ -39,11 +40,24 @@ MSComm::~MSComm() {
 }
 
 int MSComm::CommPort(std::int16_t port) {
-    if (fd_ >= 0 && port != comm_port_) {
+    if (fd_ >= 0 && (port != comm_port_ || !device_.empty())) {
         return port_error::kBusy;
     }
     comm_port_ = port;
+    device_.clear();
     return 0;
+}
+
+int MSComm::CommDevice(std::string_view path) {
+    if (fd_ >= 0 && path != device_) {
+        return port_error::kBusy;
+    }
+    device_ = path;
+    return 0;
+}
+
+std::string MSComm::DevicePath() const {
+    return device_.empty() ? port_device_path(comm_port_, device_root_) : device_;
 }
 
 int MSComm::Settings(std::string_view text) {
@@ -128,7 +142,7 @@ int MSComm::PortOpen(bool open) {
 }
 
 int MSComm::open_port() {
-    const std::string path = port_device_path(comm_port_, device_root_);
+    const std::string path = DevicePath();
     if (path.empty()) {
         return port_error::kNoSuchPort;
     }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <QObject>
@@ -23,10 +24,10 @@ class QSocketNotifier;
 namespace sorvanta {
 
 // The serial port component over POSIX termios. COM<n> opens the alias or device that
-// port_device_path names, unless that leads to the kernel's console, which fails as busy (16)
-// without being opened. Everything happens on the thread that owns the object (the window's):
-// a notifier on the descriptor fills the receive buffer and raises OnComm during event
-// processing, so no thread of its own is needed.
+// port_device_path names, or the device CommDevice gives by its path, unless that leads to the
+// kernel's console, which fails as busy (16) without being opened. Everything happens on the thread
+// that owns the object (the window's): a notifier on the descriptor fills the receive buffer and
+// raises OnComm during event processing, so no thread of its own is needed.
 //
 // Hang-up (adapter unplugged, pseudo-terminal's other side closed): the descriptor is closed
 // once, PortOpen reads false and kEvDisconnect is raised once. Bytes already received stay
@@ -51,9 +52,13 @@ class MSComm : public QObject, public CommControl {
     MSComm(const MSComm&) = delete;
     MSComm& operator=(const MSComm&) = delete;
 
-    // While open, only the number already open is accepted (16 otherwise).
+    // While open, only the port already open is accepted (16 otherwise). CommPort selects the
+    // device its number leads to, CommDevice a device by its path; both open as one another,
+    // exclusive and checked to be a terminal.
     int CommPort(std::int16_t port) override;
     [[nodiscard]] std::int16_t CommPort() const override { return comm_port_; }
+    int CommDevice(std::string_view path) override;
+    [[nodiscard]] std::string DevicePath() const override;
     // Checked at once (22 for a text that is no setting); applied at once while open.
     int Settings(std::string_view text) override;
     // Applied at the next opening, or at once while open.
@@ -118,6 +123,7 @@ class MSComm : public QObject, public CommControl {
 
     int fd_ = -1;
     std::int16_t comm_port_ = 1;
+    std::string device_;  // given by CommDevice; empty: the one comm_port_ leads to
     LineMode mode_;
     FlowControl flow_ = FlowControl::kNone;
     int input_len_ = 0;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "session/acquisition_session.h"
 
 #include <algorithm>
@@ -100,7 +101,7 @@ void AcquisitionSession::on_port_event() {
 void AcquisitionSession::reconnected() {
     loop_.note_reconnected();
     if (shows_port_events_) {
-        window_.set_label_caption(text::port_event_caption(port_->CommPort(), text::kReconnected));
+        window_.set_label_caption(port_label_caption(settings_, text::kReconnected));
         label_shows_disconnection_ = false;
     }
 }

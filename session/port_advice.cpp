@@ -8,6 +8,7 @@
 #include "serial/port_error.h"
 #include "serial/port_names.h"
 #include "serial/serial_devices.h"
+#include "serial/system_console.h"
 
 namespace sorvanta {
 
@@ -173,7 +174,11 @@ PortFacts port_facts(const kvtm37_def& settings, int failure, const SystemRoots&
             }
             break;
         case port_error::kBusy:
-            facts.holder = device_holder(roots.proc, facts.device);
+            // The console is never opened, whoever else holds it.
+            facts.console = is_system_console(facts.device, roots.root);
+            if (!facts.console) {
+                facts.holder = device_holder(roots.proc, facts.device);
+            }
             break;
         default:
             break;

@@ -40,8 +40,8 @@ struct SystemRoots {
 };
 
 // The facts for a port whose set-up from `settings` failed with `failure`, gathered from the
-// system: only those that this failure's advice tells (a holder is looked for on 16 alone).
-// `console` stays false: the caller that knows the console sets it.
+// system: only those that this failure's advice tells (on 16 alone: whether the device is the
+// system console, else the process that holds it).
 [[nodiscard]] PortFacts port_facts(const kvtm37_def& settings, int failure,
                                    const SystemRoots& roots = {});
 

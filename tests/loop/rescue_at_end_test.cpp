@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Records still kept at END after the last try go to the rescue file, once, in order, and one
 // line says where; records the last try wrote go nowhere else.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Faults of the disk and the data directory while the instrument streams lines at full speed:
 // the records written during the fault are kept and reach the files, in order and once, when
 // the fault is gone, and the program goes on receiving.
@@ -43,26 +44,17 @@ class FileFaults : public FileFault, public testing::WithParamInterface<FaultCas
 
 TEST_P(FileFaults, RecordsOfTheSpellReachTheFileInOrderOnceItEnds) {
     const FaultCase& fault = GetParam();
-    const std::string during = test::numbered("L", kFaultFrom);
-    const std::string after = test::numbered("L", kFaultTo);
-    window.on_display = [&] {
-        // Between two reads of the port, on the loop's own thread: the records written after
-        // kFaultFrom is shown meet the fault, until kFaultTo is shown.
-        if (window.display_text().ends_with(during)) {
-            fault.begin(*this);
-        } else if (window.display_text().ends_with(after)) {
-            fault.end(*this);
-        }
-    };
-    std::jthread instrument_thread;
+    // In three parts, each taken whole before the next is sent: records kFaultFrom + 1 to
+    // kFaultTo, and they alone, meet the fault, however the reads of the line fall.
     start_run()
-        .act([&] {
-            instrument_thread = std::jthread([this] {
-                instrument().write_all(std::string(test::kPreamble) +
-                                       test::numbered_lines("L", 1, kLines));
-            });
-        })
-        .then([&] { return window.display_text().ends_with(test::numbered("L", kLines)); })
+        .feed(std::string(test::kPreamble) + test::numbered_lines("L", 1, kFaultFrom))
+        .until_shown_last(test::numbered("L", kFaultFrom))
+        .act([&] { fault.begin(*this); })
+        .feed(test::numbered_lines("L", kFaultFrom + 1, kFaultTo))
+        .until_shown_last(test::numbered("L", kFaultTo))
+        .act([&] { fault.end(*this); })
+        .feed(test::numbered_lines("L", kFaultTo + 1, kLines))
+        .until_shown_last(test::numbered("L", kLines))
         .act([this] { stop(); });
     ASSERT_TRUE(play()) << "stuck at step " << script.step();
 

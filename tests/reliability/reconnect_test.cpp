@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An adapter pulled out during a run and plugged back in: the same COM number is opened again
 // without STOP and START, the partial lines on either side of the pull are dropped, and every
 // whole line from before and after is recorded once, in order. The watch looks once a second,

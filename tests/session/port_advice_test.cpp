@@ -187,6 +187,22 @@ TEST_F(PortFactsFromTheSystem, BusyNamesTheHolderAndTheSettingsTheSpeed) {
     EXPECT_EQ(invalid.holder, std::nullopt);  // looked for on 16 alone
 }
 
+// A COM number that leads to the system console's line: busy because it is the console, which
+// the box says, whoever else may hold it.
+TEST_F(PortFactsFromTheSystem, BusyOnTheConsoleSaysSo) {
+    devices.add_node("ttyS0");
+    devices.set_console("tty0 ttyS0");
+    alias(1, devices.root() + "/dev/ttyS0");
+    kvtm37_def settings;
+    settings.com_port = 1;
+
+    const PortFacts busy = port_facts(settings, 16, roots);
+    EXPECT_TRUE(busy.console);
+    EXPECT_EQ(busy.holder, std::nullopt);
+    EXPECT_NE(port_setup_advice(busy).find("system console"), std::string::npos)
+        << port_setup_advice(busy);
+}
+
 // Without an alias the number leads to the traditional device, and no link is told.
 TEST_F(PortFactsFromTheSystem, NumberWithoutAliasLeadsToTheTraditionalDevice) {
     kvtm37_def settings;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Port events over a real pseudo-terminal: hang-up, line errors, notifications, sending.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <cstdint>
@@ -28,6 +29,8 @@ class NullPort : public CommControl {
     [[nodiscard]] std::string Input() override { return {}; }
     int Output(std::string_view) override { return 0; }
     [[nodiscard]] int CommEvent() const override { return 0; }
+    int CommDevice(std::string_view) override { return 0; }
+    [[nodiscard]] std::string DevicePath() const override { return {}; }
 };
 
 }  // namespace sorvanta::test
