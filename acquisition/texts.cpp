@@ -110,4 +110,41 @@ std::string unexpected_argument(std::string_view argument) {
     return std::string(kProgram) + "unexpected argument " + std::string(argument);
 }
 
+std::string trend_saved(std::string_view path) {
+    return "Saved " + std::string(path);
+}
+
+std::string trend_not_saved(std::string_view path, std::string_view why) {
+    return "Could not save " + std::string(path) + ": " + std::string(why);
+}
+
+std::string trend_statistics(std::string_view last, std::string_view minimum,
+                             std::string_view maximum, std::string_view mean,
+                             std::string_view unit) {
+    std::string line = "Last " + std::string(last);
+    if (!unit.empty()) {
+        line += " " + std::string(unit);
+    }
+    return line + "   Min " + std::string(minimum) + "   Max " + std::string(maximum) + "   Mean " +
+           std::string(mean);
+}
+
+std::string records_without_number(std::uint64_t records) {
+    return "Without a number: " + std::to_string(records);
+}
+
+std::string trend_filled(std::uint64_t values, std::uint64_t files) {
+    if (files == 0) {
+        return "No data file of today to read";
+    }
+    const std::string read =
+        "Read " + std::to_string(values) + (values == 1 ? " value from " : " values from ");
+    return files == 1 ? read + "today's data file"
+                      : read + std::to_string(files) + " of today's data files";
+}
+
+std::string trend_fill_failed(int failure) {
+    return "A data file of today could not be read.  " + std::to_string(failure);
+}
+
 }  // namespace sorvanta::text
