@@ -110,6 +110,10 @@ std::string unexpected_argument(std::string_view argument) {
     return std::string(kProgram) + "unexpected argument " + std::string(argument);
 }
 
+std::string trend_replace_file(std::string_view path) {
+    return std::string(path) + " already exists. Replace it?";
+}
+
 std::string trend_saved(std::string_view path) {
     return "Saved " + std::string(path);
 }
@@ -133,14 +137,19 @@ std::string records_without_number(std::uint64_t records) {
     return "Without a number: " + std::to_string(records);
 }
 
-std::string trend_filled(std::uint64_t values, std::uint64_t files) {
+std::string trend_filled(std::uint64_t values, std::uint64_t files, std::uint64_t unstamped) {
     if (files == 0) {
         return "No data file of today to read";
     }
-    const std::string read =
+    std::string read =
         "Read " + std::to_string(values) + (values == 1 ? " value from " : " values from ");
-    return files == 1 ? read + "today's data file"
-                      : read + std::to_string(files) + " of today's data files";
+    read += files == 1 ? "today's data file" : std::to_string(files) + " of today's data files";
+    if (unstamped > 0) {
+        read +=
+            "; " + std::to_string(unstamped) +
+            (unstamped == 1 ? " line without a stamp left out" : " lines without a stamp left out");
+    }
+    return read;
 }
 
 std::string trend_fill_failed(int failure) {

@@ -105,6 +105,8 @@ inline constexpr std::string_view kSavePngTitle = "Save the trend as PNG";
 inline constexpr std::string_view kSaveCsvTitle = "Save the trend as CSV";
 inline constexpr std::string_view kPngFilter = "PNG images (*.png)";
 inline constexpr std::string_view kCsvFilter = "CSV files (*.csv)";
+// Asked before an export takes the place of a file: "<path> already exists. Replace it?"
+[[nodiscard]] std::string trend_replace_file(std::string_view path);
 // "Saved <path>", "Could not save <path>: <why>".
 [[nodiscard]] std::string trend_saved(std::string_view path);
 [[nodiscard]] std::string trend_not_saved(std::string_view path, std::string_view why);
@@ -121,8 +123,10 @@ inline constexpr std::string_view kNoValuesShown = "No values in the span shown"
 // The progress bar while today's data files are read ("%p" is Qt's percentage).
 inline constexpr std::string_view kFillingProgress = "Reading today's data files: %p%";
 // When they are read: "Read 1234 values from 2 of today's data files", "... from today's data
-// file", or "No data file of today to read".
-[[nodiscard]] std::string trend_filled(std::uint64_t values, std::uint64_t files);
+// file", or "No data file of today to read"; lines without a stamp hold no time and are left
+// out, which is told after: "...; 35 lines without a stamp left out".
+[[nodiscard]] std::string trend_filled(std::uint64_t values, std::uint64_t files,
+                                       std::uint64_t unstamped);
 // "A data file of today could not be read.  <n>".
 [[nodiscard]] std::string trend_fill_failed(int failure);
 
