@@ -15,6 +15,10 @@ struct MainProgram {
         : session(std::move(settings), window.window_ops(), std::move(options)) {
         window.attach(session);
     }
+    // The session goes first: what the window shows of its records goes before it.
+    ~MainProgram() { window.detach(); }
+    MainProgram(const MainProgram&) = delete;
+    MainProgram& operator=(const MainProgram&) = delete;
 
     Frm_Kvtm37 window;  // first made, last gone: the session shows on it to its end
     AcquisitionSession session;

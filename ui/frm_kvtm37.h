@@ -13,6 +13,7 @@ namespace sorvanta {
 
 class DisplayBox;
 class Frm_Savepath;
+class TrendWindow;
 class QtWindowOps;
 class SessionControl;
 class WindowOps;
@@ -33,8 +34,13 @@ class Frm_Kvtm37 : public QMainWindow {
     // The session the buttons drive, which must outlive the window's use of it; the window
     // shows its settings at once. The buttons do nothing before.
     void attach(SessionControl& session);
+    // The session is about to go: the views of its records (the trend) close with their views
+    // removed, and the buttons do nothing any more.
+    void detach();
     // The open Settings window, if any.
     [[nodiscard]] Frm_Savepath* settings_window() const;
+    // The open trend window, if any.
+    [[nodiscard]] TrendWindow* trend_window() const;
 
     // The handlers, one per control and event.
     void start_clicked();
@@ -42,6 +48,8 @@ class Frm_Kvtm37 : public QMainWindow {
     void setting_clicked();
     void end_clicked();
     void send_clicked();
+    // The Trend button and Ctrl+T: the trend window, non-modal, beside the records.
+    void trend_clicked();
 
   protected:
     // Closing the window by its frame ends the program as END does.
@@ -64,11 +72,13 @@ class Frm_Kvtm37 : public QMainWindow {
     QPushButton* stop_button_ = nullptr;
     QPushButton* setting_button_ = nullptr;
     QPushButton* end_button_ = nullptr;
+    QPushButton* trend_button_ = nullptr;
     StatusPanels* status_bar_ = nullptr;
 
     std::unique_ptr<QtWindowOps> window_ops_;
 
     QPointer<Frm_Savepath> settings_;
+    QPointer<TrendWindow> trend_;
     bool ending_ = false;
 };
 
