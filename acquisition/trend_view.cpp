@@ -200,6 +200,41 @@ ValueRange value_range(const ValueAxisState& axis, std::span<const TrendPoint> p
     return wide;
 }
 
+ValueScale round_scale(ValueRange range, int most) {
+    const ValueScale kept{range, 2};
+    const double spread = range.high - range.low;
+    if (!(spread > 0) || !std::isfinite(spread) || most < 2) {
+        return kept;
+    }
+    const double rough = spread / (most - 1);
+    double power = std::pow(10.0, std::floor(std::log10(rough)));
+    // The first of 1, 2 and 5 times a power of ten that is no finer than the rough step, and
+    // the next when rounding the ends out makes more ticks than `most`.
+    constexpr std::array<double, 3> kNice{1, 2, 5};
+    std::size_t nice = 0;
+    while (nice < kNice.size() && kNice[nice] * power < rough) {
+        ++nice;
+    }
+    for (int tries = 0; tries < 8; ++tries) {
+        if (nice == kNice.size()) {
+            nice = 0;
+            power *= 10;
+        }
+        const double step = kNice[nice] * power;
+        const double low = std::floor(range.low / step) * step;
+        const double high = std::ceil(range.high / step) * step;
+        if (!std::isfinite(low) || !std::isfinite(high) || !(low < high)) {
+            return kept;
+        }
+        const int ticks = static_cast<int>(std::llround((high - low) / step)) + 1;
+        if (ticks <= most) {
+            return ValueScale{ValueRange{low, high}, ticks};
+        }
+        ++nice;
+    }
+    return kept;
+}
+
 std::optional<ValueRange> parse_limits(std::string_view low, std::string_view high) {
     const std::optional<double> lower = typed_number(low);
     const std::optional<double> higher = typed_number(high);

@@ -66,7 +66,8 @@ struct TimeAxisState {
 [[nodiscard]] DayMillis drag_millis(TimeSpan shown, double dx, double width);
 
 // How often a following trend is drawn: never more than ten times a second, and no more often
-// than the span moves by a pixel column, as a picture between two such moves looks the same.
+// than the span moves by one of the `columns` its points are reduced to, as the points change
+// no sooner.
 inline constexpr std::chrono::milliseconds kFastestRedraw{100};
 inline constexpr std::chrono::milliseconds kSlowestRedraw{1000};
 [[nodiscard]] std::chrono::milliseconds redraw_interval(TimeSpan shown, int columns);
@@ -99,6 +100,19 @@ struct ValueAxisState {
 // it); 0 to 1 when there are none.
 [[nodiscard]] ValueRange value_range(const ValueAxisState& axis,
                                      std::span<const TrendPoint> points);
+// The value axis's scale: its range and ticks.
+struct ValueScale {
+    ValueRange range;
+    int ticks = 2;
+
+    friend bool operator==(const ValueScale&, const ValueScale&) = default;
+};
+inline constexpr int kMostValueTicks = 8;
+// An automatic range widened to whole steps of 1, 2 or 5 times a power of ten, at most `most`
+// ticks, so its labels are round numbers and the axis stays put while the values move within
+// it. A range with no room for steps keeps its ends and two ticks.
+[[nodiscard]] ValueScale round_scale(ValueRange range, int most = kMostValueTicks);
+
 // Limits as typed: two numbers, a point or a comma before the fraction, the lower first.
 // Empty when either is no number or the lower is not below the higher.
 [[nodiscard]] std::optional<ValueRange> parse_limits(std::string_view low, std::string_view high);

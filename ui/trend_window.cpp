@@ -47,6 +47,7 @@ QString qtext(std::string_view text) {
 constexpr int kTickPixels = 90;  // room for a label "hh:mm:ss" and a gap
 constexpr int kHighestNumber = 99;
 constexpr int kPermille = 1000;
+constexpr int kFixedTicks = 5;
 
 struct SpanButton {
     TrendSpan span;
@@ -125,6 +126,8 @@ void TrendWindow::build_layout() {
     auto* figures = new QHBoxLayout;
     statistics_label_ = named(new QLabel(this), "lblStatistics");
     statistics_label_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // Its text changes at every picture; its width must not lay the window out again each time.
+    statistics_label_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     without_label_ = named(new QLabel(this), "lblWithoutNumber");
     figures->addWidget(statistics_label_, 1);
     figures->addWidget(without_label_);
@@ -246,9 +249,13 @@ void TrendWindow::redraw() {
     shown_ = shown_span(time_axis_, millis_of_day(now));
     const int columns = chart_->columns();
     picture_ = history.points(shown_, columns);
-    const ValueRange values = value_range(value_axis_, picture_);
-    chart_->show_picture(picture_, shown_, time_ticks(shown_, std::max(columns / kTickPixels, 2)),
-                         values, QString::fromStdString(records_->unit()));
+    // Fixed limits stand as typed, with the axis's five ticks; automatic ones are rounded.
+    const ValueRange fitted = value_range(value_axis_, picture_);
+    const ValueScale values =
+        value_axis_.fixed ? ValueScale{fitted, kFixedTicks} : round_scale(fitted);
+    const int ticks = std::max(columns * TrendChart::kPixelsPerColumn / kTickPixels, 2);
+    chart_->show_picture(picture_, shown_, time_ticks(shown_, ticks), values,
+                         QString::fromStdString(records_->unit()));
 
     const TrendStatistics statistics = history.statistics(shown_);
     const DecimalSeparator separator = records_->options().separator;
@@ -338,7 +345,7 @@ void TrendWindow::limits_changed() {
     const DecimalSeparator separator = records_->options().separator;
     if (low_edit_->text().trimmed().isEmpty() && high_edit_->text().trimmed().isEmpty()) {
         // Ticking Fixed holds the axis where it stands, as limits to edit.
-        const ValueRange now = value_range(ValueAxisState{}, picture_);
+        const ValueRange now = round_scale(value_range(ValueAxisState{}, picture_)).range;
         low_edit_->setText(QString::fromStdString(value_text(now.low, separator)));
         high_edit_->setText(QString::fromStdString(value_text(now.high, separator)));
     }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <optional>
 #include <ostream>
@@ -307,6 +309,40 @@ TEST(TrendValueAxis, FixedKeepsTheLimitsWhateverTheValues) {
     EXPECT_EQ(value_range(fixed, values({-1000, 1000})), (ValueRange{0, 500}));
     EXPECT_EQ(value_range(fixed, {}), (ValueRange{0, 500}));
 }
+
+struct ScaleCase {
+    std::string name;
+    ValueRange fitted;
+    ValueRange range;
+    int ticks;
+};
+
+void PrintTo(const ScaleCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class TrendValueScale : public testing::TestWithParam<ScaleCase> {};
+
+TEST_P(TrendValueScale, RoundsOutToWholeSteps) {
+    const ScaleCase& c = GetParam();
+    const ValueScale scale = round_scale(c.fitted);
+    EXPECT_NEAR(scale.range.low, c.range.low, 1e-9 * std::max(1.0, std::fabs(c.range.low)));
+    EXPECT_NEAR(scale.range.high, c.range.high, 1e-9 * std::max(1.0, std::fabs(c.range.high)));
+    EXPECT_EQ(scale.ticks, c.ticks);
+    EXPECT_LE(scale.ticks, kMostValueTicks);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ranges, TrendValueScale,
+    testing::Values(ScaleCase{"StepsOfTwo", {9.5, 20.5}, {8, 22}, 8},
+                    ScaleCase{"StepsOfATenth", {4.75, 5.25}, {4.7, 5.3}, 7},
+                    ScaleCase{"NextStepWhenRoundingOutMakesTooMany", {0.5, 7.5}, {0, 8}, 5},
+                    ScaleCase{"StepsOfTwoTenths", {0, 1}, {0, 1}, 6},
+                    ScaleCase{"Negative", {-42, -38}, {-42, -38}, 5},
+                    ScaleCase{"ThousandsOfRecords", {0, 146080}, {0, 150000}, 4},
+                    ScaleCase{"FlatKeepsItsEnds", {1, 1}, {1, 1}, 2},
+                    ScaleCase{"NoRoomForSteps", {-1.7e308, 1.7e308}, {-1.7e308, 1.7e308}, 2}),
+    test::case_name<ScaleCase>);
 
 struct LimitsCase {
     std::string name;

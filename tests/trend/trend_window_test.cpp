@@ -184,8 +184,10 @@ TEST_F(Trend, ShowsTheSpansFiguresAndCountsRecordsWithoutANumber) {
     auto* values = qobject_cast<QValueAxis*>(chart->chart()->axes(Qt::Vertical).value(0));
     ASSERT_NE(values, nullptr);
     EXPECT_EQ(values->titleText(), QStringLiteral("g"));
-    EXPECT_DOUBLE_EQ(values->min(), 9.875);  // the values with a twentieth of their spread
-    EXPECT_DOUBLE_EQ(values->max(), 12.625);
+    // The values with a twentieth of their spread, 9.875 to 12.625, out to whole steps.
+    EXPECT_DOUBLE_EQ(values->min(), 9.5);
+    EXPECT_DOUBLE_EQ(values->max(), 13);
+    EXPECT_EQ(values->tickCount(), 8);
 }
 
 TEST_F(Trend, PauseFreezesThePictureWhileRecordsGoOn) {
@@ -353,8 +355,8 @@ TEST_F(Trend, FixedLimitsHoldTheValueAxis) {
 
     // Ticking Fixed holds the axis where it stands.
     control<QCheckBox>(*window, "chkFixed")->setChecked(true);
-    EXPECT_EQ(low->text(), QStringLiteral("4.9"));
-    EXPECT_EQ(high->text(), QStringLiteral("7.1"));
+    EXPECT_EQ(low->text(), QStringLiteral("4.5"));
+    EXPECT_EQ(high->text(), QStringLiteral("7.5"));
     low->setText(QStringLiteral("0"));
     high->setText(QStringLiteral("100,5"));
     emit high->editingFinished();
