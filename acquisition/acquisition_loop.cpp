@@ -1,12 +1,16 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "acquisition/acquisition_loop.h"
 
 #include <chrono>
+#include <cstddef>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "acquisition/data_files.h"
 #include "acquisition/quiet_window.h"
 #include "acquisition/rescue_file.h"
+#include "acquisition/text_room.h"
 #include "acquisition/texts.h"
 
 namespace sorvanta {
@@ -18,6 +22,14 @@ constexpr std::int16_t kDisplayRecords = 10;
 // still lets the window have its turn.
 constexpr unsigned kChunksPerLook = 4096;
 constexpr std::chrono::milliseconds kAtOnce{0};
+
+// The stamp at the head of a stamped record. It was taken at the line's first character, with
+// the settings of that moment: a Setting window closed since then may have changed whether
+// stamps carry milliseconds, so the record itself tells.
+std::size_t stamp_length(std::string_view record) {
+    constexpr std::size_t kBare = stamp_size(false);
+    return record.size() > kBare && record[kBare] == '.' ? stamp_size(true) : kBare;
+}
 }  // namespace
 
 AcquisitionLoop::AcquisitionLoop(const kvtm37_def& settings, CommControl& port, WindowOps& window,
@@ -57,7 +69,12 @@ bool AcquisitionLoop::stop() {
     if (port_.PortOpen()) {
         port_.PortOpen(false);
     }
+    sync_files();  // the run is over: what it wrote goes on the disk now
     return true;
+}
+
+void AcquisitionLoop::sync_files() {
+    channel_.sync_now();
 }
 
 void AcquisitionLoop::end() {
@@ -139,12 +156,20 @@ void AcquisitionLoop::begin_receiving() {
 void AcquisitionLoop::receive() {
     const auto turn_began = std::chrono::steady_clock::now();
     unsigned chunks = 0;
+    int left_of_read = 0;  // bytes of the port's last read not taken yet
     while (phase_ == Phase::kReceiving) {
-        if (port_.InBufferCount() <= 0) {
-            run_tim_f(std::nullopt);  // sleeps until the port has received something
-            return;
+        if (left_of_read <= 0) {
+            // Everything the port read last has been taken: its records go to their files
+            // before the port is read again, so none waits for more bytes to come.
+            write_batch();
+            left_of_read = port_.InBufferCount();
+            if (left_of_read <= 0) {
+                run_tim_f(std::nullopt);  // sleeps until the port has received something
+                return;
+            }
         }
         const std::string chunk = port_.Input();
+        left_of_read -= static_cast<int>(chunk.size());
         bool look_at_clock = ++chunks % kChunksPerLook == 0;
         if (drop_to_line_end_) {
             drop_to_line_end_ = !is_line_end(chunk);
@@ -155,54 +180,102 @@ void AcquisitionLoop::receive() {
         // Waiting characters are taken back to back; after a turn, the application's other
         // events (the window, a click) are handled before the rest is taken.
         if (look_at_clock && std::chrono::steady_clock::now() - turn_began >= kTurn) {
+            write_batch();
             run_tim_f(kAtOnce);
             return;
         }
     }
+    write_batch();
 }
 
 void AcquisitionLoop::complete_record(std::string record) {
+    // The file is the one of the moment the line ended, whenever the batch is written.
     const LocalTime line_ended = clock_();
-    const bool opened = File_open(settings_, data_file_, channel_, notices_, line_ended);
-
     // The first record since the program started is shown only: it is neither written nor kept.
     const bool write_this = !flg_first_;
     flg_first_ = false;
+    batch_.push_back(Completed{std::move(record), line_ended, write_this});
+}
 
-    int write_failure = 0;
-    bool written = false;
-    if (opened) {
-        // Records that could not be written earlier go first, so the file stays in order.
-        write_failure = kept_.write_to(channel_);
-        if (write_failure == 0 && write_this) {
-            write_failure = channel_.write_line(record);
-            written = write_failure == 0;
-        }
+void AcquisitionLoop::write_batch() {
+    if (batch_.empty()) {
+        return;
     }
-    channel_.close();
+    // Records that could not be written earlier go first, each into the file of the moment its
+    // line ended, so every file stays in order.
+    const FileWrite kept_write =
+        write_kept_records(kept_, settings_, data_file_, channel_, notices_);
+    bool files_take = kept_write.done();
+    int write_failure = kept_write.write_failure;
     bool first_drop = false;
-    if (write_this && !written) {
-        first_drop = kept_.keep(record);
+    // Kept as a copy: the display and the views still get the text.
+    const auto keep = [&](const Completed& record) {
+        first_drop = kept_.keep(record.text, record.line_ended) || first_drop;
+    };
+
+    // The records of one file, one opening, one write and one close; the next file, the next.
+    for (std::size_t first = 0; first < batch_.size();) {
+        std::size_t end = first + 1;
+        while (end < batch_.size() && same_data_file(batch_[first].line_ended,
+                                                     batch_[end].line_ended, settings_.file_span)) {
+            ++end;
+        }
+        std::size_t to_write = 0;
+        for (std::size_t i = first; i < end; ++i) {
+            to_write += batch_[i].write ? 1 : 0;
+        }
+        bool written = false;
+        // The file is made even for the first record alone, which it does not take.
+        if (files_take) {
+            // Should the file fail, its box counts these records among the kept ones.
+            const bool opened = File_open(settings_, data_file_, channel_, notices_,
+                                          batch_[first].line_ended, kept_.size() + to_write);
+            if (opened) {
+                lines_.clear();
+                for (std::size_t i = first; i < end; ++i) {
+                    if (batch_[i].write) {
+                        lines_ += batch_[i].text;
+                        lines_ += "\r\n";
+                    }
+                }
+                // A write that fails part-way is cut back whole: all of them stay kept.
+                write_failure = lines_.empty() ? 0 : channel_.write_bytes(lines_);
+                written = write_failure == 0;
+            }
+            channel_.close();
+            files_take = written;
+        }
+        for (std::size_t i = first; i < end; ++i) {
+            if (batch_[i].write && !written) {
+                keep(batch_[i]);
+            }
+        }
+        first = end;
     }
-    if (opened && write_failure == 0) {
-        notices_.spell_over();  // the file took everything it was given
+    if (files_take) {
+        notices_.spell_over();  // the files took everything they were given
     }
+    clear_text(lines_);
 
     // File_open reports its own failures; a write that failed (a full disk) is reported here,
     // with the text File_open uses for output that did not get out.
     if (write_failure != 0) {
-        notices_.message_box(text::data_file_output_error(write_failure));
+        notices_.message_box({text::data_file_output_error(write_failure),
+                              text::data_file_advice(write_failure, data_file_, kept_.size())});
     }
-    show(record);
+    for (const Completed& record : batch_) {
+        const std::string& text = record.text;
+        show(text);
+        if (record_view_) {
+            const std::size_t stamp = settings_.flg_datetime ? stamp_length(text) : 0;
+            record_view_(RecordEvent{.text = text,
+                                     .stamp = std::string_view(text).substr(0, stamp),
+                                     .line_ended = record.line_ended});
+        }
+    }
+    batch_.clear();
     if (first_drop) {
         window_.message_box(text::kept_records_dropped(kept_.limit_bytes()));
-    }
-    if (record_view_) {
-        const StampFlags flags = stamp_flags(settings_);
-        const std::size_t stamp = flags.flg_datetime ? stamp_size(flags.flg_msec) : 0;
-        record_view_(RecordEvent{.text = record,
-                                 .stamp = std::string_view(record).substr(0, stamp),
-                                 .line_ended = line_ended});
     }
 }
 
@@ -231,16 +304,14 @@ void AcquisitionLoop::run_tim_f(std::optional<std::chrono::milliseconds> interva
 }
 
 void AcquisitionLoop::write_kept_at_end() {
-    if (kept_.empty()) {
-        return;
+    if (!kept_.empty()) {
+        // Records kept because their file could not be written would go with the process: one
+        // last try, without a box, since the program is ending.
+        QuietWindow quiet(window_);
+        (void)write_kept_records(kept_, settings_, data_file_, channel_, quiet);
     }
-    // Records kept because their file could not be written would go with the process: one last
-    // try, without a box, since the program is ending.
-    QuietWindow quiet(window_);
-    if (File_open(settings_, data_file_, channel_, quiet, clock_())) {
-        (void)kept_.write_to(channel_);
-    }
-    channel_.close();
+    // Every record the files took is on the disk before the program ends.
+    channel_.finish_syncing();
     rescue_kept();
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <chrono>
@@ -6,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "acquisition/comm_control.h"
 #include "acquisition/data_channel.h"
@@ -62,6 +64,10 @@ class AcquisitionLoop {
     // tim_f's handler.
     void tim_f_Timer();
 
+    // Asks for what the data files took to be put on the disk now, not within the second: the
+    // run is over, or its line went away.
+    void sync_files();
+
     // The port came back after it went away during this run. The line being received lost its
     // end with the old connection and the new one starts inside a line: both are dropped, and
     // records go on after the first line end the new connection brings. Synchronisation, if
@@ -93,8 +99,11 @@ class AcquisitionLoop {
     void begin_receiving();
     // Takes the waiting characters back to back for one turn.
     void receive();
-    // Writes, keeps and shows the record of the line that has just ended.
+    // The record of the line that has just ended joins the batch of the port's last read.
     void complete_record(std::string record);
+    // Writes the batch's records to their data files (one opening and one write per file),
+    // keeps those no file took, and shows them all.
+    void write_batch();
     void show(const std::string& record);
     // tim_f runs at `interval`, or rests when there is nothing to tick for.
     void run_tim_f(std::optional<std::chrono::milliseconds> interval);
@@ -123,6 +132,15 @@ class AcquisitionLoop {
     bool drop_to_line_end_ = false;  // the port reopened inside a line: skip to its end
     LineAssembler line_;             // the line being received
     std::string data_file_;
+
+    // Records completed from the port's last read, not written yet.
+    struct Completed {
+        std::string text;
+        LocalTime line_ended;
+        bool write;  // false for the first record since the program started
+    };
+    std::vector<Completed> batch_;
+    std::string lines_;  // the text of one file's records, written at once
 
     KeptRecords kept_;
     std::function<void(const RecordEvent&)> record_view_;

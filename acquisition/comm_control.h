@@ -1,9 +1,12 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
+
+#include "acquisition/kvtm37_def.h"
 
 namespace sorvanta {
 
@@ -35,7 +38,14 @@ class CommControl {
 
     virtual int CommPort(std::int16_t port) = 0;  // selects the port opened next
     [[nodiscard]] virtual std::int16_t CommPort() const = 0;
+    // A device opened by its path instead of the one CommPort's number leads to ("" for the
+    // number's); CommPort still names the port in messages.
+    virtual int CommDevice(std::string_view path) = 0;
+    // What the next opening opens (or the opening under way): the device given, or where the
+    // COM number leads; empty when neither names one.
+    [[nodiscard]] virtual std::string DevicePath() const = 0;
     virtual int Settings(std::string_view text) = 0;  // "<speed>,<parity>,<data>,<stop>"
+    virtual int Handshaking(FlowControl flow) = 0;    // the line's flow control
     virtual int InputLen(int count) = 0;              // most bytes one Input hands out
     virtual int DTREnable(bool on) = 0;
     virtual int RTSEnable(bool on) = 0;

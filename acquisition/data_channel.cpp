@@ -1,5 +1,7 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "acquisition/data_channel.h"
 
+#include "acquisition/sync_worker.h"
 #include "acquisition/text_room.h"
 
 #include <fcntl.h>
@@ -17,56 +19,83 @@ constexpr mode_t kNewFileMode = 0666;  // narrowed by the user's umask
 constexpr int kDataFileFlags = O_NOFOLLOW | O_NONBLOCK;
 }  // namespace
 
-DataChannel::DataChannel(FileSystem& files) : files_(files) {}
+DataChannel::DataChannel(FileSystem& files, SyncWorker* sync) : files_(files), sync_(sync) {}
 
 DataChannel::~DataChannel() {
     close();
 }
 
-int DataChannel::open_with(const std::string& path, int flags, Check check) {
+int DataChannel::open_with(const std::string& path, int flags) {
     if (fd_ >= 0) {
         return EBUSY;
     }
     const int fd = files_.open(path.c_str(), flags | kDataFileFlags, kNewFileMode);
     if (fd < 0) {
-        return errno;
+        const int failure = errno;
+        forget_whole();  // whatever stands at the name now, it is looked at again
+        return failure;
     }
-    if (check == Check::kRegularFile) {
-        struct stat info {};
-        int failure = 0;
-        if (files_.fstat(fd, &info) != 0) {
-            failure = errno;
-        } else if (S_ISDIR(info.st_mode)) {
-            failure = EISDIR;
-        } else if (!S_ISREG(info.st_mode)) {
-            // Anything else named like the data file (a FIFO, a device, a socket) is no data
-            // file: ENXIO is what the system itself answers for a FIFO nobody reads.
-            failure = ENXIO;
-        }
-        if (failure != 0) {
-            files_.close(fd);
-            return failure;
-        }
+    struct stat info {};
+    int failure = 0;
+    if (files_.fstat(fd, &info) != 0) {
+        failure = errno;
+    } else if (S_ISDIR(info.st_mode)) {
+        failure = EISDIR;
+    } else if (!S_ISREG(info.st_mode)) {
+        // Anything else named like the data file (a FIFO, a device, a socket) is no data file:
+        // ENXIO is what the system itself answers for a FIFO nobody reads.
+        failure = ENXIO;
+    }
+    if (failure != 0) {
+        files_.close(fd);
+        forget_whole();
+        return failure;
     }
     fd_ = fd;
+    path_ = path;
+    id_ = FileId::of(info);
+    size_ = info.st_size;
+    took_records_ = false;
+    made_ = false;
     return 0;
 }
 
 int DataChannel::open_for_reading(const std::string& path) {
-    return open_with(path, O_RDONLY, Check::kRegularFile);
+    return open_with(path, O_RDONLY);
 }
 
 int DataChannel::open_for_writing(const std::string& path) {
-    return open_with(path, O_WRONLY | O_CREAT, Check::kRegularFile);
+    return open_with(path, O_WRONLY | O_CREAT);
 }
 
 int DataChannel::open_for_append(const std::string& path) {
-    return open_with(path, O_WRONLY | O_CREAT | O_APPEND, Check::kRegularFile);
+    return open_with(path, O_WRONLY | O_CREAT | O_APPEND);
 }
 
-int DataChannel::open_existing_for_append(const std::string& path) {
-    // Only for the file found whole and regular when it was last opened the whole way.
-    return open_with(path, O_WRONLY | O_APPEND, Check::kNone);
+bool DataChannel::reopen_whole(const std::string& path) {
+    if (whole_path_.empty() || path != whole_path_) {
+        return false;
+    }
+    // A file that is gone is not made here: the whole way makes it, with its header.
+    if (open_with(path, O_WRONLY | O_APPEND) != 0) {
+        return false;
+    }
+    if (id_ != whole_id_ || size_ != whole_size_) {
+        // Another file at the name (swapped in, or made again), or one that something else has
+        // written to or cut short: its end is looked at first.
+        close();
+        forget_whole();
+        return false;
+    }
+    return true;
+}
+
+void DataChannel::note_whole() {
+    if (fd_ >= 0) {
+        whole_path_ = path_;
+        whole_id_ = id_;
+        whole_size_ = size_;
+    }
 }
 
 int DataChannel::length(std::int64_t& bytes) {
@@ -128,7 +157,7 @@ int DataChannel::write_bytes(std::string_view bytes) {
             continue;
         }
         const int failure = (n == 0) ? ENOSPC : errno;
-        whole_.clear();
+        forget_whole();
         if (written > 0) {
             // Take back the part of the line that did get out.
             struct stat info {};
@@ -138,6 +167,11 @@ int DataChannel::write_bytes(std::string_view bytes) {
         }
         return failure;
     }
+    size_ += static_cast<off_t>(bytes.size());
+    if (!whole_path_.empty() && id_ == whole_id_) {
+        whole_size_ = size_;
+    }
+    took_records_ = took_records_ || !bytes.empty();
     return 0;
 }
 
@@ -147,14 +181,33 @@ int DataChannel::close() {
     }
     const int fd = fd_;
     fd_ = -1;
-    return files_.close(fd) == 0 ? 0 : errno;
+    const int failure = files_.close(fd) == 0 ? 0 : errno;
+    // After the close, so every write the worker is told of has returned.
+    if (took_records_ && sync_ != nullptr) {
+        sync_->took_records(path_, id_, made_);
+    }
+    took_records_ = false;
+    made_ = false;
+    return failure;
 }
 
 int DataChannel::remove(const std::string& path) {
-    if (path == whole_) {
-        whole_.clear();
+    if (path == whole_path_) {
+        forget_whole();
     }
     return files_.unlink(path.c_str()) == 0 ? 0 : errno;
+}
+
+void DataChannel::sync_now() {
+    if (sync_ != nullptr) {
+        sync_->sync_now();
+    }
+}
+
+void DataChannel::finish_syncing() {
+    if (sync_ != nullptr) {
+        sync_->finish();
+    }
 }
 
 }  // namespace sorvanta

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <cstdint>
@@ -8,13 +9,17 @@
 
 namespace sorvanta {
 
+class SyncWorker;
+
 // The single data channel: at most one data file open at a time. Every operation returns 0 or
 // the failure number (errno). Opening while a file is open fails with EBUSY and leaves the
-// open one as it is. A data file is a regular file: a symbolic link fails with ELOOP, a
-// directory with EISDIR, a FIFO or a device with ENXIO, and no opening ever waits.
+// open one as it is. A data file is a regular file, whichever way it is opened: a symbolic link
+// fails with ELOOP, a directory with EISDIR, a FIFO or a device with ENXIO, and no opening ever
+// waits. A file that took records is handed, when the channel closes, to the sync worker, when
+// there is one, which puts them on the disk.
 class DataChannel {
   public:
-    explicit DataChannel(FileSystem& files = posix_file_system());
+    explicit DataChannel(FileSystem& files = posix_file_system(), SyncWorker* sync = nullptr);
     ~DataChannel();
     DataChannel(const DataChannel&) = delete;
     DataChannel& operator=(const DataChannel&) = delete;
@@ -24,8 +29,17 @@ class DataChannel {
     int open_for_writing(const std::string& path);
     // Creates the file when it is missing; every write goes to its end.
     int open_for_append(const std::string& path);
-    // The same for a file that is there already; a missing one is not made.
-    int open_existing_for_append(const std::string& path);
+
+    // Opens for appending the file the channel last noted whole (note_whole()), when `path`
+    // still leads to that very file (the same device and inode), still regular and as long as
+    // the channel left it: a record can go straight to its end. Otherwise the channel forgets
+    // it and stays closed.
+    [[nodiscard]] bool reopen_whole(const std::string& path);
+    // The open file's last line is ended, as it should be before a record: until a write or an
+    // opening fails, reopen_whole() may take it.
+    void note_whole();
+    // The open file was made by this opening: its directory is synced with it.
+    void note_made() { made_ = true; }
 
     // Length in bytes of the open file.
     int length(std::int64_t& bytes);
@@ -47,22 +61,29 @@ class DataChannel {
 
     [[nodiscard]] bool is_open() const { return fd_ >= 0; }
 
-    // The file whose last line was found ended when it was opened, and to which every write
-    // since has got out whole: a record can go straight to its end. Any failed write, and any
-    // other file, makes the next opening look again.
-    void note_whole(const std::string& path) { whole_ = path; }
-    [[nodiscard]] bool known_whole(const std::string& path) const {
-        return !whole_.empty() && path == whole_;
-    }
+    // The sync worker's, when there is one: a run ends (sync now), the program ends (sync now,
+    // wait for it and end the worker's thread).
+    void sync_now();
+    void finish_syncing();
 
   private:
-    enum class Check { kRegularFile, kNone };
-    int open_with(const std::string& path, int flags, Check check);
+    int open_with(const std::string& path, int flags);
+    void forget_whole() { whole_path_.clear(); }
 
     FileSystem& files_;
+    SyncWorker* sync_;
     int fd_ = -1;
+    // The open file: its name, which file it is, and its length with what was written since.
+    std::string path_;
+    FileId id_;
+    off_t size_ = 0;
+    bool took_records_ = false;  // a write to the open file got out
+    bool made_ = false;
     std::string line_;  // reused for every record, so writing one allocates nothing
-    std::string whole_;
+    // The file last noted whole, and written to since without a failure.
+    std::string whole_path_;
+    FileId whole_id_;
+    off_t whole_size_ = 0;
 };
 
 }  // namespace sorvanta

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "acquisition/data_files.h"
 
 #include <cerrno>
@@ -20,6 +21,11 @@ std::string_view missing_line_end(std::string_view last) {
     return last.back() == '\r' ? "\n" : "\r\n";
 }
 }  // namespace
+
+bool same_data_file(const LocalTime& a, const LocalTime& b, FileSpan span) {
+    return a.year == b.year && a.month == b.month && a.day == b.day &&
+           (span == FileSpan::kDaily || a.hour == b.hour);
+}
 
 std::string data_file_name(const LocalTime& t, FileSpan span) {
     std::string name;
@@ -55,28 +61,31 @@ std::string header_line(const LocalTime& t, std::string_view comment) {
 }
 
 bool File_open(const kvtm37_def& settings, std::string& data_file, DataChannel& channel,
-               WindowOps& window, const LocalTime& now) {
+               WindowOps& window, const LocalTime& now, std::size_t kept) {
     data_file = data_file_path(settings.save_path, data_file_name(now, settings.file_span));
 
-    // The file the channel found whole when it last opened it, and has written to since without
-    // a failure, takes the record straight away. Anything else about it (it is gone, it may no
-    // longer be written to) takes the whole way below, which tells the user what it finds.
-    if (channel.known_whole(data_file) && channel.open_existing_for_append(data_file) == 0) {
+    // The very file the channel found whole when it last opened it, and has written to since
+    // without a failure, takes the record straight away. Anything else (it is gone, another file
+    // stands at its name, it may no longer be written to) takes the whole way below, which looks
+    // at its end and tells the user what it finds.
+    if (channel.reopen_whole(data_file)) {
         return true;
     }
 
     // A file that cannot be opened for reading counts as new.
     const int unreadable = channel.open_for_reading(data_file);
     const bool is_new = unreadable != 0;
+    std::int64_t size = -1;
     std::string last;
     if (is_new) {
         window.set_status_panel(StatusPanel::kPath, data_file);
-    } else {
+    } else if (channel.length(size) == 0 && size > 0) {
         (void)channel.tail(1, last);
     }
     channel.close();
 
-    if (is_new) {
+    // An empty file gets its header as a new one does, so no record stands without one.
+    if (is_new || size == 0) {
         // The first failure is the one worth reporting: once the open fails, the steps after
         // it could only add "no file open".
         int failure = channel.open_for_writing(data_file);
@@ -87,6 +96,9 @@ bool File_open(const kvtm37_def& settings, std::string& data_file, DataChannel& 
         // A file that exists but could not be read keeps its records and gets no header.
         if (failure == 0 && bytes == 0) {
             failure = channel.write_line(header_line(now, settings.file_comment));
+            if (failure == 0) {
+                channel.note_made();
+            }
         }
         if (failure != 0) {
             // A file made just now whose header did not get out (a full disk) is empty: it goes
@@ -95,25 +107,45 @@ bool File_open(const kvtm37_def& settings, std::string& data_file, DataChannel& 
                 channel.close();
                 (void)channel.remove(data_file);
             }
-            window.message_box(text::data_file_output_error(failure));
+            window.message_box({text::data_file_output_error(failure),
+                                text::data_file_advice(failure, data_file, kept)});
             return false;
         }
         channel.close();
     }
 
     if (const int failure = channel.open_for_append(data_file); failure != 0) {
-        window.message_box(text::unable_to_open_data_file(failure));
+        window.message_box({text::unable_to_open_data_file(failure),
+                            text::data_file_advice(failure, data_file, kept)});
         return false;
     }
     // A record never runs on from a line left unfinished.
     if (const std::string_view end = missing_line_end(last); !end.empty()) {
         if (const int failure = channel.write_bytes(end); failure != 0) {
-            window.message_box(text::data_file_output_error(failure));
+            window.message_box({text::data_file_output_error(failure),
+                                text::data_file_advice(failure, data_file, kept)});
             return false;
         }
     }
-    channel.note_whole(data_file);
+    channel.note_whole();
     return true;
+}
+
+FileWrite write_kept_records(KeptRecords& kept, const kvtm37_def& settings, std::string& data_file,
+                             DataChannel& channel, WindowOps& window) {
+    FileWrite outcome;
+    while (!kept.empty() && outcome.done()) {
+        // The records of one file, from the oldest kept on, through one opening of that file.
+        const LocalTime first = kept.oldest_ended();
+        outcome.opened = File_open(settings, data_file, channel, window, first, kept.size());
+        if (outcome.opened) {
+            outcome.write_failure = kept.write_to(channel, [&](const LocalTime& ended) {
+                return same_data_file(ended, first, settings.file_span);
+            });
+        }
+        channel.close();
+    }
+    return outcome;
 }
 
 }  // namespace sorvanta

@@ -1,10 +1,13 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "acquisition/data_channel.h"
+#include "acquisition/kept_records.h"
 #include "acquisition/kvtm37_def.h"
 #include "acquisition/local_clock.h"
 #include "acquisition/window_ops.h"
@@ -14,6 +17,9 @@ namespace sorvanta {
 // "yyyymmdd.txt", or "yyyymmdd_hh.txt" for hourly files.
 [[nodiscard]] std::string data_file_name(const LocalTime& time, FileSpan span);
 
+// Whether records whose lines ended at `a` and `b` belong to the same data file.
+[[nodiscard]] bool same_data_file(const LocalTime& a, const LocalTime& b, FileSpan span);
+
 // save_path, "/" and the name. The separator is added whatever save_path ends with.
 [[nodiscard]] std::string data_file_path(const std::string& save_path, const std::string& name);
 
@@ -21,14 +27,32 @@ namespace sorvanta {
 // " Recive Data ,yy/mm/dd,hh:mm:ss,<comment>".
 [[nodiscard]] std::string header_line(const LocalTime& created, std::string_view comment);
 
-// Chooses the data file for a record completed at `now` and puts its path in data_file, creates it
-// with its header when it is new, and leaves it open for appending on the channel. A file it has
-// just made whose header could not be written (a full disk) is removed again, so that it is made
-// afresh with its header. The last line of an existing file that has no line end (a write cut
-// short) is ended first. Failures are reported in a message box with their number. Returns true
-// only when the channel is open for appending to data_file; the caller writes the record and closes
-// the channel in every case.
+// Chooses the data file for a record whose line ended at `now` and puts its path in data_file,
+// creates it with its header when it is new, and leaves it open for appending on the channel. A
+// file it has just made whose header could not be written (a full disk) is removed again, so that
+// it is made afresh with its header; an existing empty file gets its header too. The last line of
+// an existing file that has no line end (a write cut short) is ended first. Failures are reported
+// in a message box with their number; below it the box says what the failure means and that
+// `kept` records (those waiting for a data file, the caller's record among them should it fail
+// too) are kept meanwhile. Returns true only when the channel is open for appending to data_file;
+// the caller writes the record and closes the channel in every case.
 [[nodiscard]] bool File_open(const kvtm37_def& settings, std::string& data_file,
-                             DataChannel& channel, WindowOps& window, const LocalTime& now);
+                             DataChannel& channel, WindowOps& window, const LocalTime& now,
+                             std::size_t kept);
+
+// How writing records to their data files went.
+struct FileWrite {
+    bool opened = true;     // false: File_open failed (and told the user)
+    int write_failure = 0;  // a write that failed on the open file, for the caller to report
+    [[nodiscard]] bool done() const { return opened && write_failure == 0; }
+};
+
+// Writes the kept records, oldest first, each into the data file of the moment its line ended,
+// made with its header when it is missing, as File_open makes files, so every file stays in
+// order. At the first file that does not open, or write that fails, the rest stay kept; none is
+// written twice. Leaves the channel closed.
+[[nodiscard]] FileWrite write_kept_records(KeptRecords& kept, const kvtm37_def& settings,
+                                           std::string& data_file, DataChannel& channel,
+                                           WindowOps& window);
 
 }  // namespace sorvanta

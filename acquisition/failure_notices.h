@@ -1,7 +1,7 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <string>
-#include <string_view>
 
 #include "acquisition/forwarding_window.h"
 
@@ -17,12 +17,14 @@ class FailureNotices final : public ForwardingWindow {
     // A record has reached its file: the next failure is news again.
     void spell_over() { shown_.clear(); }
 
-    void message_box(std::string_view text) override {
-        if (text == shown_) {
+    // A new spell of a message whose box still stands goes to that box, so its informative text
+    // (the records kept by now) is that of the new spell.
+    void message_box(const Message& message) override {
+        if (message.text == shown_) {
             return;
         }
-        shown_ = text;
-        ForwardingWindow::message_box(text);
+        shown_ = message.text;
+        ForwardingWindow::message_box(message);
     }
 
   private:

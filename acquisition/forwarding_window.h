@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <string>
@@ -17,7 +18,7 @@ class ForwardingWindow : public WindowOps {
         window_.set_status_panel(panel, text);
     }
     void set_label_caption(std::string_view text) override { window_.set_label_caption(text); }
-    void message_box(std::string_view text) override { window_.message_box(text); }
+    void message_box(const Message& message) override { window_.message_box(message); }
     void beep() override { window_.beep(); }
     [[nodiscard]] std::string display_text() const override { return window_.display_text(); }
     void set_display_text(const std::string& text) override { window_.set_display_text(text); }

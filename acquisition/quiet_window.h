@@ -1,6 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-
-#include <string_view>
 
 #include "acquisition/forwarding_window.h"
 
@@ -12,7 +11,7 @@ class QuietWindow final : public ForwardingWindow {
   public:
     using ForwardingWindow::ForwardingWindow;
 
-    void message_box(std::string_view) override {}
+    void message_box(const Message&) override {}
     void beep() override {}
 };
 

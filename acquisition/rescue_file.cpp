@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "acquisition/rescue_file.h"
 
 #include <fcntl.h>
@@ -8,6 +9,7 @@
 #include <cstdlib>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "acquisition/digits.h"
 #include "acquisition/texts.h"
@@ -21,7 +23,7 @@ constexpr mode_t kFileMode = 0600;
 // Names tried for one moment before giving up: far more ends than a second can hold.
 constexpr int kCopies = 100;
 // Records go out in chunks of about this size: one write per record would take seconds for the
-// millions of short records the kept records can hold.
+// millions of short records the kept records can hold, while nothing fails.
 constexpr std::size_t kChunkBytes = std::size_t{64} << 10;
 
 std::string absolute(const char* value) {
@@ -59,12 +61,14 @@ int make_directories(std::string dir) {
     return 0;
 }
 
-// All of `bytes`, however many writes it takes. 0 or errno.
-int write_all(FileSystem& files, int fd, std::string_view bytes) {
+// All of `bytes`, however many writes it takes. 0 or errno; `written` says how many got out.
+int write_all(FileSystem& files, int fd, std::string_view bytes, std::size_t& written) {
+    written = 0;
     while (!bytes.empty()) {
         const ssize_t n = files.write(fd, bytes.data(), bytes.size());
         if (n > 0) {
             bytes.remove_prefix(static_cast<std::size_t>(n));
+            written += static_cast<std::size_t>(n);
         } else if (n < 0 && errno == EINTR) {
             continue;
         } else {
@@ -144,17 +148,41 @@ RescueOutcome rescue_records(const std::string& directory, const KeptRecords& re
         return outcome;
     }
 
+    // Records go out a chunk at a time; a chunk that does not get out whole (the disk fills up)
+    // is cut back to its last whole record and the rest go one by one, so the file takes every
+    // record that fits, in order, and never a part of one.
     std::string chunk;
-    std::size_t chunk_records = 0;
-    off_t whole_bytes = 0;  // the file's length up to the last record that got out whole
+    std::vector<std::size_t> ends;  // where each record of the chunk ends in it
+    off_t whole_bytes = 0;          // the file's length up to the last record that got out whole
     auto flush = [&] {
-        outcome.failure = write_all(files, fd, chunk);
-        if (outcome.failure == 0) {
-            whole_bytes += static_cast<off_t>(chunk.size());
-            outcome.rescued += chunk_records;
+        std::size_t written = 0;
+        outcome.failure = write_all(files, fd, chunk, written);
+        std::size_t whole = 0;  // records of the chunk that got out whole
+        std::size_t from = 0;   // where the first of the others begins
+        while (whole < ends.size() && ends[whole] <= written) {
+            from = ends[whole];
+            ++whole;
+        }
+        whole_bytes += static_cast<off_t>(from);
+        outcome.rescued += whole;
+        if (outcome.failure != 0) {
+            (void)files.ftruncate(fd, whole_bytes);  // no record cut short at the end
+            for (; whole < ends.size(); ++whole) {
+                const std::string_view one(chunk.data() + from, ends[whole] - from);
+                std::size_t got = 0;
+                if (const int failure = write_all(files, fd, one, got); failure != 0) {
+                    outcome.failure = failure;
+                    (void)files.ftruncate(fd, whole_bytes);
+                    break;
+                }
+                outcome.failure = 0;
+                whole_bytes += static_cast<off_t>(one.size());
+                ++outcome.rescued;
+                from = ends[whole];
+            }
         }
         chunk.clear();
-        chunk_records = 0;
+        ends.clear();
     };
     records.for_each([&](std::string_view record) {
         if (outcome.failure != 0) {
@@ -162,7 +190,7 @@ RescueOutcome rescue_records(const std::string& directory, const KeptRecords& re
         }
         chunk += record;
         chunk += "\r\n";
-        ++chunk_records;
+        ends.push_back(chunk.size());
         if (chunk.size() >= kChunkBytes) {
             flush();
         }
@@ -172,7 +200,6 @@ RescueOutcome rescue_records(const std::string& directory, const KeptRecords& re
     }
     if (outcome.failure != 0) {
         outcome.why = reason(path, outcome.failure);
-        (void)files.ftruncate(fd, whole_bytes);  // no record cut short at the end
     }
     (void)files.close(fd);
     if (outcome.rescued == 0) {

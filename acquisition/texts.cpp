@@ -1,5 +1,6 @@
 #include "acquisition/texts.h"
 
+#include <cerrno>
 #include <system_error>
 
 namespace sorvanta::text {
@@ -12,8 +13,89 @@ std::string unable_to_open_data_file(int failure) {
     return "Unable to open data file1.  " + std::to_string(failure);
 }
 
+namespace {
+
+// The directory part of a data file's path ("/" for a file at the top).
+std::string_view directory_of(std::string_view path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string_view::npos) {
+        return path;
+    }
+    return slash == 0 ? path.substr(0, 1) : path.substr(0, slash);
+}
+
+// What stands where a data file should be, as the failure to open it as a regular file says.
+std::string_view not_a_regular_file(int failure) {
+    switch (failure) {
+        case ELOOP:
+            return "a symbolic link";
+        case EISDIR:
+            return "a directory";
+        default:
+            return "a pipe, a device or a socket";
+    }
+}
+
+}  // namespace
+
+std::string data_file_advice(int failure, std::string_view data_file, std::size_t kept) {
+    const std::string directory(directory_of(data_file));
+    const std::string elsewhere = "choose another directory with Setting (after STOP)";
+    std::string what;
+    std::string remedy;
+    std::string_view until = "as soon as the file can be written again";
+    switch (failure) {
+        case ENOSPC:
+            what = "The disk that holds " + directory + " is full.";
+            until = "as soon as there is space again";
+            remedy = "Make room on that disk, or " + elsewhere + ".";
+            break;
+        case ENOENT:
+            what = "The directory " + directory + " is gone.";
+            until = "as soon as the directory is back";
+            remedy = "Make it again, or " + elsewhere + ".";
+            break;
+        case EACCES:
+            what = "You have no permission to write in " + directory + ".";
+            remedy = "Ask for write permission there, or " + elsewhere + ".";
+            break;
+        case EROFS:
+            what = directory + " is on a file system that is read-only.";
+            remedy = "Mount it for writing, or " + elsewhere + ".";
+            break;
+        case ELOOP:
+        case ENXIO:
+        case EISDIR:
+            what = "Where the data file " + std::string(data_file) + " should be stands " +
+                   std::string(not_a_regular_file(failure)) +
+                   ", not a regular file: nothing is written into it.";
+            remedy = "Move it away; the data file is then made afresh.";
+            break;
+        default:
+            what = "The system says: " + std::generic_category().message(failure) + ".";
+            break;
+    }
+    std::string advice = what;
+    if (kept > 0) {
+        advice += kept == 1 ? " 1 record is kept in memory; it is written "
+                            : " " + std::to_string(kept) +
+                                  " records are kept in memory; they are written, in order, ";
+        advice += until;
+        advice += '.';
+    }
+    if (!remedy.empty()) {
+        advice += ' ';
+        advice += remedy;
+    }
+    return advice;
+}
+
 std::string port_setup_error(std::int16_t com_port, int failure) {
     return "Error : <COM" + std::to_string(com_port) + "> " + std::to_string(failure);
+}
+
+std::string port_setup_error(std::string_view device, int failure) {
+    return "Error : <" + std::string(device) + "> " + std::to_string(failure);
 }
 
 std::string kept_records_dropped(std::size_t limit_bytes) {
@@ -29,8 +111,48 @@ std::string no_com_number(std::string_view device, int failure) {
     return "Unable to give " + std::string(device) + " a COM number.  " + std::to_string(failure);
 }
 
+std::string numbered_device_choice(std::int16_t com_port, std::string_view device) {
+    return "COM" + std::to_string(com_port) + ": " + std::string(device);
+}
+
+std::string_view parity_name(Parity parity) {
+    switch (parity) {
+        case Parity::kEven:
+            return "Even";
+        case Parity::kOdd:
+            return "Odd";
+        case Parity::kNone:
+            break;
+    }
+    return "None";
+}
+
+std::string_view flow_control_name(FlowControl flow) {
+    switch (flow) {
+        case FlowControl::kRtsCts:
+            return "RTS/CTS";
+        case FlowControl::kXonXoff:
+            return "XON/XOFF";
+        case FlowControl::kNone:
+            break;
+    }
+    return "None";
+}
+
+std::string flow_control_tip(FlowControl flow) {
+    return "Flow control: " + std::string(flow_control_name(flow));
+}
+
+std::string settings_not_saved(std::string_view file, int failure) {
+    return "Unable to save the settings to " + std::string(file) + ".  " + std::to_string(failure);
+}
+
 std::string port_event_caption(std::int16_t com_port, std::string_view event) {
     return "Com" + std::to_string(com_port) + " : " + std::string(event);
+}
+
+std::string port_event_caption(std::string_view device, std::string_view event) {
+    return std::string(device) + " : " + std::string(event);
 }
 
 namespace {
@@ -56,6 +178,18 @@ std::string kept_records_partly_rescued(std::size_t rescued, std::string_view pa
                                         std::size_t lost, std::string_view why) {
     return kept_records_rescued(rescued, path) + "; " + std::to_string(lost) +
            (lost == 1 ? " more was" : " more were") + " lost: " + std::string(why);
+}
+
+std::string unusable_setting(std::string_view file, std::string_view key, std::string_view value,
+                             std::string_view expected, std::string_view start_value) {
+    return std::string(kProgram) + std::string(file) + ": " + std::string(key) + " \"" +
+           std::string(value) + "\" is not " + std::string(expected) + "; the start value " +
+           std::string(start_value) + " is used";
+}
+
+std::string settings_file_unreadable(std::string_view file, std::string_view why) {
+    return std::string(kProgram) + std::string(file) + " cannot be read (" + std::string(why) +
+           "); the start values are used";
 }
 
 std::string signals_not_handled(int failure) {
@@ -108,6 +242,100 @@ std::string option_needs_value(std::string_view option) {
 
 std::string unexpected_argument(std::string_view argument) {
     return std::string(kProgram) + "unexpected argument " + std::string(argument);
+}
+
+namespace {
+constexpr std::string_view kLogger = "sorvanta-logger: ";
+}  // namespace
+
+std::string logger_help() {
+    return std::string(kLoggerUsage) +
+           "\n"
+           "Logs the lines a serial instrument sends without a window: every line a\n"
+           "record, optionally stamped with the local date and time, appended to a text\n"
+           "file per day or per hour. The run starts at once; each record is printed on\n"
+           "standard output, messages go to standard error, one line each. A port that\n"
+           "is not there yet is waited for. SIGTERM, SIGINT and SIGHUP end it.\n"
+           "\n"
+           "Options (each wins over the settings file):\n"
+           "  --settings FILE        read the settings from FILE instead of\n"
+           "                         $XDG_CONFIG_HOME/sorvanta/sorvanta.conf\n"
+           "  --port PORT            COM6 (or 6), or a device path such as\n"
+           "                         /dev/serial/by-id/..., opened directly\n"
+           "  --speed N              the speed in baud, such as 9600 or 115200\n"
+           "  --format FORMAT        data bits, parity (N, E, O) and stop bits: 8N1, 7E1\n"
+           "  --flow FLOW            flow control: none, rts_cts or xon_xoff\n"
+           "  --data-directory DIR   where the data files go; made when missing\n"
+           "  --stamp STAMP          none, date-time or milliseconds\n"
+           "  --hourly, --daily      one data file per hour, or per day\n"
+           "  --comment TEXT         the comment in each new data file's header\n"
+           "  --quiet                do not print the records on standard output\n"
+           "  -h, --help             show this text and exit\n"
+           "  --version              show the version and exit\n"
+           "\n"
+           "Settings neither the file nor an option gives take the start values: COM1\n"
+           "at 9600, 8N1, no flow control, no stamps, daily files in the directory the\n"
+           "window would start with.\n"
+           "\n"
+           "Exit status: 0 when ended by a signal; 1 when it cannot start (the --settings\n"
+           "file cannot be read, the data directory cannot be made); 2 for a bad option.\n";
+}
+
+std::string logger_version(std::string_view version) {
+    return "sorvanta-logger " + std::string(version);
+}
+
+std::string logger_unknown_option(std::string_view option) {
+    return std::string(kLogger) + "unknown option " + std::string(option);
+}
+
+std::string logger_option_needs_value(std::string_view option) {
+    return std::string(kLogger) + "option " + std::string(option) + " needs a value";
+}
+
+std::string logger_option_takes_no_value(std::string_view option) {
+    return std::string(kLogger) + "option " + std::string(option) + " takes no value";
+}
+
+std::string logger_unexpected_argument(std::string_view argument) {
+    return std::string(kLogger) + "unexpected argument " + std::string(argument);
+}
+
+std::string logger_bad_value(std::string_view option, std::string_view value,
+                             std::string_view expected) {
+    return std::string(kLogger) + std::string(option) + " \"" + std::string(value) + "\" is not " +
+           std::string(expected);
+}
+
+std::string logger_settings_unreadable(std::string_view path, std::string_view why) {
+    return std::string(kLogger) + "the settings file " + std::string(path) +
+           " cannot be read: " + std::string(why);
+}
+
+std::string logger_no_data_directory(std::string_view dir, std::string_view why) {
+    return std::string(kLogger) + "the data directory " + std::string(dir) +
+           " cannot be made: " + std::string(why);
+}
+
+std::string com_port_name(std::int16_t com_port) {
+    return "COM" + std::to_string(com_port);
+}
+
+std::string logger_port(std::string_view name, std::string_view device) {
+    if (device.empty() || device == name) {
+        return std::string(name);
+    }
+    return std::string(name) + " (" + std::string(device) + ")";
+}
+
+std::string logger_port_line(std::string_view port, std::string_view what) {
+    return std::string(kLogger) + std::string(port) + ": " + std::string(what);
+}
+
+std::string records_not_printed(std::size_t records) {
+    return std::string(kLogger) + "standard output was not being read: " + std::to_string(records) +
+           (records == 1 ? " record was" : " records were") +
+           " not printed (the data files have them)";
 }
 
 std::string trend_replace_file(std::string_view path) {

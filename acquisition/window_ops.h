@@ -1,7 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace sorvanta {
 
@@ -11,6 +13,19 @@ enum class StatusPanel {
     kPort = 2,   // "COM1/9600"
     kPhase = 3,  // "Wait...", "Initialize...", "RcvData...", "Stop..."
     kClock = 4,  // the time of day, kept by the status bar itself
+};
+
+// What a message box shows: the message itself, and below it, in plain words, what it means
+// and what to do about it. A message alone converts, for the boxes that need no more.
+struct Message {
+    // Not explicit: a message alone is a box without an informative text.
+    Message(std::string message, std::string informative_text = {})
+        : text(std::move(message)), informative(std::move(informative_text)) {}
+
+    std::string text;         // "Error : <COM1> 13"
+    std::string informative;  // empty when the message says it all
+
+    friend bool operator==(const Message&, const Message&) = default;
 };
 
 // What the logic asks of the main window. The Qt window implements it; tests and the
@@ -24,8 +39,9 @@ class WindowOps {
     // Caption of the line-event label.
     virtual void set_label_caption(std::string_view text) = 0;
     // A message box with an OK button only and the program's title. It returns at once: the box
-    // stands until the user dismisses it, holding nothing up meanwhile.
-    virtual void message_box(std::string_view text) = 0;
+    // stands until the user dismisses it, holding nothing up meanwhile. While a box with the
+    // same text still stands, that box takes the new informative text instead of a second box.
+    virtual void message_box(const Message& message) = 0;
     virtual void beep() = 0;
 
     // The record display.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include <QApplication>
 
 #include "acquisition/kvtm37_def.h"
@@ -5,8 +6,8 @@
 #include "acquisition/texts.h"
 #include "app/command_line.h"
 #include "app/main_program.h"
+#include "app/start_settings.h"
 #include "session/termination_signals.h"
-#include "ui/data_directory.h"
 #include "ui/icon.h"
 
 int main(int argc, char* argv[]) {
@@ -21,11 +22,9 @@ int main(int argc, char* argv[]) {
     QGuiApplication::setDesktopFileName(QStringLiteral(SORVANTA_APP_ID));
     QApplication::setWindowIcon(sorvanta::main_window_icon());
 
-    // The start values, with data files in the directory chosen at start.
-    sorvanta::kvtm37_def settings;
-    settings.save_path = sorvanta::program_data_directory();
-
-    sorvanta::MainProgram program(std::move(settings));
+    // The settings file's, or with --default-settings the start values, the file then waiting
+    // for the next Close.
+    sorvanta::MainProgram program(sorvanta::start_settings(!command.default_settings));
 
     // A shutdown, a logout or Ctrl+C presses END: the port is closed, records still kept get
     // their last try, and the status is 0. One that comes before the window is shown waits in

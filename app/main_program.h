@@ -4,16 +4,24 @@
 
 #include "acquisition/kvtm37_def.h"
 #include "session/acquisition_session.h"
+#include "session/port_device.h"
+#include "session/settings_file.h"
 #include "ui/frm_kvtm37.h"
 
 namespace sorvanta {
 
 // The program with its window: the main window and the acquisition session it drives, which
-// shows what happens on the window. main() makes one; tests of the whole window do too.
+// shows what happens on the window. main() makes one; tests of the whole window do too. A
+// device path given as the port gets its COM number at once; the settings are written to the
+// settings file at each Close of the Setting window.
 struct MainProgram {
     explicit MainProgram(kvtm37_def settings, SessionOptions options = {})
-        : session(std::move(settings), window.window_ops(), std::move(options)) {
+        : session(with_com_number(std::move(settings), window.window_ops()), window.window_ops(),
+                  std::move(options)) {
         window.attach(session);
+        QObject::connect(
+            &window, &Frm_Kvtm37::settings_closed, &window,
+            [this](const kvtm37_def& closed) { save_settings(closed, window.window_ops()); });
     }
     // The session goes first: what the window shows of its records goes before it.
     ~MainProgram() { window.detach(); }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Records per second from a pseudo-terminal to the data files, through the serial component,
 // the acquisition loop and the headless window, with stamping on; then the CPU the loop takes
 // while it waits with no input. Run by hand: build/bench/loop_bench [lines]

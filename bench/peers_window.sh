@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The main window as one logger among others in a benchmark harness that hands each logger a
 # pseudo-terminal and an empty directory: runs the program on its own virtual X server with
 # the line as COM1 and its data files in the directory, and presses START.

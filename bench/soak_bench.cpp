@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Soak: an instrument paced at 115,200 baud on a pseudo-terminal, through the serial component,
 // the acquisition loop and the data files, driven by the headless window, with stamping to the
 // millisecond and a clock that runs fast enough to cross the full hour and midnight many times.

@@ -196,7 +196,8 @@ bool fill_from_file(std::int64_t records) {
         std::printf("cannot make a scratch directory\n");
         return false;
     }
-    const std::string path = data_file_path(dir.path(), data_file_name(day_clock(0), FileSpan::kDaily));
+    const std::string path =
+        data_file_path(dir.path(), data_file_name(day_clock(0), FileSpan::kDaily));
     const std::uint64_t bytes = write_data_file(path, records);
     if (bytes == 0) {
         std::printf("cannot write %s\n", path.c_str());

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the program's icon at the sizes given, as the desktop's icon theme lays them out:
 // <directory>/hicolor/<side>x<side>/apps/<name>.png. Run by the build; needs no display.
 #include <QDir>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # cpack -G DEB in the build directory: a Debian package of what `cmake --install` puts in place.
 # The libraries it needs are read from the binaries by dpkg-shlibdeps; the fonts the windows ask
 # for by name are loaded at run time, so they are named here.
@@ -12,8 +13,9 @@ set(CPACK_PACKAGE_DESCRIPTION
     "Records the lines of text a laboratory or industrial instrument sends over a
 serial or USB-serial port, optionally stamped with the local date and time,
 into a text file per day or per hour. The window shows the last records, the
-data file, the port and the phase of the run. A demo instrument on a
-pseudo-terminal comes with it.")
+data file, the port and the phase of the run. The same logger runs without a
+window as sorvanta-logger, also as a systemd service per instrument. A demo
+instrument on a pseudo-terminal comes with it.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 

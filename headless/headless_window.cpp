@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "headless/headless_window.h"
 
 #include "acquisition/text_room.h"
@@ -13,8 +14,12 @@ std::size_t index_of(StatusPanel panel) {
 HeadlessWindow::HeadlessWindow() = default;
 
 void HeadlessWindow::set_status_panel(StatusPanel panel, std::string_view text) {
-    if (panel != StatusPanel::kClock) {
-        panels_[index_of(panel)] = text;
+    if (panel == StatusPanel::kClock) {
+        return;
+    }
+    panels_[index_of(panel)] = text;
+    if (on_panel) {
+        on_panel(panel);
     }
 }
 
@@ -22,11 +27,18 @@ const std::string& HeadlessWindow::panel(StatusPanel panel) const {
     return panels_[index_of(panel)];
 }
 
-void HeadlessWindow::message_box(std::string_view text) {
-    const std::string shown(text);
-    messages_.push_back(shown);
+void HeadlessWindow::set_label_caption(std::string_view text) {
+    label_ = text;
+    if (on_label) {
+        on_label(label_);
+    }
+}
+
+void HeadlessWindow::message_box(const Message& message) {
+    messages_.push_back(message.text);
+    informative_texts_.push_back(message.informative);
     if (on_message) {
-        on_message(shown);
+        on_message(message.text);
     }
 }
 

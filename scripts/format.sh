@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Formats every C++ file of the repository with clang-format (Debian's, as .clang-format asks);
 # with --check, changes nothing and fails naming the files that are not formatted.
 set -euo pipefail

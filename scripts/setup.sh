@@ -26,6 +26,8 @@ packages=(
     appstream
     # Debian's checker of the package: no error and no warning is the test.
     lintian
+    # systemd-analyze, which checks the logger's service unit.
+    systemd
     "$@"
 )
 

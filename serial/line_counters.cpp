@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "serial/line_counters.h"
 
 #include <linux/serial.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Only this file sees <asm/termbits.h>: it defines its own struct termios and flag macros,
 // which clash with <termios.h>.
 #include "serial/line_termios.h"
@@ -11,6 +12,7 @@
 namespace sorvanta::line_termios {
 
 static_assert(sizeof(termios2) <= sizeof(SavedLine::bytes));
+static_assert(sizeof(tcflag_t) == sizeof(LineFlags::input));
 
 namespace {
 
@@ -50,6 +52,10 @@ tcflag_t parity_flags(LineParity parity) {
     return 0;
 }
 
+// The classic DC1 and DC3 for XON/XOFF; the line may come from a program that chose others.
+constexpr cc_t kXon = 0x11;
+constexpr cc_t kXoff = 0x13;
+
 }  // namespace
 
 int save(int fd, SavedLine& saved) {
@@ -67,28 +73,50 @@ int restore(int fd, const SavedLine& saved) {
     return set(fd, t);
 }
 
-int apply(int fd, const LineMode& mode) {
+LineFlags raw_flags(LineFlags before, const LineMode& mode, FlowControl flow) {
+    LineFlags f = before;
+    f.input &=
+        ~static_cast<tcflag_t>(IGNBRK | BRKINT | IGNPAR | PARMRK | INPCK | ISTRIP | INLCR | IGNCR |
+                               ICRNL | IUCLC | IXON | IXANY | IXOFF | IMAXBEL | IUTF8);
+    f.output &= ~static_cast<tcflag_t>(OPOST);
+    f.local &= ~static_cast<tcflag_t>(ISIG | ICANON | ECHO | ECHOE | ECHOK | ECHONL | ECHOCTL |
+                                      ECHOPRT | ECHOKE | IEXTEN | TOSTOP | XCASE);
+    f.control &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS |
+                                        CBAUD | (CBAUD << IBSHIFT));
+    // Input speed follows the output speed (no input speed bits set).
+    f.control |= size_flag(mode.data_bits) | parity_flags(mode.parity) | CREAD | CLOCAL | BOTHER;
+    if (mode.stop_bits != StopBits::kOne) {
+        f.control |= CSTOPB;  // with 5 data bits the UART makes this 1.5
+    }
+    switch (flow) {
+        case FlowControl::kRtsCts:
+            f.control |= CRTSCTS;
+            break;
+        case FlowControl::kXonXoff:
+            f.input |= IXON | IXOFF;
+            break;
+        case FlowControl::kNone:
+            break;
+    }
+    return f;
+}
+
+int apply(int fd, const LineMode& mode, FlowControl flow) {
     termios2 t{};
     if (const int err = get(fd, t); err != 0) {
         return err;
     }
-    t.c_iflag &=
-        ~static_cast<tcflag_t>(IGNBRK | BRKINT | IGNPAR | PARMRK | INPCK | ISTRIP | INLCR | IGNCR |
-                               ICRNL | IUCLC | IXON | IXANY | IXOFF | IMAXBEL | IUTF8);
-    t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-    t.c_lflag &= ~static_cast<tcflag_t>(ISIG | ICANON | ECHO | ECHOE | ECHOK | ECHONL | ECHOCTL |
-                                        ECHOPRT | ECHOKE | IEXTEN | TOSTOP | XCASE);
-    t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS |
-                                        CBAUD | (CBAUD << IBSHIFT));
-    t.c_cflag |= size_flag(mode.data_bits) | parity_flags(mode.parity) | CREAD | CLOCAL | BOTHER;
-    if (mode.stop_bits != StopBits::kOne) {
-        t.c_cflag |= CSTOPB;  // with 5 data bits the UART makes this 1.5
-    }
-    // Input speed follows the output speed (no input speed bits set).
+    const LineFlags f = raw_flags({t.c_iflag, t.c_oflag, t.c_cflag, t.c_lflag}, mode, flow);
+    t.c_iflag = f.input;
+    t.c_oflag = f.output;
+    t.c_cflag = f.control;
+    t.c_lflag = f.local;
     t.c_ispeed = mode.speed;
     t.c_ospeed = mode.speed;
     t.c_cc[VMIN] = 1;
     t.c_cc[VTIME] = 0;
+    t.c_cc[VSTART] = kXon;
+    t.c_cc[VSTOP] = kXoff;
     return set(fd, t);
 }
 

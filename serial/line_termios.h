@@ -1,7 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <cstdint>
 
+#include "acquisition/kvtm37_def.h"
 #include "serial/line_mode.h"
 
 // The line's kernel settings through termios2, the only interface that takes any whole-number
@@ -17,10 +19,26 @@ struct SavedLine {
 [[nodiscard]] int save(int fd, SavedLine& saved);
 int restore(int fd, const SavedLine& saved);
 
-// Raw bytes in and out: no echo, no signals, no translation of CR or LF, no flow control, no
-// parity check or stripping (bytes with errors stay in the stream, unchanged), receiver on,
-// modem status ignored, reads wait for one byte (so a read of 0 means hang-up).
-[[nodiscard]] int apply(int fd, const LineMode& mode);
+// The mode flags of a line's kernel settings, as termios holds them (c_iflag, c_oflag,
+// c_cflag, c_lflag).
+struct LineFlags {
+    std::uint32_t input = 0;
+    std::uint32_t output = 0;
+    std::uint32_t control = 0;
+    std::uint32_t local = 0;
+};
+
+// The flags apply() gives a line whose flags were `before`: raw bytes in and out, no echo, no
+// signals, no translation of CR or LF, no parity check or stripping (bytes with errors stay in
+// the stream, unchanged: parity is generated and expected, not checked), receiver on, modem
+// status ignored; the mode's data bits, parity and stop bits; and the flow control asked for:
+// RTS/CTS by the UART, XON/XOFF by the kernel (which then takes those two characters out of
+// what it receives), or none. The speed goes in apart from these flags (BOTHER).
+[[nodiscard]] LineFlags raw_flags(LineFlags before, const LineMode& mode, FlowControl flow);
+
+// Sets the line to raw_flags() at the mode's speed, with reads that wait for one byte (so a
+// read of 0 means hang-up) and DC1/DC3 as XON/XOFF.
+[[nodiscard]] int apply(int fd, const LineMode& mode, FlowControl flow);
 
 // The speeds the line is set to (what the kernel reports back).
 [[nodiscard]] int read_speed(int fd, std::uint32_t& input, std::uint32_t& output);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "serial/mscomm.h"
 
 #include <fcntl.h>
@@ -13,6 +14,7 @@
 
 #include "serial/port_error.h"
 #include "serial/port_names.h"
+#include "serial/system_console.h"
 
 namespace sorvanta {
 
@@ -38,11 +40,24 @@ MSComm::~MSComm() {
 }
 
 int MSComm::CommPort(std::int16_t port) {
-    if (fd_ >= 0 && port != comm_port_) {
+    if (fd_ >= 0 && (port != comm_port_ || !device_.empty())) {
         return port_error::kBusy;
     }
     comm_port_ = port;
+    device_.clear();
     return 0;
+}
+
+int MSComm::CommDevice(std::string_view path) {
+    if (fd_ >= 0 && path != device_) {
+        return port_error::kBusy;
+    }
+    device_ = path;
+    return 0;
+}
+
+std::string MSComm::DevicePath() const {
+    return device_.empty() ? port_device_path(comm_port_, device_root_) : device_;
 }
 
 int MSComm::Settings(std::string_view text) {
@@ -51,12 +66,23 @@ int MSComm::Settings(std::string_view text) {
         return port_error::kInvalidSettings;
     }
     if (fd_ >= 0) {
-        if (const int err = line_termios::apply(fd_, *mode); err != 0) {
-            (void)line_termios::apply(fd_, mode_);
+        if (const int err = line_termios::apply(fd_, *mode, flow_); err != 0) {
+            (void)line_termios::apply(fd_, mode_, flow_);
             return port_error::from_errno(err);
         }
     }
     mode_ = *mode;
+    return 0;
+}
+
+int MSComm::Handshaking(FlowControl flow) {
+    if (fd_ >= 0) {
+        if (const int err = line_termios::apply(fd_, mode_, flow); err != 0) {
+            (void)line_termios::apply(fd_, mode_, flow_);
+            return port_error::from_errno(err);
+        }
+    }
+    flow_ = flow;
     return 0;
 }
 
@@ -116,9 +142,14 @@ int MSComm::PortOpen(bool open) {
 }
 
 int MSComm::open_port() {
-    const std::string path = port_device_path(comm_port_);
+    const std::string path = DevicePath();
     if (path.empty()) {
         return port_error::kNoSuchPort;
+    }
+    // On many PCs the first UART is the kernel's console: opening it would take the console's
+    // line, and its output would be read as records. It is held by the system, so busy.
+    if (is_system_console(path, device_root_)) {
+        return port_error::kBusy;
     }
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
@@ -145,7 +176,7 @@ int MSComm::open_port() {
         return give_up(err);
     }
     fd_ = fd;
-    int err = line_termios::apply(fd_, mode_);
+    int err = line_termios::apply(fd_, mode_, flow_);
     if (err == 0) {
         err = set_modem_line(TIOCM_DTR, dtr_);
     }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <QObject>
@@ -10,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "acquisition/comm_control.h"
@@ -22,9 +24,10 @@ class QSocketNotifier;
 namespace sorvanta {
 
 // The serial port component over POSIX termios. COM<n> opens the alias or device that
-// port_device_path names. Everything happens on the thread that owns the object (the window's):
-// a notifier on the descriptor fills the receive buffer and raises OnComm during event
-// processing, so no thread of its own is needed.
+// port_device_path names, or the device CommDevice gives by its path, unless that leads to the
+// kernel's console, which fails as busy (16) without being opened. Everything happens on the thread
+// that owns the object (the window's): a notifier on the descriptor fills the receive buffer and
+// raises OnComm during event processing, so no thread of its own is needed.
 //
 // Hang-up (adapter unplugged, pseudo-terminal's other side closed): the descriptor is closed
 // once, PortOpen reads false and kEvDisconnect is raised once. Bytes already received stay
@@ -49,11 +52,17 @@ class MSComm : public QObject, public CommControl {
     MSComm(const MSComm&) = delete;
     MSComm& operator=(const MSComm&) = delete;
 
-    // While open, only the number already open is accepted (16 otherwise).
+    // While open, only the port already open is accepted (16 otherwise). CommPort selects the
+    // device its number leads to, CommDevice a device by its path; both open as one another,
+    // exclusive and checked to be a terminal.
     int CommPort(std::int16_t port) override;
     [[nodiscard]] std::int16_t CommPort() const override { return comm_port_; }
+    int CommDevice(std::string_view path) override;
+    [[nodiscard]] std::string DevicePath() const override;
     // Checked at once (22 for a text that is no setting); applied at once while open.
     int Settings(std::string_view text) override;
+    // Applied at the next opening, or at once while open.
+    int Handshaking(FlowControl flow) override;
     int InputLen(int count) override;  // 0: Input hands out everything waiting
     int DTREnable(bool on) override;
     int RTSEnable(bool on) override;
@@ -76,8 +85,13 @@ class MSComm : public QObject, public CommControl {
     // that has them, on every readable notification and every kCounterPollInterval while open.
     void set_line_counter_source(LineCounterSource source);
 
+    // The device tree COM numbers without an alias lead into, and whose console is never
+    // opened: "/" for this machine. Tests give a tree of their own.
+    void set_device_root(std::string root) { device_root_ = std::move(root); }
+
     // The settings applied at the next opening (or now, while open).
     [[nodiscard]] const LineMode& line_mode() const { return mode_; }
+    [[nodiscard]] FlowControl handshaking() const { return flow_; }
 
   private:
     int open_port();
@@ -109,13 +123,16 @@ class MSComm : public QObject, public CommControl {
 
     int fd_ = -1;
     std::int16_t comm_port_ = 1;
+    std::string device_;  // given by CommDevice; empty: the one comm_port_ leads to
     LineMode mode_;
+    FlowControl flow_ = FlowControl::kNone;
     int input_len_ = 0;
     bool dtr_ = false;
     bool rts_ = false;
     int rthreshold_ = 0;
     int sthreshold_ = 0;
     line_termios::SavedLine saved_line_{};
+    std::string device_root_ = "/";
 
     std::array<char, kInBufferSize> in_{};
     std::size_t in_head_ = 0;      // first waiting byte

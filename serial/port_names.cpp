@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "serial/port_names.h"
 
 #include <sys/stat.h>
@@ -19,7 +20,7 @@ std::string absolute_env(const char* name) {
 
 }  // namespace
 
-std::string ports_directory() {
+std::string config_directory() {
     std::string config = absolute_env("XDG_CONFIG_HOME");
     if (config.empty()) {
         const std::string home = absolute_env("HOME");
@@ -28,7 +29,12 @@ std::string ports_directory() {
         }
         config = home + "/.config";
     }
-    return config + "/sorvanta/ports";
+    return config + "/sorvanta";
+}
+
+std::string ports_directory() {
+    const std::string config = config_directory();
+    return config.empty() ? std::string() : config + "/ports";
 }
 
 std::string port_alias_path(std::int16_t com_port) {
@@ -42,7 +48,7 @@ std::string port_alias_path(std::int16_t com_port) {
     return dir + "/com" + std::to_string(com_port);
 }
 
-std::string port_device_path(std::int16_t com_port) {
+std::string port_device_path(std::int16_t com_port, const std::string& device_root) {
     if (com_port < 1) {
         return {};
     }
@@ -55,7 +61,11 @@ std::string port_device_path(std::int16_t com_port) {
             return alias;
         }
     }
-    return "/dev/ttyS" + std::to_string(com_port - 1);
+    std::string dev = device_root;
+    while (!dev.empty() && dev.back() == '/') {
+        dev.pop_back();
+    }
+    return dev + "/dev/ttyS" + std::to_string(com_port - 1);
 }
 
 }  // namespace sorvanta

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <cstdint>
@@ -5,9 +6,12 @@
 
 namespace sorvanta {
 
-// The per-user directory of COM aliases: $XDG_CONFIG_HOME/sorvanta/ports, or
-// ~/.config/sorvanta/ports when XDG_CONFIG_HOME is unset or not absolute. Empty when neither
-// XDG_CONFIG_HOME nor HOME gives a directory.
+// The per-user configuration directory: $XDG_CONFIG_HOME/sorvanta, or ~/.config/sorvanta when
+// XDG_CONFIG_HOME is unset or not absolute. Empty when neither XDG_CONFIG_HOME nor HOME gives a
+// directory.
+[[nodiscard]] std::string config_directory();
+
+// The per-user directory of COM aliases: "ports" in config_directory(); empty when that is.
 [[nodiscard]] std::string ports_directory();
 
 // Where the alias of COM<com_port> lives (whether or not it exists); empty when there is no
@@ -16,8 +20,10 @@ namespace sorvanta {
 
 // The path opened for COM<com_port>: its alias when anything stands at the alias path (even a
 // broken link, so a stale alias fails visibly instead of falling through to a real port) or
-// the alias path cannot be looked at, otherwise the traditional device /dev/ttyS<n-1>. Empty
-// for numbers below 1.
-[[nodiscard]] std::string port_device_path(std::int16_t com_port);
+// the alias path cannot be looked at, otherwise the traditional device /dev/ttyS<n-1>, under
+// device_root ("/" for this machine; tests give a device tree of their own). Empty for numbers
+// below 1.
+[[nodiscard]] std::string port_device_path(std::int16_t com_port,
+                                           const std::string& device_root = "/");
 
 }  // namespace sorvanta

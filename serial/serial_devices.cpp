@@ -1,12 +1,16 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "serial/serial_devices.h"
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <charconv>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <set>
 #include <system_error>
+
+#include "serial/system_console.h"
 
 namespace sorvanta {
 
@@ -33,13 +37,6 @@ std::string first_word(const fs::path& file) {
     std::string word;
     in >> word;
     return word;
-}
-
-// The ttys the console writes to, as sysfs names them ("tty0 ttyS0").
-std::set<std::string> console_ttys(const fs::path& sys) {
-    std::ifstream in(sys / "class/tty/console/active");
-    return std::set<std::string>(std::istream_iterator<std::string>(in),
-                                 std::istream_iterator<std::string>());
 }
 
 // A serial port driver registers every ttyS it could have; type 0 means no UART answered.
@@ -108,11 +105,23 @@ std::string readable_adapter_name(std::string_view by_id_name) {
     return readable.empty() ? std::string(by_id_name) : readable;
 }
 
-std::vector<SerialDevice> present_serial_devices(const std::string& root) {
+bool is_character_device(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode);
+}
+
+std::vector<std::string> serial_device_directories(const std::string& root) {
+    const fs::path dev = (root.empty() ? fs::path("/") : fs::path(root)) / "dev";
+    return {dev.lexically_normal().string(), (dev / "serial").lexically_normal().string(),
+            (dev / "serial/by-id").lexically_normal().string()};
+}
+
+std::vector<SerialDevice> present_serial_devices(const std::string& root,
+                                                 CharacterDeviceTest is_device) {
     const fs::path base = root.empty() ? fs::path("/") : fs::path(root);
     const fs::path dev = base / "dev";
     const fs::path sys = base / "sys";
-    const std::set<std::string> console = console_ttys(sys);
+    const std::set<std::string> console = system_console_ttys(base.string());
     std::vector<SerialDevice> devices;
     std::set<std::string> linked;  // kernel names that a by-id link already offers
 
@@ -128,6 +137,9 @@ std::vector<SerialDevice> present_serial_devices(const std::string& root) {
         if (gone) {
             continue;  // a link left behind by an adapter just unplugged
         }
+        if (!is_device(target.string())) {
+            continue;
+        }
         const std::string tty = target.filename().string();
         linked.insert(tty);
         if (console.contains(tty)) {
@@ -139,7 +151,8 @@ std::vector<SerialDevice> present_serial_devices(const std::string& root) {
     }
 
     for (const Numbered& tty : numbered_ttys(dev, {"ttyACM", "ttyUSB"})) {
-        if (!linked.contains(tty.name) && !console.contains(tty.name)) {
+        if (!linked.contains(tty.name) && !console.contains(tty.name) &&
+            is_device((dev / tty.name).string())) {
             devices.push_back(
                 {(dev / tty.name).lexically_normal().string(), "/dev/" + tty.name, std::nullopt});
         }
@@ -147,7 +160,7 @@ std::vector<SerialDevice> present_serial_devices(const std::string& root) {
 
     for (const Numbered& tty : numbered_ttys(dev, {"ttyS"})) {
         if (!linked.contains(tty.name) && !console.contains(tty.name) && has_uart(sys, tty.name) &&
-            tty.number < 32767) {
+            tty.number < 32767 && is_device((dev / tty.name).string())) {
             devices.push_back({(dev / tty.name).lexically_normal().string(), "/dev/" + tty.name,
                                static_cast<std::int16_t>(tty.number + 1)});
         }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "session/acquisition_session.h"
 
 #include <algorithm>
@@ -16,7 +17,8 @@ AcquisitionSession::AcquisitionSession(kvtm37_def settings, WindowOps& window,
       settings_(std::move(settings)),
       window_(window),
       port_(new MSComm(this)),
-      channel_(*options.files),
+      sync_(*options.files),
+      channel_(*options.files, &sync_),
       tim_f_(
           [this] {
               ++ticks_;
@@ -90,6 +92,8 @@ void AcquisitionSession::on_port_event() {
         }
     }
     if (event == comm_event::kEvDisconnect && loop_.running()) {
+        // The line is gone for now: what the run wrote goes on the disk at once.
+        loop_.sync_files();
         reconnect_.begin();
     }
 }
@@ -97,7 +101,7 @@ void AcquisitionSession::on_port_event() {
 void AcquisitionSession::reconnected() {
     loop_.note_reconnected();
     if (shows_port_events_) {
-        window_.set_label_caption(text::port_event_caption(port_->CommPort(), text::kReconnected));
+        window_.set_label_caption(port_label_caption(settings_, text::kReconnected));
         label_shows_disconnection_ = false;
     }
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <QObject>
@@ -16,6 +17,7 @@
 #include "acquisition/kvtm37_def.h"
 #include "acquisition/local_clock.h"
 #include "acquisition/rescue_file.h"
+#include "acquisition/sync_worker.h"
 #include "acquisition/window_ops.h"
 #include "session/qt_loop_timer.h"
 #include "session/reconnect_watch.h"
@@ -98,7 +100,8 @@ class AcquisitionSession : public QObject, public SessionControl {
 
     kvtm37_def settings_;
     WindowOps& window_;
-    MSComm* port_;  // a child of this session, so it goes with it
+    MSComm* port_;     // a child of this session, so it goes with it
+    SyncWorker sync_;  // puts what the channel writes on the disk; outlives it
     DataChannel channel_;
     QtLoopTimer tim_f_;
     AcquisitionLoop loop_;

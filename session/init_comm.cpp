@@ -1,8 +1,17 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "session/init_comm.h"
 
 #include "acquisition/texts.h"
+#include "serial/port_names.h"
+#include "session/port_advice.h"
 
 namespace sorvanta {
+
+std::string port_settings_text(const kvtm37_def& state) {
+    const LineFormat& format = state.line_format;
+    return state.baud_rate + ',' + parity_letter(format.parity) + ',' +
+           std::to_string(format.data_bits) + ',' + std::to_string(format.stop_bits);
+}
 
 void Init_Comm(CommControl& port, const kvtm37_def& state, WindowOps& window) {
     int failure = 0;
@@ -11,18 +20,36 @@ void Init_Comm(CommControl& port, const kvtm37_def& state, WindowOps& window) {
             failure = result;
         }
     };
-    step(port.CommPort(state.com_port));
+    // A device given by its path is opened as it is; otherwise the COM number's.
+    step(state.port_device.empty() ? port.CommPort(state.com_port)
+                                   : port.CommDevice(state.port_device));
     // The speed text goes in as chosen: the component is what rejects a text that is no speed.
-    step(port.Settings(state.baud_rate + ",N,8,1"));
+    const int refused = port.Settings(port_settings_text(state));
+    step(refused);
+    const int flow_refused = port.Handshaking(state.line_format.flow_control);
+    step(flow_refused);
     step(port.InputLen(1));
     step(port.DTREnable(true));
     step(port.RTSEnable(true));
     step(port.RThreshold(1));
     step(port.SThreshold(1));
-    step(port.PortOpen(true));
-    if (failure != 0) {
-        window.message_box(text::port_setup_error(state.com_port, failure));
+    if (refused == 0 && flow_refused == 0) {
+        step(port.PortOpen(true));
     }
+    if (failure != 0) {
+        if (!state.port_device.empty()) {
+            // The advice tells where a COM number leads; a device given by its path is named.
+            window.message_box(text::port_setup_error(state.port_device, failure));
+            return;
+        }
+        PortFacts facts = port_facts(state, failure);
+        window.message_box(
+            {text::port_setup_error(state.com_port, failure), port_setup_advice(facts)});
+    }
+}
+
+std::string port_path(const kvtm37_def& state) {
+    return state.port_device.empty() ? port_device_path(state.com_port) : state.port_device;
 }
 
 }  // namespace sorvanta

@@ -1,4 +1,7 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
+
+#include <string>
 
 #include "acquisition/comm_control.h"
 #include "acquisition/kvtm37_def.h"
@@ -6,9 +9,20 @@
 
 namespace sorvanta {
 
-// Configures the port from com_port and baud_rate and opens it. Every step is attempted even
-// after a failure; the last failure's number is shown once as "Error : <COM<n>> <number>" in a
-// message box. The caller goes on whether or not the port opened.
+// The component's settings text for a run: "<speed>,<parity>,<data bits>,<stop bits>", the
+// speed text exactly as chosen ("9600,N,8,1", "9600,E,7,1").
+[[nodiscard]] std::string port_settings_text(const kvtm37_def& state);
+
+// Configures the port from com_port (or port_device, when given), baud_rate and line_format and
+// opens it. Every step is attempted even after a failure, except the opening: a line whose
+// speed, framing or flow control was refused stays closed, since at its previous settings it
+// would make garbage records. The last failure's number is shown once as
+// "Error : <COM<n>> <number>" in a message box, with what it means for the device the number
+// leads to below it, or as "Error : <<device>> <number>" for a device given by its path. The
+// caller goes on whether or not the port opened.
 void Init_Comm(CommControl& port, const kvtm37_def& state, WindowOps& window);
+
+// The device a run opens: port_device when given, else where com_port leads.
+[[nodiscard]] std::string port_path(const kvtm37_def& state);
 
 }  // namespace sorvanta

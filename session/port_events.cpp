@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "session/port_events.h"
 
 #include "acquisition/texts.h"
@@ -39,8 +40,13 @@ void MSComm1_OnComm(const CommControl& port, const kvtm37_def& state, WindowOps&
         return;
     }
     // The current port number, even if the settings changed it since the port was opened.
-    window.set_label_caption(text::port_event_caption(state.com_port, *event));
+    window.set_label_caption(port_label_caption(state, *event));
     window.beep();
+}
+
+std::string port_label_caption(const kvtm37_def& state, std::string_view event) {
+    return state.port_device.empty() ? text::port_event_caption(state.com_port, event)
+                                     : text::port_event_caption(state.port_device, event);
 }
 
 }  // namespace sorvanta

@@ -1,6 +1,8 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "acquisition/comm_control.h"
@@ -16,5 +18,9 @@ namespace sorvanta {
 // OnComm of the port: shows "Com<com_port> : <text>" in the label and beeps for the codes that
 // have a text; anything else shows nothing. It never touches the acquisition.
 void MSComm1_OnComm(const CommControl& port, const kvtm37_def& state, WindowOps& window);
+
+// The label's caption for what happened on the port of the settings: "Com<com_port> : <event>",
+// or "<port_device> : <event>" for a port given by its device path.
+[[nodiscard]] std::string port_label_caption(const kvtm37_def& state, std::string_view event);
 
 }  // namespace sorvanta

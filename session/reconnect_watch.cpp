@@ -1,10 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "session/reconnect_watch.h"
 
 #include <sys/stat.h>
 
 #include <utility>
-
-#include "serial/port_names.h"
 
 namespace sorvanta {
 
@@ -17,7 +16,7 @@ ReconnectWatch::ReconnectWatch(CommControl& port, std::function<void()> reconnec
 
 void ReconnectWatch::begin() {
     com_port_ = port_.CommPort();
-    device_path_ = port_device_path(com_port_);
+    device_path_ = port_.DevicePath();
     if (device_path_.empty()) {
         return;  // a number that names no device cannot come back
     }
@@ -37,7 +36,7 @@ void ReconnectWatch::look() {
     if (port_.InBufferCount() > 0) {
         return;  // the loop takes what came before the pull first
     }
-    if (port_.CommPort() != com_port_ || port_device_path(com_port_) != device_path_) {
+    if (port_.CommPort() != com_port_ || port_.DevicePath() != device_path_) {
         return;  // the number leads elsewhere now (its alias was removed): not the line that went
     }
     struct stat device {};

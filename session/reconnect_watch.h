@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <QTimer>
@@ -17,8 +18,9 @@ namespace sorvanta {
 //
 // A look reopens the port only when
 // - the bytes received before the pull have all been taken (reopening would discard them),
-// - the COM number still leads to the device it led to when the port went away (an alias
-//   removed meanwhile must not make the watch open some other line), and
+// - the port (its COM number, or the device path it was given) still leads to the device it led
+//   to when it went away (an alias removed meanwhile must not make the watch open some other
+//   line), and
 // - that device is there again.
 // A reopening that fails (the device still busy, or not yet ours while the system sets it up) is
 // quiet: the next look tries again.
@@ -47,7 +49,7 @@ class ReconnectWatch {
     std::function<void()> reconnected_;
     QTimer timer_;
     std::int16_t com_port_ = 0;
-    std::string device_path_;  // where the COM number led when the port went away
+    std::string device_path_;  // where the port led when it went away
     int looks_ = 0;
 };
 

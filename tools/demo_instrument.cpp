@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A demo instrument: a laboratory balance on a pseudo-terminal, linked as a COM port of
 // Sorvanta, so the program can be tried without a serial device.
 #include <poll.h>

@@ -144,11 +144,14 @@ void Frm_Kvtm37::build_layout() {
     setStatusBar(status_bar_);
 
     resize(px(7890), px(5025));
+    // The controls stand where the layout puts them: a smaller window would hide buttons.
+    setMinimumSize(size());
     setting_button_->setFocus();
 }
 
 void Frm_Kvtm37::Form_Load() {
     main_window_load(session_->settings(), *window_ops_);
+    show_port_tip(session_->settings());
     window_ops_->show_now();
     show_button_enables();
 }
@@ -195,6 +198,8 @@ void Frm_Kvtm37::setting_clicked() {
     connect(settings_, &Frm_Savepath::settings_closed, this, [this](const kvtm37_def& settings) {
         session_->set_settings(settings);
         show_settings_closed(settings, session_->data_file(), *window_ops_);
+        show_port_tip(settings);
+        emit settings_closed(settings);
     });
     settings_->show();
 }
@@ -249,6 +254,11 @@ void Frm_Kvtm37::end_program() {
         trend_->close();
     }
     QCoreApplication::exit(0);
+}
+
+void Frm_Kvtm37::show_port_tip(const kvtm37_def& settings) {
+    status_bar_->set_panel_tip(StatusPanel::kPort,
+                               QString::fromStdString(port_panel_tip(settings)));
 }
 
 void Frm_Kvtm37::show_button_enables() {

@@ -5,6 +5,8 @@
 
 #include <memory>
 
+#include "acquisition/kvtm37_def.h"
+
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -51,6 +53,10 @@ class Frm_Kvtm37 : public QMainWindow {
     // The Trend button and Ctrl+T: the trend window, non-modal, beside the records.
     void trend_clicked();
 
+  signals:
+    // The Settings window's Close, once the session has its settings: for what else keeps them.
+    void settings_closed(const sorvanta::kvtm37_def& settings);
+
   protected:
     // Closing the window by its frame ends the program as END does.
     void closeEvent(QCloseEvent* event) override;
@@ -59,6 +65,7 @@ class Frm_Kvtm37 : public QMainWindow {
     void build_layout();
     void Form_Load();
     void show_button_enables();
+    void show_port_tip(const kvtm37_def& settings);
     void end_program();
 
     SessionControl* session_ = nullptr;

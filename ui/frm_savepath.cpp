@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/frm_savepath.h"
 
 #include <QCheckBox>
@@ -8,9 +9,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <string_view>
 #include <utility>
 
-#include "serial/port_names.h"
+#include "acquisition/texts.h"
+#include "session/directory_watch.h"
 #include "ui/dir_list.h"
 #include "ui/drive_list.h"
 #include "ui/fonts.h"
@@ -22,9 +25,11 @@ namespace sorvanta {
 namespace {
 
 const QStringList kPortChoices{"COM1", "COM2", "COM3", "COM4", "COM5"};
-const QStringList kSpeedChoices{"4800", "9600", "14400", "38400"};
+// The layout's four speeds, then the common ones from 1200 to 921600.
+const QStringList kSpeedChoices{"4800",  "9600",  "14400",  "38400",  "1200",   "2400",
+                                "19200", "57600", "115200", "230400", "460800", "921600"};
 
-QString shown(const std::string& bytes) {
+QString shown(std::string_view bytes) {
     return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
@@ -51,26 +56,53 @@ QComboBox* combo(QWidget* parent, const char* name, const QRect& geometry) {
     return box;
 }
 
+// A list of fixed choices, each keeping its value as item data: what is read back is the
+// value, never the text shown.
+QComboBox* choices(QWidget* parent, const char* name, const QRect& geometry) {
+    return place(new QComboBox(parent), name, geometry);
+}
+
+template <typename Value>
+void add_choice(QComboBox* box, std::string_view text, Value value) {
+    box->addItem(shown(text), static_cast<int>(value));
+}
+
+template <typename Value>
+void select_choice(QComboBox* box, Value value) {
+    const int index = box->findData(static_cast<int>(value));
+    if (index >= 0) {
+        box->setCurrentIndex(index);
+    }
+}
+
+template <typename Value>
+Value chosen_value(const QComboBox* box) {
+    return static_cast<Value>(box->currentData().toInt());
+}
+
 }  // namespace
 
 Frm_Savepath::Frm_Savepath(const kvtm37_def& settings, WindowOps& main_window, QWidget* parent,
-                           std::string device_root)
+                           std::string device_root, PortDirectory::CharacterDeviceTest is_device)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint),
       settings_(settings),
       main_window_(main_window),
-      device_root_(std::move(device_root)) {
+      ports_(std::move(device_root), is_device) {
     build_layout();
     Form_Load();
 }
+
+Frm_Savepath::~Frm_Savepath() = default;
 
 void Frm_Savepath::build_layout() {
     setObjectName(QStringLiteral("Frm_Savepath"));
     setWindowTitle(QStringLiteral("Setting"));
     setWindowIcon(settings_window_icon());
     setModal(false);
-    setFixedSize(px(6240), px(3675));
+    // The layout's 6240 twips, and a column on the right for the line format.
+    setFixedSize(px(8055), px(3675));
     // The boxes are sized for an 8 pt face; the desktop's larger default would cut captions.
     setFont(sans_font(8.25));
 
@@ -111,9 +143,40 @@ void Frm_Savepath::build_layout() {
     close_button_->setAutoDefault(false);
     close_button_->setDefault(false);
 
+    build_line_format();
+
     connect(drive_list_, &QComboBox::currentIndexChanged, this, &Frm_Savepath::drive_changed);
     connect(date_time_box_, &QCheckBox::clicked, this, &Frm_Savepath::date_time_clicked);
     connect(close_button_, &QPushButton::clicked, this, &Frm_Savepath::close_clicked);
+}
+
+void Frm_Savepath::build_line_format() {
+    line_format_frame_ = place(new QGroupBox(shown(text::kLineFormatCaption), this), "Frame5",
+                               twips_rect(6360, 120, 1575, 3375));
+    // Each list under its caption, a row of 780 twips each.
+    constexpr int kRowTwips = 780;
+    const auto row = [this](int index, const char* label_name, std::string_view caption,
+                            const char* box_name) {
+        const int top = 330 + index * kRowTwips;
+        place(new QLabel(shown(caption), line_format_frame_), label_name,
+              twips_rect(120, top, 1335, 255));
+        return choices(line_format_frame_, box_name, twips_rect(120, top + 255, 1335, 300));
+    };
+    data_bits_box_ = row(0, "Label2", text::kDataBitsCaption, "cmb3");
+    add_choice(data_bits_box_, "7", 7);
+    add_choice(data_bits_box_, "8", 8);
+    parity_box_ = row(1, "Label3", text::kParityCaption, "cmb4");
+    for (const Parity parity : {Parity::kNone, Parity::kEven, Parity::kOdd}) {
+        add_choice(parity_box_, text::parity_name(parity), parity);
+    }
+    stop_bits_box_ = row(2, "Label4", text::kStopBitsCaption, "cmb5");
+    add_choice(stop_bits_box_, "1", 1);
+    add_choice(stop_bits_box_, "2", 2);
+    flow_control_box_ = row(3, "Label5", text::kFlowControlCaption, "cmb6");
+    for (const FlowControl flow :
+         {FlowControl::kNone, FlowControl::kRtsCts, FlowControl::kXonXoff}) {
+        add_choice(flow_control_box_, text::flow_control_name(flow), flow);
+    }
 }
 
 void Frm_Savepath::Form_Load() {
@@ -124,7 +187,10 @@ void Frm_Savepath::Form_Load() {
     dir_list_->set_path(form.dir_path);
 
     port_box_->addItems(kPortChoices);
-    port_choices_.offer(*port_box_, device_root_, ports_directory());
+    // Watched before the first look, so a device that comes meanwhile is not missed.
+    device_watch_ =
+        std::make_unique<DirectoryWatch>(ports_.watched_directories(), [this] { offer_devices(); });
+    offer_devices();
     port_box_->setEditText(shown(form.port_text));
     speed_box_->addItems(kSpeedChoices);
     speed_box_->setEditText(shown(form.speed_text));
@@ -137,6 +203,11 @@ void Frm_Savepath::Form_Load() {
 
     comment_text_->setText(shown(form.comment));
     (form.hourly ? hourly_option_ : daily_option_)->setChecked(true);
+
+    select_choice(data_bits_box_, form.line_format.data_bits);
+    select_choice(parity_box_, form.line_format.parity);
+    select_choice(stop_bits_box_, form.line_format.stop_bits);
+    select_choice(flow_control_box_, form.line_format.flow_control);
 }
 
 SettingsForm Frm_Savepath::form() const {
@@ -148,7 +219,15 @@ SettingsForm Frm_Savepath::form() const {
     form.milli_second = msec_box_->isChecked();
     form.comment = bytes_of(comment_text_->text());
     form.hourly = !daily_option_->isChecked();
+    form.line_format.data_bits = chosen_value<int>(data_bits_box_);
+    form.line_format.parity = chosen_value<Parity>(parity_box_);
+    form.line_format.stop_bits = chosen_value<int>(stop_bits_box_);
+    form.line_format.flow_control = chosen_value<FlowControl>(flow_control_box_);
     return form;
+}
+
+void Frm_Savepath::offer_devices() {
+    port_choices_.offer(*port_box_, ports_.devices());
 }
 
 void Frm_Savepath::drive_changed() {
@@ -166,8 +245,8 @@ void Frm_Savepath::date_time_clicked() {
 
 void Frm_Savepath::close_clicked() {
     SettingsForm values = form();
-    values.port_text = port_entry_at_close(values.port_text, port_choices_.chosen(*port_box_),
-                                           ports_directory(), main_window_);
+    values.port_text =
+        ports_.entry_at_close(values.port_text, port_choices_.chosen(*port_box_), main_window_);
     settings_ = settings_from(values, settings_);
     emit settings_closed(settings_);
     close();

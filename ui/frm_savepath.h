@@ -1,11 +1,14 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <QDialog>
 
+#include <memory>
 #include <string>
 
 #include "acquisition/kvtm37_def.h"
 #include "acquisition/window_ops.h"
+#include "session/port_directory.h"
 #include "ui/port_choices.h"
 #include "ui/settings_values.h"
 
@@ -20,6 +23,7 @@ class QRadioButton;
 namespace sorvanta {
 
 class DirList;
+class DirectoryWatch;
 class DriveList;
 
 // The Settings window. It shows the settings it is opened with and hands them over whole at
@@ -28,10 +32,13 @@ class Frm_Savepath : public QDialog {
     Q_OBJECT
 
   public:
-    // The port list offers the serial devices found under device_root ("/": this machine's).
-    // Its own failures are shown through the main window's operations.
+    // The port list offers the serial devices found under device_root ("/": this machine's),
+    // as they come and go while the window is open; is_device tells their nodes (nullptr: the
+    // system does). Its own failures are shown through the main window's operations.
     Frm_Savepath(const kvtm37_def& settings, WindowOps& main_window, QWidget* parent = nullptr,
-                 std::string device_root = "/");
+                 std::string device_root = "/",
+                 PortDirectory::CharacterDeviceTest is_device = nullptr);
+    ~Frm_Savepath() override;
 
     // What the controls hold now.
     [[nodiscard]] SettingsForm form() const;
@@ -46,12 +53,15 @@ class Frm_Savepath : public QDialog {
 
   private:
     void build_layout();
+    void build_line_format();
     void Form_Load();
+    void offer_devices();
 
     kvtm37_def settings_;
     WindowOps& main_window_;
-    std::string device_root_;
+    PortDirectory ports_;
     PortChoices port_choices_;
+    std::unique_ptr<DirectoryWatch> device_watch_;
 
     QGroupBox* save_data_frame_ = nullptr;
     QCheckBox* date_time_box_ = nullptr;
@@ -68,6 +78,12 @@ class Frm_Savepath : public QDialog {
     DriveList* drive_list_ = nullptr;
     DirList* dir_list_ = nullptr;
     QPushButton* close_button_ = nullptr;
+
+    QGroupBox* line_format_frame_ = nullptr;
+    QComboBox* data_bits_box_ = nullptr;
+    QComboBox* parity_box_ = nullptr;
+    QComboBox* stop_bits_box_ = nullptr;
+    QComboBox* flow_control_box_ = nullptr;
 };
 
 }  // namespace sorvanta

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/main_window_handlers.h"
 
 #include "acquisition/texts.h"
@@ -13,7 +14,16 @@ ButtonEnables button_enables(bool running) {
 }
 
 std::string port_panel_text(const kvtm37_def& settings) {
-    return "COM" + std::to_string(settings.com_port) + "/" + settings.baud_rate;
+    std::string text = "COM" + std::to_string(settings.com_port) + "/" + settings.baud_rate;
+    const LineFormat& format = settings.line_format;
+    if (format.data_bits != 8 || format.parity != Parity::kNone || format.stop_bits != 1) {
+        text += ' ' + format_text(format);
+    }
+    return text;
+}
+
+std::string port_panel_tip(const kvtm37_def& settings) {
+    return text::flow_control_tip(settings.line_format.flow_control);
 }
 
 void main_window_load(const kvtm37_def& settings, WindowOps& window) {

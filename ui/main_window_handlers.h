@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <string>
@@ -21,8 +22,11 @@ struct ButtonEnables {
 // While a run is going on only STOP (and the hidden Send) can be pressed.
 [[nodiscard]] ButtonEnables button_enables(bool running);
 
-// Status panel 2: "COM1/9600".
+// Status panel 2: "COM1/9600", and the line format after it when that is not 8N1:
+// "COM1/9600 7E1".
 [[nodiscard]] std::string port_panel_text(const kvtm37_def& settings);
+// Status panel 2's tooltip: the flow control.
+[[nodiscard]] std::string port_panel_tip(const kvtm37_def& settings);
 
 // The status panels as the window opens: the data directory, the port, "Wait...".
 void main_window_load(const kvtm37_def& settings, WindowOps& window);

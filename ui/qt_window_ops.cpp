@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/qt_window_ops.h"
 
 #include <QApplication>
@@ -18,6 +19,16 @@ constexpr StatusPanel kTextPanels[] = {StatusPanel::kPath, StatusPanel::kPort, S
 
 std::size_t index_of(StatusPanel panel) {
     return static_cast<std::size_t>(panel) - static_cast<std::size_t>(StatusPanel::kPath);
+}
+
+// Paths, group and process names come from outside and are shown as they are, never read as
+// markup. The box's own text format does not reach the label it makes for the informative
+// text, so every label is told.
+void set_informative_plainly(QMessageBox& box, const QString& informative) {
+    box.setInformativeText(informative);
+    for (QLabel* label : box.findChildren<QLabel*>()) {
+        label->setTextFormat(Qt::PlainText);
+    }
 }
 }  // namespace
 
@@ -53,17 +64,28 @@ void QtWindowOps::show() {
     display_.show_text();
 }
 
-void QtWindowOps::message_box(std::string_view text) {
+void QtWindowOps::message_box(const Message& message) {
     // The window as it stands is what the user looks at while the box is up.
     pace_.show_now();
+    const QString text = shown(message.text);
+    std::erase_if(standing_, [](const auto& entry) { return entry.second.isNull(); });
+    QPointer<QMessageBox>& standing = standing_[text];
+    // A box dismissed but not deleted yet is past updating.
+    if (standing && standing->isVisible()) {
+        set_informative_plainly(*standing, shown(message.informative));
+        standing->raise();
+        return;
+    }
     // The box stands until the user presses OK, and holds nothing up meanwhile: the loop goes on
     // receiving and writing, and STOP and END work. It goes when dismissed, or with the window.
-    auto* box = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Sorvanta"), shown(text),
+    auto* box = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Sorvanta"), text,
                                 QMessageBox::Ok, &owner_);
     box->setObjectName(QStringLiteral("message_box"));
+    set_informative_plainly(*box, shown(message.informative));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::NonModal);
     box->show();
+    standing = box;
 }
 
 void QtWindowOps::beep() {

@@ -1,13 +1,17 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QPointer>
 #include <QString>
 
 #include <array>
+#include <map>
 
 #include "acquisition/window_ops.h"
 #include "ui/screen_pace.h"
 
 class QLabel;
+class QMessageBox;
 class QWidget;
 
 namespace sorvanta {
@@ -25,8 +29,9 @@ class QtWindowOps : public WindowOps {
 
     void set_status_panel(StatusPanel panel, std::string_view text) override;
     void set_label_caption(std::string_view text) override;
-    // Shows the box and returns at once: it is not modal and holds up nothing.
-    void message_box(std::string_view text) override;
+    // Shows the box and returns at once: it is not modal and holds up nothing. A box with the
+    // same text that still stands takes the new informative text and comes to the front.
+    void message_box(const Message& message) override;
     void beep() override;
     [[nodiscard]] std::string display_text() const override;
     void set_display_text(const std::string& text) override;
@@ -47,6 +52,9 @@ class QtWindowOps : public WindowOps {
     std::array<bool, 3> panel_changed_{};
     QString label_text_;
     bool label_changed_ = false;
+    // The box standing for each message text; a box the user dismissed is gone from its
+    // pointer. A failure that comes and goes for hours leaves one box, not one per spell.
+    std::map<QString, QPointer<QMessageBox>> standing_;
     ScreenPace pace_;
 };
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/settings_values.h"
 
 #include <charconv>
@@ -16,6 +17,7 @@ SettingsForm settings_form_for(const kvtm37_def& settings) {
         form.comment = settings.file_comment;
     }
     form.hourly = settings.file_span == FileSpan::kHourly;
+    form.line_format = settings.line_format;
     return form;
 }
 
@@ -37,27 +39,12 @@ std::optional<std::int16_t> port_number(std::string_view entry) {
     return static_cast<std::int16_t>(value);
 }
 
-std::string one_line(std::string_view text) {
-    std::string line;
-    line.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' || text[i] == '\n') {
-            line += ' ';
-            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
-                ++i;  // CR LF is one line break
-            }
-        } else {
-            line += text[i];
-        }
-    }
-    return line;
-}
-
 kvtm37_def settings_from(const SettingsForm& form, const kvtm37_def& before) {
     kvtm37_def settings = before;
     settings.save_path = form.dir_path;
     if (const auto port = port_number(form.port_text)) {
         settings.com_port = *port;
+        settings.port_device.clear();
     }
     settings.baud_rate = form.speed_text;
     settings.flg_datetime = form.date_time;
@@ -65,6 +52,7 @@ kvtm37_def settings_from(const SettingsForm& form, const kvtm37_def& before) {
     // The comment ends the header line of every new file: a pasted line break would split it.
     settings.file_comment = one_line(form.comment);
     settings.file_span = form.hourly ? FileSpan::kHourly : FileSpan::kDaily;
+    settings.line_format = form.line_format;
     return settings;
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <cstdint>
@@ -6,6 +7,7 @@
 #include <string_view>
 
 #include "acquisition/kvtm37_def.h"
+#include "acquisition/one_line.h"
 
 namespace sorvanta {
 
@@ -18,6 +20,7 @@ struct SettingsForm {
     bool milli_second = false;        // "Mili Second"
     std::string comment = "Vartu";    // "File Comment"
     bool hourly = false;              // "Hour" selected rather than "Date"
+    LineFormat line_format;           // the line format's four lists
 
     friend bool operator==(const SettingsForm&, const SettingsForm&) = default;
 };
@@ -29,9 +32,6 @@ struct SettingsForm {
 // A port entry is read by its trailing digits: "COM12" is 12, "7" is 7. No trailing digits, or
 // a number a port number cannot hold, gives nothing.
 [[nodiscard]] std::optional<std::int16_t> port_number(std::string_view entry);
-
-// The text with each line break (CR LF, CR or LF) made a space.
-[[nodiscard]] std::string one_line(std::string_view text);
 
 // Close: the settings the controls give, over those the window opened with (the comment on one
 // line). A port entry that gives no number leaves the port as it was.

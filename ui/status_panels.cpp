@@ -1,7 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/status_panels.h"
 
 #include <QLabel>
 #include <QTime>
+
+#include <algorithm>
 
 #include "ui/fonts.h"
 #include "ui/twips.h"
@@ -48,9 +51,29 @@ StatusPanels::StatusPanels(QWidget* parent) : QStatusBar(parent) {
 }
 
 void StatusPanels::set_panel_text(StatusPanel panel, const QString& text) {
-    if (panel != StatusPanel::kClock) {
-        this->panel(panel)->setText(text);
+    if (panel == StatusPanel::kClock) {
+        return;
     }
+    this->panel(panel)->setText(text);
+    if (panel == StatusPanel::kPort) {
+        fit_port_panel();
+    }
+}
+
+void StatusPanels::set_panel_tip(StatusPanel panel, const QString& tip) {
+    this->panel(panel)->setToolTip(tip);
+}
+
+void StatusPanels::fit_port_panel() {
+    QLabel* path = panel(StatusPanel::kPath);
+    QLabel* port = panel(StatusPanel::kPort);
+    const QMargins margins = port->contentsMargins();
+    const int needed = port->fontMetrics().horizontalAdvance(port->text()) + margins.left() +
+                       margins.right() + 2 * port->frameWidth();
+    const int both = px(kPanelTwips[0]) + px(kPanelTwips[1]);
+    const int width = std::clamp(needed, px(kPanelTwips[1]), both);
+    path->setGeometry(0, 0, both - width, px(kBarHeightTwips));
+    port->setGeometry(both - width, 0, width, px(kBarHeightTwips));
 }
 
 QString StatusPanels::panel_text(StatusPanel panel) const {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <QStatusBar>
@@ -13,7 +14,8 @@ class QLabel;
 namespace sorvanta {
 
 // The main window's status bar: three text panels (path, port, phase) and a clock, each of a
-// fixed width.
+// fixed width, except that the port panel widens for a text that needs it (a line format after
+// the speed), taking the room from the path panel, so the phase and the clock stay in place.
 class StatusPanels : public QStatusBar {
     Q_OBJECT
 
@@ -24,11 +26,13 @@ class StatusPanels : public QStatusBar {
 
     // The clock panel keeps itself: setting its text does nothing.
     void set_panel_text(StatusPanel panel, const QString& text);
+    void set_panel_tip(StatusPanel panel, const QString& tip);
     [[nodiscard]] QString panel_text(StatusPanel panel) const;
     [[nodiscard]] QLabel* panel(StatusPanel panel) const;
 
   private:
     void show_time();
+    void fit_port_panel();
 
     std::array<QLabel*, kPanels> panels_{};  // panels_[0] is StatusPanel::kPath
     QTimer clock_;

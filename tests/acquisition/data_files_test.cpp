@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -5,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -23,20 +26,24 @@ using test::FixedClock;
 using test::may25;
 using test::read_file;
 
+void append_bytes(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::app) << bytes;
+}
+
 TEST(DataFileNames, FollowTheFileInterval) {
     struct Case {
         LocalTime at;
-        std::int16_t flg_hour;
+        FileSpan span;
         const char* name;
     } cases[] = {
-        {may25(4, 47, 0), 0, "20050525.txt"},
-        {may25(4, 47, 0), 1, "20050525_04.txt"},
-        {may25(23, 59, 59), -1, "20050525_23.txt"},  // any non-zero value means hourly
-        {LocalTime{2026, 1, 2, 0, 0, 0, 0}, 7, "20260102_00.txt"},
-        {LocalTime{2026, 12, 31, 0, 0, 0, 0}, 0, "20261231.txt"},
+        {may25(4, 47, 0), FileSpan::kDaily, "20050525.txt"},
+        {may25(4, 47, 0), FileSpan::kHourly, "20050525_04.txt"},
+        {may25(23, 59, 59), FileSpan::kHourly, "20050525_23.txt"},
+        {LocalTime{2026, 1, 2, 0, 0, 0, 0}, FileSpan::kHourly, "20260102_00.txt"},
+        {LocalTime{2026, 12, 31, 0, 0, 0, 0}, FileSpan::kDaily, "20261231.txt"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(data_file_name(c.at, c.flg_hour), c.name);
+        EXPECT_EQ(data_file_name(c.at, c.span), c.name);
     }
     // The separator is added whatever the directory ends with.
     EXPECT_EQ(data_file_path("/data", "20050525.txt"), "/data/20050525.txt");
@@ -62,7 +69,7 @@ class DataFiles : public testing::Test {
 
     // What the acquisition loop does with one record.
     bool store(const std::string& record) {
-        const bool open = File_open(state, channel(), window, clock.clock());
+        const bool open = File_open(state, data_file, channel(), window, clock.now(), /*kept=*/0);
         if (open) {
             EXPECT_EQ(channel().write_line(record), 0);
         }
@@ -77,6 +84,7 @@ class DataFiles : public testing::Test {
 
     test::TempDir dir;
     kvtm37_def state;
+    std::string data_file;  // the file File_open chose last
     FixedClock clock;
     test::FaultyFileSystem files;
     test::RecordingWindow window;
@@ -91,7 +99,7 @@ TEST_F(DataFiles, NewFileHoldsHeaderThenRecordsWithCrLf) {
     ASSERT_TRUE(store("B"));
 
     const std::string path = dir.file("20050525.txt");
-    EXPECT_EQ(state.data_file, path);
+    EXPECT_EQ(data_file, path);
     EXPECT_EQ(read_file(path),
               " Recive Data ,05/05/25,13:46:05,Vartu\r\n2005/05/25,13:46:05,A\r\nB\r\n");
     // Panel 1 shows the path only when the file is made.
@@ -106,23 +114,54 @@ TEST_F(DataFiles, EmptyCommentEndsTheHeaderAtTheThirdComma) {
     EXPECT_EQ(read_file(dir.file("20050525.txt")), " Recive Data ,05/05/25,13:46:05,\r\nA\r\n");
 }
 
-TEST_F(DataFiles, ExistingFilesAreAppendedToWithoutAHeader) {
+TEST_F(DataFiles, ExistingFileIsAppendedToWithoutASecondHeader) {
+    // A second start on the same day.
+    const std::string path = dir.file("20050525.txt");
+    const std::string before = " Recive Data ,05/05/25,08:00:00,x\r\nold\r\n";
+    test::write_file(path, before);
+    ASSERT_TRUE(store("new"));
+    EXPECT_EQ(read_file(path), before + "new\r\n");
+    EXPECT_TRUE(window.path_panel_history.empty());
+}
+
+// No record stands in a file without its header, whoever emptied the file.
+TEST_F(DataFiles, ExistingEmptyFileGetsItsHeaderFirst) {
+    const std::string path = dir.file("20050525.txt");
+    const std::string head = " Recive Data ,05/05/25,13:46:05,Vartu\r\n";
     struct Case {
         const char* name;
-        std::string before;
+        bool written_before;  // the channel has written the file before it was emptied
     } cases[] = {
-        {"second start on the same day", " Recive Data ,05/05/25,08:00:00,x\r\nold\r\n"},
-        {"existing empty file", ""},
+        {"found empty at a start", false},
+        {"emptied in place after a record", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string path = dir.file("20050525.txt");
-        test::write_file(path, c.before);
+        start_again();
+        std::filesystem::remove(path);
+        if (c.written_before) {
+            ASSERT_TRUE(store("earlier"));
+        }
+        test::write_file(path, "");
         window.path_panel_history.clear();
         ASSERT_TRUE(store("new"));
-        EXPECT_EQ(read_file(path), c.before + "new\r\n");
+        EXPECT_EQ(read_file(path), head + "new\r\n");
+        // It was there already, so panel 1 is left as it was.
         EXPECT_TRUE(window.path_panel_history.empty());
+        EXPECT_TRUE(window.messages.empty());
     }
+
+    // No room for the header: reported, and the empty file, not made here, stays for the next
+    // record to head.
+    test::write_file(path, "");
+    start_again();
+    files.disk_full = true;
+    EXPECT_FALSE(store("lost?"));
+    EXPECT_EQ(window.messages, std::vector<std::string>{"Data file output error.  28"});
+    EXPECT_TRUE(test::file_exists(path));
+    files.disk_full = false;
+    ASSERT_TRUE(store("new"));
+    EXPECT_EQ(read_file(path), head + "new\r\n");
 }
 
 // A record written in part when the program was killed, or a file edited without a final line
@@ -157,11 +196,48 @@ TEST_F(DataFiles, LastLineWithoutALineEndIsEndedBeforeTheNextRecord) {
     EXPECT_EQ(read_file(dir.file("20050525.txt")), head + "hal");
 }
 
+// The file the channel wrote last, replaced behind its back by one whose last line has no end,
+// or written to by something else: the record still starts on a line of its own.
+TEST_F(DataFiles, FileChangedSinceTheLastRecordIsLookedAtAgain) {
+    const std::string path = dir.file("20050525.txt");
+    const std::string head = " Recive Data ,05/05/25,08:00:00,x\r\n";
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        std::string after;
+    } cases[] = {
+        {"another file moved over it",
+         [&] {
+             test::write_file(dir.file("other.txt"), head + "hal");
+             std::filesystem::rename(dir.file("other.txt"), path);
+         },
+         head + "hal\r\nB\r\n"},
+        {"removed and made again",
+         [&] {
+             std::filesystem::remove(path);
+             test::write_file(path, head + "hal");
+         },
+         head + "hal\r\nB\r\n"},
+        {"appended to in place", [&] { append_bytes(path, "hal"); },
+         " Recive Data ,05/05/25,13:46:05,Vartu\r\nA\r\nhal\r\nB\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(path);
+        start_again();
+        ASSERT_TRUE(store("A"));
+        c.change();
+        ASSERT_TRUE(store("B"));
+        EXPECT_EQ(read_file(path), c.after);
+        EXPECT_TRUE(window.messages.empty());
+    }
+}
+
 // A record whose write failed part-way, and whose part could not be taken back, leaves its line
 // unfinished: the next record looks at the file's end again and starts on a line of its own.
 TEST_F(DataFiles, RecordAfterAFailedWriteStartsOnALineOfItsOwn) {
     ASSERT_TRUE(store("A"));
-    ASSERT_TRUE(File_open(state, channel(), window, clock.clock()));
+    ASSERT_TRUE(File_open(state, data_file, channel(), window, clock.now(), /*kept=*/0));
     files.bytes_before_full = 3;
     files.truncate_fails = true;
     EXPECT_EQ(channel().write_line("a longer record"), ENOSPC);
@@ -174,7 +250,7 @@ TEST_F(DataFiles, RecordAfterAFailedWriteStartsOnALineOfItsOwn) {
 }
 
 TEST_F(DataFiles, HourlyFilesChangeAtTheFullHour) {
-    state.flg_hour = 1;
+    state.file_span = FileSpan::kHourly;
     clock.set(may25(4, 59, 59, 999));
     ASSERT_TRUE(store("before"));
     clock.set(may25(5, 0, 0, 0));
@@ -217,7 +293,7 @@ TEST_F(DataFiles, FailuresReportTheirNumberInsteadOfWriting) {
         window.messages.clear();
         EXPECT_FALSE(store("lost?"));
         EXPECT_EQ(window.messages, std::vector<std::string>{c.message});
-        EXPECT_FALSE(test::file_exists(state.data_file));
+        EXPECT_FALSE(test::file_exists(data_file));
         EXPECT_FALSE(channel().is_open());
     }
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
 #include <string>
@@ -59,15 +60,15 @@ TEST(StampText, FixedFormatZeroPadded) {
               "2026/12/31,23:59:59.999");
 
     const FixedClock clock(may25(4, 47, 0, 85));
-    EXPECT_EQ(Stamp_text(clock.clock(), kTrue), "2005/05/25,04:47:00.085");
-    EXPECT_EQ(Stamp_text(clock.clock(), 1), "2005/05/25,04:47:00");  // only -1 counts as true
+    EXPECT_EQ(Stamp_text(clock.clock(), true), "2005/05/25,04:47:00.085");
+    EXPECT_EQ(Stamp_text(clock.clock(), false), "2005/05/25,04:47:00");
 }
 
 struct AssemblyCase {
     const char* name;
     std::string bytes;
-    std::int16_t flg_datetime;
-    std::int16_t flg_msec;
+    bool flg_datetime;
+    bool flg_msec;
     std::vector<std::string> records;
 };
 
@@ -95,35 +96,36 @@ std::string all_high_bytes() {
 INSTANTIATE_TEST_SUITE_P(
     Cases, RecordAssembly,
     testing::Values(
-        AssemblyCase{"LfAfterCrIsDropped", "AB\r\n", 0, 0, {"AB"}},
-        AssemblyCase{"TabDroppedDleKept", "A\tB\x10\r", 0, 0, {"AB\x10"}},
+        AssemblyCase{"LfAfterCrIsDropped", "AB\r\n", false, false, {"AB"}},
+        AssemblyCase{"TabDroppedDleKept", "A\tB\x10\r", false, false, {"AB\x10"}},
         AssemblyCase{"CodesUpTo15DroppedFrom16Kept",
                      std::string("\x00\x01\x0e\x0f\x10\x1f\x7f", 7) + "\r",
-                     0,
-                     0,
+                     false,
+                     false,
                      {"\x10\x1f\x7f"}},
-        AssemblyCase{"LoneLfNeverEndsALine", "A\nB\r", 0, 0, {"AB"}},
-        AssemblyCase{"CommaAndSpaceKeptAsTheyCame", " a, b \r", 0, 0, {" a, b "}},
-        AssemblyCase{"ControlOnlyLineStampingOff", "\t\r", 0, 0, {""}},
+        AssemblyCase{"LoneLfNeverEndsALine", "A\nB\r", false, false, {"AB"}},
+        AssemblyCase{"CommaAndSpaceKeptAsTheyCame", " a, b \r", false, false, {" a, b "}},
+        AssemblyCase{"ControlOnlyLineStampingOff", "\t\r", false, false, {""}},
         // The dropped tab still takes the stamp; the record is that stamp and a comma.
-        AssemblyCase{"ControlOnlyLineStampingOn", "\t\r", -1, 0, {"2005/05/25,04:47:00,"}},
+        AssemblyCase{"ControlOnlyLineStampingOn", "\t\r", true, false, {"2005/05/25,04:47:00,"}},
         // The LF after a CR renews the stamp; the stamp that stays is the first kept byte's.
         AssemblyCase{"StampIsFirstKeptCharacterNotLineEnd",
                      "A\r\n\tB\r",
-                     -1,
-                     0,
+                     true,
+                     false,
                      {"2005/05/25,04:47:00,A", "2005/05/25,04:47:04,B"}},
-        AssemblyCase{"MilliSecondsWhenBothFlagsOn", "A\r", -1, -1, {"2005/05/25,04:47:00.085,A"}},
-        AssemblyCase{"MilliSecondsAloneGiveTheBareLine", "A\r", 0, -1, {"A"}},
-        AssemblyCase{"StampingFlagOneCountsAsOff", "A\r", 1, -1, {"A"}},
-        AssemblyCase{"HighBytesPassUnchanged", all_high_bytes() + "\r", 0, 0, {all_high_bytes()}},
+        AssemblyCase{
+            "MilliSecondsWhenBothFlagsOn", "A\r", true, true, {"2005/05/25,04:47:00.085,A"}},
+        AssemblyCase{"MilliSecondsAloneGiveTheBareLine", "A\r", false, true, {"A"}},
+        AssemblyCase{
+            "HighBytesPassUnchanged", all_high_bytes() + "\r", false, false, {all_high_bytes()}},
         // Two CRs in a row: the empty line gets a stamp of its own, taken at its line end.
         AssemblyCase{"EmptyLineGetsItsOwnStamp",
                      "A\r\r",
-                     -1,
-                     0,
+                     true,
+                     false,
                      {"2005/05/25,04:47:00,A", "2005/05/25,04:47:02,"}},
-        AssemblyCase{"EmptyLineStampingOffIsEmpty", "A\r\r", 0, 0, {"A", ""}}),
+        AssemblyCase{"EmptyLineStampingOffIsEmpty", "A\r\r", false, false, {"A", ""}}),
     sorvanta::test::case_name<AssemblyCase>);
 
 TEST(RecordAssembly, MultiByteChunkIsKeptOrDroppedByItsFirstByte) {
@@ -136,7 +138,7 @@ TEST(RecordAssembly, MultiByteChunkIsKeptOrDroppedByItsFirstByte) {
 // line, stamped when its first byte came. No byte is lost.
 TEST(RecordAssembly, LineAtTheBoundBecomesARecordAndTheRestGoesOn) {
     FixedClock clock(may25(1, 0, 0));
-    const StampFlags stamped{.flg_datetime = kTrue, .flg_msec = kFalse};
+    const StampFlags stamped{.flg_datetime = true, .flg_msec = false};
     LineAssembler line;
     std::vector<std::string> records;
     const std::size_t bound = LineAssembler::kLongestLine;
@@ -162,7 +164,7 @@ TEST(RecordAssembly, LineAtTheBoundBecomesARecordAndTheRestGoesOn) {
 
 TEST(RecordAssembly, ClearForgetsTheLineBeingReceived) {
     FixedClock clock(may25(1, 0, 0));
-    const StampFlags stamped{.flg_datetime = kTrue, .flg_msec = kFalse};
+    const StampFlags stamped{.flg_datetime = true, .flg_msec = false};
     LineAssembler line;
     EXPECT_FALSE(line.take("A", clock.clock(), stamped));
     EXPECT_EQ(line.kept(), "A");

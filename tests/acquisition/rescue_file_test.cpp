@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -63,7 +64,7 @@ class RescueFile : public testing::Test {
   protected:
     RescueFile() {
         for (const char* record : {"R1", "2005/05/25,10:00:00,R2", ""}) {
-            (void)kept.keep(record);
+            (void)kept.keep(record, may25(9, 59, 0));
         }
     }
 
@@ -192,7 +193,7 @@ TEST_F(RescueFile, DiskFullPartWayKeepsTheWholeRecordsThatGotOut) {
     std::vector<std::string> records;
     for (char c : {'a', 'b', 'c'}) {
         records.emplace_back(40000, c);
-        (void)large.keep(records.back());
+        (void)large.keep(records.back(), may25(9, 59, 0));
     }
     const std::string first_two = records[0] + "\r\n" + records[1] + "\r\n";
     test::FaultyFileSystem filling;
@@ -207,6 +208,57 @@ TEST_F(RescueFile, DiskFullPartWayKeepsTheWholeRecordsThatGotOut) {
               "sorvanta: 2 records that could not be written to the data files went to " + file() +
                   "; 1 more was lost: " + file() + ": No space left on device");
 }
+
+// A nearly full disk: the file takes every record that fits, in order, and the line says how
+// many went there and how many were lost, whether the file system writes what it has room for
+// of a write or refuses a write it has no room for whole.
+struct NearlyFullCase {
+    const char* name;
+    void (*room)(test::FaultyFileSystem& files, long bytes);
+};
+
+void PrintTo(const NearlyFullCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class RescueFileOnANearlyFullDisk : public RescueFile,
+                                    public testing::WithParamInterface<NearlyFullCase> {};
+
+TEST_P(RescueFileOnANearlyFullDisk, TakesTheRecordsThatFit) {
+    KeptRecords many;
+    std::string lines;
+    for (int i = 1; i <= 2996; ++i) {
+        const std::string record = "2005/05/25,10:00:00," + std::to_string(100000 + i);
+        (void)many.keep(record, may25(9, 59, 0));
+        if (i <= 80) {
+            lines += record + "\r\n";
+        }
+    }
+    test::FaultyFileSystem nearly_full;
+    // Room for 80 records and half of the next.
+    GetParam().room(nearly_full, static_cast<long>(lines.size()) + 14);
+
+    const RescueOutcome outcome = rescue_records(directory, many, may25(10, 0, 0), nearly_full);
+
+    EXPECT_EQ(outcome,
+              expected_outcome(80, 2916, file(), ENOSPC, file() + ": No space left on device"));
+    EXPECT_EQ(read_file(file()), lines);
+    EXPECT_EQ(rescue_report(outcome),
+              "sorvanta: 80 records that could not be written to the data files went to " + file() +
+                  "; 2916 more were lost: " + file() + ": No space left on device");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FileSystems, RescueFileOnANearlyFullDisk,
+    testing::Values(NearlyFullCase{"WritesWhatFits",
+                                   [](test::FaultyFileSystem& files, long bytes) {
+                                       files.bytes_before_full = bytes;
+                                   }},
+                    NearlyFullCase{"RefusesAWriteThatDoesNotFit",
+                                   [](test::FaultyFileSystem& files, long bytes) {
+                                       files.space_left = bytes;
+                                   }}),
+    test::case_name<NearlyFullCase>);
 
 TEST_F(RescueFile, DiskFullFromTheStartLeavesNoEmptyFile) {
     test::FaultyFileSystem full;

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Installs the build into a temporary DESTDIR under /usr and checks what a desktop needs: the two
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Installs the build into a temporary DESTDIR under /usr and checks what a desktop needs: the
 # programs, each with its manual page, the menu entry, the icon at each size, the description, the
-# copyright and the changelog, and that the desktop's own validators and man accept the entry,
-# the description and the pages (each skipped, saying so, when missing).
+# copyright and the changelog, the logger's systemd unit, and that the desktop's own validators,
+# man and systemd-analyze accept the entry, the description, the pages and the unit (each skipped,
+# saying so, when missing).
 # Usage: install_layout_test.sh BUILD_DIR APP_ID
 set -euo pipefail
 build=$1
@@ -18,7 +20,7 @@ fail() {
 DESTDIR="$dest" cmake --install "$build" --prefix /usr >/dev/null
 root="$dest/usr"
 
-for program in sorvanta sorvanta-demo-instrument; do
+for program in sorvanta sorvanta-demo-instrument sorvanta-logger; do
     [[ -x "$root/bin/$program" ]] || fail "bin/$program is not installed as a program"
 done
 
@@ -84,6 +86,36 @@ else
     echo "SKIPPED: man is not installed (Debian package man-db)"
 fi
 
+# The logger as a service: one instance per settings file in /etc/sorvanta, the program named
+# where it is installed, with its own state directory, the dialout group and the hardening.
+unit="$root/lib/systemd/system/sorvanta-logger@.service"
+if [[ -f "$unit" ]]; then
+    for line in \
+        'ExecStart=/usr/bin/sorvanta-logger --quiet --settings /etc/sorvanta/%i.conf --data-directory ${STATE_DIRECTORY}' \
+        'DynamicUser=yes' 'SupplementaryGroups=dialout' 'StateDirectory=sorvanta/%i' \
+        'Environment=XDG_DATA_HOME=%S/sorvanta/%i XDG_CONFIG_HOME=%S/sorvanta/%i' \
+        'Restart=on-failure' 'RestartSec=5s' 'ProtectSystem=strict' 'ProtectHome=yes' \
+        'NoNewPrivileges=yes' 'PrivateTmp=yes' 'DevicePolicy=closed' 'DeviceAllow=char-ttyS rw' \
+        'DeviceAllow=char-ttyUSB rw' 'DeviceAllow=char-ttyACM rw' 'WantedBy=multi-user.target'; do
+        grep -qxF "$line" "$unit" || fail "the unit lacks: $line"
+    done
+    if command -v systemd-analyze >/dev/null 2>&1; then
+        # verify runs ExecStart's program and the Documentation's man page as the system would
+        # find them: here, the copy installed in this test's tree.
+        check="$dest/verify/$(basename "$unit")"
+        mkdir -p "$(dirname "$check")"
+        sed "s|^ExecStart=/usr/bin/|ExecStart=$root/bin/|" "$unit" >"$check"
+        status=0
+        verdict=$(MANPATH="$root/share/man" systemd-analyze verify "$check" 2>&1) || status=$?
+        [[ $status -eq 0 && -z "$verdict" ]] ||
+            fail "systemd-analyze verify finds fault with the unit (status $status): $verdict"
+    else
+        echo "SKIPPED: systemd-analyze is not installed (Debian package systemd)"
+    fi
+else
+    fail "no systemd unit lib/systemd/system/sorvanta-logger@.service"
+fi
+
 doc="$root/share/doc/sorvanta"
 grep -q "^License: GPL-3+" "$doc/copyright" 2>/dev/null || fail "no copyright file giving the licence"
 zcat "$doc/changelog.gz" 2>/dev/null | head -1 | grep -q "^sorvanta (" ||
@@ -101,7 +133,7 @@ else
 fi
 
 # Nothing but these: no test programs, no libraries, no headers.
-unexpected=$(cd "$dest" && find . -type f | grep -vE "^\./usr/(bin/sorvanta(-demo-instrument)?|share/applications/$app_id\.desktop|share/metainfo/$app_id\.metainfo\.xml|share/icons/hicolor/[0-9]+x[0-9]+/apps/$app_id\.png|share/man/man1/sorvanta[a-z-]*\.1\.gz|share/doc/sorvanta/(copyright|changelog\.gz))$" || true)
+unexpected=$(cd "$dest" && find . -type f -not -path './verify/*' | grep -vE "^\./usr/(bin/sorvanta(-demo-instrument|-logger)?|lib/systemd/system/sorvanta-logger@\.service|share/applications/$app_id\.desktop|share/metainfo/$app_id\.metainfo\.xml|share/icons/hicolor/[0-9]+x[0-9]+/apps/$app_id\.png|share/man/man1/sorvanta[a-z-]*\.1\.gz|share/doc/sorvanta/(copyright|changelog\.gz))$" || true)
 [[ -z "$unexpected" ]] || fail "installed beyond the program: $unexpected"
 
 if [[ $failures -ne 0 ]]; then

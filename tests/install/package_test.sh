@@ -38,14 +38,15 @@ maintainer=$(dpkg-deb -f "$deb" Maintainer)
 [[ "$maintainer" =~ ^[^\<]+\ \<[^@\>]+@[^@\>]+\>$ ]] || fail "the maintainer has no address: $maintainer"
 [[ "$(dpkg-deb -f "$deb" Homepage)" == https://* ]] || fail "the package has no home page"
 depends=$(dpkg-deb -f "$deb" Depends)
-for needed in fonts-dejavu-core fonts-ipafont-mincho libqt6widgets6 libqt6gui6 libqt6core6 libqt6charts6 \
-    libc6; do
+for needed in fonts-dejavu-core fonts-ipafont-mincho libqt6widgets6 libqt6gui6 libqt6core6 \
+    libqt6charts6 libc6; do
     [[ ", $depends," == *", $needed"[\ ,]* ]] || fail "Depends lacks $needed: $depends"
 done
 
 contents=$(dpkg-deb -c "$deb" | awk '{print $NF}')
-for file in ./usr/bin/sorvanta ./usr/bin/sorvanta-demo-instrument \
+for file in ./usr/bin/sorvanta ./usr/bin/sorvanta-demo-instrument ./usr/bin/sorvanta-logger \
     ./usr/share/man/man1/sorvanta.1.gz ./usr/share/man/man1/sorvanta-demo-instrument.1.gz \
+    ./usr/share/man/man1/sorvanta-logger.1.gz ./usr/lib/systemd/system/sorvanta-logger@.service \
     ./usr/share/doc/sorvanta/copyright ./usr/share/doc/sorvanta/changelog.gz \
     "./usr/share/applications/$app_id.desktop" "./usr/share/metainfo/$app_id.metainfo.xml" \
     "./usr/share/icons/hicolor/48x48/apps/$app_id.png"; do

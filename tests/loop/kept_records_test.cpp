@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -6,10 +7,16 @@
 #include "acquisition/data_channel.h"
 #include "acquisition/kept_records.h"
 #include "tests/support/faulty_file_system.h"
+#include "tests/support/fixed_clock.h"
 #include "tests/support/temp_dir.h"
 
 namespace sorvanta {
 namespace {
+
+using test::may25;
+
+// When the records' lines ended, unless a test says otherwise.
+const LocalTime kAt = may25(10, 0, 0);
 
 class Kept : public testing::Test {
   protected:
@@ -18,7 +25,7 @@ class Kept : public testing::Test {
     // Writes what is kept into the file and returns the failure.
     int flush(KeptRecords& kept) {
         EXPECT_EQ(channel.open_for_append(path), 0);
-        const int failure = kept.write_to(channel);
+        const int failure = kept.write_to(channel, [](const LocalTime&) { return true; });
         channel.close();
         return failure;
     }
@@ -31,8 +38,8 @@ class Kept : public testing::Test {
 
 TEST_F(Kept, WritesOldestFirst) {
     KeptRecords kept;
-    EXPECT_FALSE(kept.keep("a"));
-    EXPECT_FALSE(kept.keep("bb"));
+    EXPECT_FALSE(kept.keep("a", kAt));
+    EXPECT_FALSE(kept.keep("bb", kAt));
     EXPECT_EQ(kept.memory(), KeptRecords::memory_of("a") + KeptRecords::memory_of("bb"));
     EXPECT_EQ(flush(kept), 0);
     EXPECT_TRUE(kept.empty());
@@ -40,11 +47,27 @@ TEST_F(Kept, WritesOldestFirst) {
     EXPECT_EQ(test::read_file(path), "a\r\nbb\r\n");
 }
 
+// Records go out only as long as they belong to the open file; the rest wait for theirs.
+TEST_F(Kept, WriteStopsAtTheFirstRecordOfAnotherFile) {
+    KeptRecords kept;
+    (void)kept.keep("a", may25(10, 59, 59));
+    (void)kept.keep("b", may25(10, 59, 59, 999));
+    (void)kept.keep("c", may25(11, 0, 0));
+    (void)kept.keep("d", may25(10, 59, 59));  // the clock set back: it waits its turn
+    EXPECT_EQ(channel.open_for_append(path), 0);
+    EXPECT_EQ(kept.write_to(channel, [](const LocalTime& ended) { return ended.hour == 10; }), 0);
+    channel.close();
+    EXPECT_EQ(test::read_file(path), "a\r\nb\r\n");
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_EQ(kept.oldest_ended(), may25(11, 0, 0));
+    EXPECT_EQ(kept.memory(), KeptRecords::memory_of("c") + KeptRecords::memory_of("d"));
+}
+
 TEST_F(Kept, WriteStopsAtTheFirstFailureKeepingTheRest) {
     KeptRecords kept;
-    (void)kept.keep("one");
-    (void)kept.keep("two");
-    (void)kept.keep("three");
+    (void)kept.keep("one", kAt);
+    (void)kept.keep("two", kAt);
+    (void)kept.keep("three", kAt);
     files.bytes_before_full = 7;  // "one\r\n" and part of "two"
     EXPECT_EQ(flush(kept), ENOSPC);
     EXPECT_EQ(kept.size(), 2u);
@@ -56,25 +79,25 @@ TEST_F(Kept, WriteStopsAtTheFirstFailureKeepingTheRest) {
 TEST_F(Kept, PastTheLimitTheOldestGoTellingOncePerSpell) {
     // Room for two records of three bytes.
     KeptRecords kept(2 * KeptRecords::memory_of("aaa"));
-    EXPECT_FALSE(kept.keep("aaa"));
-    EXPECT_FALSE(kept.keep("bbb"));
-    EXPECT_TRUE(kept.keep("ccc"));   // drops aaa: told
-    EXPECT_FALSE(kept.keep("ddd"));  // drops bbb: already told
+    EXPECT_FALSE(kept.keep("aaa", kAt));
+    EXPECT_FALSE(kept.keep("bbb", kAt));
+    EXPECT_TRUE(kept.keep("ccc", kAt));   // drops aaa: told
+    EXPECT_FALSE(kept.keep("ddd", kAt));  // drops bbb: already told
     EXPECT_EQ(kept.dropped(), 2u);
     EXPECT_EQ(kept.memory(), 2 * KeptRecords::memory_of("aaa"));
     EXPECT_EQ(flush(kept), 0);
     EXPECT_EQ(test::read_file(path), "ccc\r\nddd\r\n");
 
     // Emptied: the next spell of drops is reported again.
-    (void)kept.keep("eee");
-    (void)kept.keep("fff");
-    EXPECT_TRUE(kept.keep("ggg"));
+    (void)kept.keep("eee", kAt);
+    (void)kept.keep("fff", kAt);
+    EXPECT_TRUE(kept.keep("ggg", kAt));
 }
 
 TEST_F(Kept, NewestRecordStaysEvenWhenLargerThanTheLimit) {
     KeptRecords kept(KeptRecords::memory_of("ab"));
-    (void)kept.keep("ab");
-    EXPECT_TRUE(kept.keep("longer than the limit"));
+    (void)kept.keep("ab", kAt);
+    EXPECT_TRUE(kept.keep("longer than the limit", kAt));
     EXPECT_EQ(kept.size(), 1u);
     EXPECT_EQ(flush(kept), 0);
     EXPECT_EQ(test::read_file(path), "longer than the limit\r\n");
@@ -89,7 +112,7 @@ TEST_F(Kept, MemoryOfEmptyAndLongRecordsCountsAgainstTheLimit) {
 
     KeptRecords kept(10 * KeptRecords::memory_of(""));
     for (int i = 0; i < 1000; ++i) {
-        (void)kept.keep("");
+        (void)kept.keep("", kAt);
     }
     EXPECT_EQ(kept.size(), 10u);
     EXPECT_EQ(kept.dropped(), 990u);
@@ -98,7 +121,7 @@ TEST_F(Kept, MemoryOfEmptyAndLongRecordsCountsAgainstTheLimit) {
     std::string roomy = "short";
     roomy.reserve(4096);
     KeptRecords one;
-    (void)one.keep(roomy);
+    (void)one.keep(roomy, kAt);
     EXPECT_EQ(one.memory(), KeptRecords::memory_of("short"));
 }
 

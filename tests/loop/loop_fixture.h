@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <cstddef>
@@ -78,6 +79,12 @@ class LoopFixture {
         port.arrive(bytes);
         loop().on_readable();
     }
+    // The bytes arrive and the loop takes them all: the receive event, then tim_f's ticks until
+    // it rests, as the event loop runs them. A burst longer than a turn needs more than one.
+    void feed(std::string_view bytes) {
+        send(bytes);
+        settle();
+    }
     // One tick of tim_f, if it runs; returns whether it did.
     bool tick() {
         if (!timer.running()) {
@@ -98,8 +105,7 @@ class LoopFixture {
     // START, then the synchronisation's three line ends.
     void start_receiving() {
         start();
-        send(kSyncLines);
-        settle();
+        feed(kSyncLines);
     }
 
     [[nodiscard]] const std::string& phase() const { return window.panel(StatusPanel::kPhase); }

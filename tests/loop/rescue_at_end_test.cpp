@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Records still kept at END after the last try go to the rescue file, once, in order, and one
 // line says where; records the last try wrote go nowhere else.
 
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "acquisition/acquisition_loop.h"
 #include "acquisition/rescue_file.h"
 #include "tests/loop/loop_fixture.h"
 #include "tests/support/case_name.h"
@@ -15,7 +17,6 @@
 namespace sorvanta {
 namespace {
 
-using test::kSyncLines;
 using test::LoopFixture;
 using test::may25;
 using test::read_file;
@@ -44,13 +45,11 @@ void directory_back(LoopFixture& f) {
 }
 void nothing(LoopFixture&) {}
 
-class RescueAtEnd : public testing::Test,
-                    public LoopFixture,
-                    public testing::WithParamInterface<RescueCase> {
+class Rescue : public testing::Test, public LoopFixture {
   protected:
-    RescueAtEnd() {
+    Rescue() {
         std::filesystem::create_directory(data);
-        state.save_path = data;
+        settings.save_path = data;
     }
 
     [[nodiscard]] std::vector<std::string> rescue_files() const {
@@ -67,6 +66,8 @@ class RescueAtEnd : public testing::Test,
     std::vector<std::string> lines;  // what would go to standard error
 };
 
+class RescueAtEnd : public Rescue, public testing::WithParamInterface<RescueCase> {};
+
 TEST_P(RescueAtEnd, RecordsTheLastTryLeavesGoToTheRescueFileOnce) {
     const RescueCase& c = GetParam();
     if (!c.rescue_made) {
@@ -74,18 +75,15 @@ TEST_P(RescueAtEnd, RecordsTheLastTryLeavesGoToTheRescueFileOnce) {
     }
     loop().rescue_kept_in(rescue_dir, [this](const std::string& line) { lines.push_back(line); });
 
-    start_run();
-    send(std::string(kSyncLines) + "FIRST\r\n");
-    host.script.act([&] { c.fail(*this); });
-    send("R2\r\nR3\r\n");
-    host.script.act([&] {
-        EXPECT_EQ(loop().kept().size(), 2u);
-        c.before_end(*this);
-        clock.set(kEndAt);
-        stop();
-    });
-    host.script.wait_turns(2).act([this] { end(); });
-    ASSERT_TRUE(play());
+    start_receiving();
+    feed("FIRST\r\n");
+    c.fail(*this);
+    feed("R2\r\nR3\r\n");
+    EXPECT_EQ(loop().kept().size(), 2u);
+    c.before_end(*this);
+    clock.set(kEndAt);
+    ASSERT_TRUE(stop());
+    end();
 
     EXPECT_EQ(read_file(data + "/20050525.txt"), c.data_file);
     const std::string rescue_file = rescue_dir + "/kept-20050525_103015.txt";
@@ -106,7 +104,7 @@ TEST_P(RescueAtEnd, RecordsTheLastTryLeavesGoToTheRescueFileOnce) {
                             : std::vector<std::string>{count + " went to " + rescue_file};
     EXPECT_EQ(lines, expected_lines);
     // No box at END: the one of the spell of data-file failures alone.
-    EXPECT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(window.messages.size(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -129,15 +127,61 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(RescueAtEnd, NothingKeptMakesNoFileAndSaysNothing) {
     loop().rescue_kept_in(rescue_dir, [this](const std::string& line) { lines.push_back(line); });
-    start_run();
-    send(std::string(kSyncLines) + "FIRST\r\nR2\r\n");
-    host.script.act([this] { end(); });
-    ASSERT_TRUE(play());
+    start_receiving();
+    feed("FIRST\r\nR2\r\n");
+    end();
 
     EXPECT_EQ(read_file(data + "/20050525.txt"), header() + "R2\r\n");
     EXPECT_FALSE(std::filesystem::exists(dir.file("share")));
     EXPECT_EQ(lines, std::vector<std::string>{});
 }
+
+// END without STOP (after it, RescueAtEnd): what is still kept gets its last try and then the
+// rescue file.
+struct EndFromCase {
+    const char* name;
+    std::function<void(LoopFixture&)> before_end;  // after R2 and R3 were kept
+    AcquisitionLoop::Phase phase;
+};
+
+void PrintTo(const EndFromCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class RescueAtEndFrom : public Rescue, public testing::WithParamInterface<EndFromCase> {};
+
+TEST_P(RescueAtEndFrom, KeptRecordsGoToTheRescueFile) {
+    loop().rescue_kept_in(rescue_dir, [this](const std::string& line) { lines.push_back(line); });
+    start_receiving();
+    feed("FIRST\r\n");
+    directory_away(*this);
+    feed("R2\r\nR3\r\n");
+    GetParam().before_end(*this);
+    ASSERT_EQ(loop().phase(), GetParam().phase);
+    clock.set(kEndAt);
+    end();
+
+    const std::string rescue_file = rescue_dir + "/kept-20050525_103015.txt";
+    EXPECT_EQ(read_file(rescue_file), "R2\r\nR3\r\n");
+    EXPECT_EQ(lines,
+              std::vector<std::string>{
+                  "sorvanta: 2 records that could not be written to the data files went to " +
+                  rescue_file});
+    EXPECT_EQ(window.messages.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(States, RescueAtEndFrom,
+                         testing::Values(EndFromCase{"Receiving",
+                                                     [](LoopFixture& f) { f.feed("half a li"); },
+                                                     AcquisitionLoop::Phase::kReceiving},
+                                         EndFromCase{"Synchronising",
+                                                     [](LoopFixture& f) {
+                                                         ASSERT_TRUE(f.stop());
+                                                         ASSERT_TRUE(f.start());
+                                                         f.feed("s1\r\n");
+                                                     },
+                                                     AcquisitionLoop::Phase::kSynchronising}),
+                         test::case_name<EndFromCase>);
 
 }  // namespace
 }  // namespace sorvanta

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Faults of the disk and the data directory while the instrument streams lines at full speed:
 // the records written during the fault are kept and reach the files, in order and once, when
 // the fault is gone, and the program goes on receiving.
@@ -43,26 +44,17 @@ class FileFaults : public FileFault, public testing::WithParamInterface<FaultCas
 
 TEST_P(FileFaults, RecordsOfTheSpellReachTheFileInOrderOnceItEnds) {
     const FaultCase& fault = GetParam();
-    const std::string during = test::numbered("L", kFaultFrom);
-    const std::string after = test::numbered("L", kFaultTo);
-    window.on_display = [&] {
-        // Between two records, on the loop's own thread: exactly records kFaultFrom + 1 to
-        // kFaultTo meet the fault.
-        if (window.display_text().ends_with(during)) {
-            fault.begin(*this);
-        } else if (window.display_text().ends_with(after)) {
-            fault.end(*this);
-        }
-    };
-    std::jthread instrument_thread;
+    // In three parts, each taken whole before the next is sent: records kFaultFrom + 1 to
+    // kFaultTo, and they alone, meet the fault, however the reads of the line fall.
     start_run()
-        .act([&] {
-            instrument_thread = std::jthread([this] {
-                instrument().write_all(std::string(test::kPreamble) +
-                                       test::numbered_lines("L", 1, kLines));
-            });
-        })
-        .then([&] { return window.display_text().ends_with(test::numbered("L", kLines)); })
+        .feed(std::string(test::kPreamble) + test::numbered_lines("L", 1, kFaultFrom))
+        .until_shown_last(test::numbered("L", kFaultFrom))
+        .act([&] { fault.begin(*this); })
+        .feed(test::numbered_lines("L", kFaultFrom + 1, kFaultTo))
+        .until_shown_last(test::numbered("L", kFaultTo))
+        .act([&] { fault.end(*this); })
+        .feed(test::numbered_lines("L", kFaultTo + 1, kLines))
+        .until_shown_last(test::numbered("L", kLines))
         .act([this] { stop(); });
     ASSERT_TRUE(play()) << "stuck at step " << script.step();
 
@@ -76,6 +68,10 @@ TEST_P(FileFaults, RecordsOfTheSpellReachTheFileInOrderOnceItEnds) {
 
     // Every record of the spell met the same failure: one box.
     EXPECT_EQ(window.messages(), std::vector<std::string>{fault.message});
+    // Raised by the spell's first records, which the loop keeps, and says so.
+    ASSERT_EQ(window.informative_texts().size(), 1u);
+    EXPECT_NE(window.informative_texts().front().find(" kept in memory; "), std::string::npos)
+        << window.informative_texts().front();
     EXPECT_TRUE(session.kept().empty());
     EXPECT_EQ(session.kept().dropped(), 0u);
     EXPECT_EQ(phase(), "Stop...");
@@ -113,16 +109,21 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(FileFault, DiskFullAcrossMidnightLeavesTheNewDaysFileItsHeader) {
     const LocalTime next_day{2005, 5, 26, 0, 0, 1, 0};
     clock.set(test::may25(23, 59, 59));
-    window.on_display = [&] {
-        if (window.display_text().ends_with("L000005")) {
+    start_run()
+        .feed(std::string(test::kPreamble) + test::numbered_lines("L", 1, 5))
+        .until_shown_last("L000005")
+        .act([&] {
             files.disk_full = true;
             clock.set(next_day);
-        } else if (window.display_text().ends_with("L000007")) {
-            files.disk_full = false;
-        }
-    };
-    start_run().feed(std::string(test::kPreamble) + test::numbered_lines("L", 1, 8));
-    until_shown_last("L000008").act([this] { stop(); });
+        })
+        .feed(test::numbered_lines("L", 6, 6))
+        .until_shown_last("L000006")
+        .feed(test::numbered_lines("L", 7, 7))
+        .until_shown_last("L000007")
+        .act([&] { files.disk_full = false; })
+        .feed(test::numbered_lines("L", 8, 8))
+        .until_shown_last("L000008")
+        .act([this] { stop(); });
     ASSERT_TRUE(play()) << "stuck at step " << script.step();
 
     EXPECT_EQ(

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A logger without widgets, for tests that must kill the program: the serial component with
 // its port-event handler, the port set-up, the acquisition loop and the data files, driven by
 // the headless window, with START pressed at once. Stamping is off; the clock is the system's.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The acquisition loop held up for a while (a slow disk, a record that takes long) while the
 // instrument keeps sending. The serial component goes on reading into its 8192-byte receive
 // buffer, and behind it the kernel holds what else arrives. What neither can hold is lost at

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The logger killed with SIGKILL in the middle of a burst: every record it completed is in the
 // day's file whole, none half-written, and a logger started again appends after the last one.
 

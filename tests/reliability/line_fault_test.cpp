@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Faults of the line: an instrument that hangs up in the middle of a line and another one
 // plugged in on the same COM number, and a megabyte of random bytes at full speed.
 

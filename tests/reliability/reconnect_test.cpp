@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An adapter pulled out during a run and plugged back in: the same COM number is opened again
 // without STOP and START, the partial lines on either side of the pull are dropped, and every
 // whole line from before and after is recorded once, in order. The watch looks once a second,
@@ -173,12 +174,12 @@ TEST_F(Reconnect, BytesBufferedBeforeThePullAreAllRecordedBeforeTheReopening) {
     constexpr std::size_t kSyncBytes = std::string_view("s1\r\ns2\r\ns3\r\n").size();
     const std::string sent =
         std::string(test::kPreamble) + test::numbered_lines("L", 1, 300) + "HALF";
-    // The loop stands still at its first record while the watch looks twice with the lines
+    // The loop stands still as receiving begins, while the watch looks twice with the lines
     // from before the pull still waiting in the component's buffer.
     bool held = false;
     bool opened_while_waiting = false;
-    window.on_display = [&] {
-        if (held) {
+    window.on_panel = [&](StatusPanel panel) {
+        if (held || panel != StatusPanel::kPhase || phase() != "RcvData...") {
             return;
         }
         held = true;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SIGTERM, SIGINT and SIGHUP (a shutdown, Ctrl+C, a logout) end the headless logger and the
 // program as END does: status 0, every record completed on disk, and records that no data file
 // took in the rescue file of the user's data directory, named on standard error.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Opening the line: its settings, exclusivity and failure numbers.
 #include <gtest/gtest.h>
 

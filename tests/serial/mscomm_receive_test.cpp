@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Receiving through the component over a real pseudo-terminal.
 #include <gtest/gtest.h>
 

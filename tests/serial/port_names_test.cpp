@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "serial/port_names.h"
 
 #include <gtest/gtest.h>
@@ -47,6 +48,15 @@ TEST(PortNames, AnythingAtTheAliasPathIsWhatOpens) {
     ASSERT_EQ(::symlink(dir.file("missing").c_str(), alias.c_str()), 0);
     EXPECT_EQ(port_device_path(4), alias);
     EXPECT_NE(port_device_path(5), port_alias_path(5));
+}
+
+TEST(PortNames, WithoutAliasTheTraditionalDeviceUnderTheDeviceRoot) {
+    TempDir dir;
+    ScopedEnv xdg("XDG_CONFIG_HOME", dir.path().c_str());
+    EXPECT_EQ(port_device_path(1), "/dev/ttyS0");
+    EXPECT_EQ(port_device_path(12, "/"), "/dev/ttyS11");
+    EXPECT_EQ(port_device_path(2, dir.path()), dir.path() + "/dev/ttyS1");
+    EXPECT_EQ(port_device_path(2, dir.path() + "/"), dir.path() + "/dev/ttyS1");
 }
 
 TEST(PortNames, NumbersBelowOneNameNothing) {

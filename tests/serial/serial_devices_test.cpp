@@ -1,7 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "serial/serial_devices.h"
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -70,22 +74,60 @@ TEST_F(DeviceList, AdaptersByIdThenUnnamedUsbThenRealUarts) {
         {devices.dev("ttyUSB10"), test::FakeDevices::shown("ttyUSB10"), std::nullopt},
         {devices.dev("ttyS1"), test::FakeDevices::shown("ttyS1"), 2},
     };
-    EXPECT_EQ(present_serial_devices(devices.root()), expected);
+    EXPECT_EQ(present_serial_devices(devices.root(), devices.device_test()), expected);
     // A root given with a trailing slash names the same paths.
-    EXPECT_EQ(present_serial_devices(devices.root() + "/"), expected);
+    EXPECT_EQ(present_serial_devices(devices.root() + "/", devices.device_test()), expected);
 }
 
 TEST_F(DeviceList, TheConsolesTtysAreNeverOffered) {
     // A console on a USB adapter, whether it is known by id or not.
     devices.set_console("ttyUSB1 ttyUSB2 ttyS1");
     std::vector<std::string> names;
-    for (const SerialDevice& d : present_serial_devices(devices.root())) {
+    for (const SerialDevice& d : present_serial_devices(devices.root(), devices.device_test())) {
         names.push_back(d.name);
     }
     EXPECT_EQ(names,
               (std::vector<std::string>{
                   "Arduino www.arduino.cc 0043 8573 (ttyACM0)", test::FakeDevices::shown("ttyUSB0"),
                   test::FakeDevices::shown("ttyUSB10"), test::FakeDevices::shown("ttyS0")}));
+}
+
+// What stands where a device would, but is none, is never offered: a by-id link to a plain
+// file, and plain files by the kernel's names.
+TEST_F(DeviceList, OnlyCharacterDevicesAreOffered) {
+    const std::vector<SerialDevice> before =
+        present_serial_devices(devices.root(), devices.device_test());
+    devices.add_file("ttyUSB3");
+    devices.add_by_id("usb-Plain_File-if00-port0", "ttyUSB3");
+    devices.add_file("not-a-tty");
+    devices.add_by_id("usb-Another_Plain_File-if00-port0", "not-a-tty");
+    devices.add_file("ttyACM1");
+    std::filesystem::create_directory(devices.dev("ttyUSB4"));
+    devices.add_file("ttyS5");  // with a UART behind it, as sysfs tells
+    std::filesystem::create_directories(devices.root() + "/sys/class/tty/ttyS5");
+    test::write_file(devices.root() + "/sys/class/tty/ttyS5/type", "4\n");
+    EXPECT_EQ(present_serial_devices(devices.root(), devices.device_test()), before);
+}
+
+TEST(CharacterDevices, OnlyCharacterDevicesAreSo) {
+    test::TempDir dir;
+    test::write_file(dir.file("plain"), "");
+    ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
+    std::filesystem::create_directory(dir.file("directory"));
+    std::filesystem::create_symlink("/dev/null", dir.file("to-null"));
+    std::filesystem::create_symlink(dir.file("plain"), dir.file("to-plain"));
+    struct Case {
+        std::string path;
+        bool device;
+    } cases[] = {
+        {"/dev/null", true},          {dir.file("to-null"), true},
+        {dir.file("plain"), false},   {dir.file("to-plain"), false},
+        {dir.file("fifo"), false},    {dir.file("directory"), false},
+        {dir.file("missing"), false}, {"", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(is_character_device(c.path), c.device) << c.path;
+    }
 }
 
 TEST(DeviceListEmpty, NoDevOrSysListsNothing) {

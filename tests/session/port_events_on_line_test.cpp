@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Port events over a real pseudo-terminal: hang-up, line errors, notifications, sending.
 #include <gtest/gtest.h>
 
@@ -6,11 +7,8 @@
 #include <algorithm>
 #include <string>
 
-#include "acquisition/kvtm37_def.h"
 #include "serial/port_names.h"
-#include "session/port_events.h"
 #include "tests/serial/port_fixture.h"
-#include "tests/support/recording_window.h"
 #include "tests/support/waiting.h"
 #include "tests/support/wakers.h"
 
@@ -90,51 +88,34 @@ TEST_F(Events, PortOpensAgainAfterHangUp) {
 }
 
 // Line errors come from the kernel's counters; a pseudo-terminal has none, so the test
-// stands in for them. Each rise reaches the label through the port-event handler.
-TEST_F(Events, EachCounterRiseIsReportedInTheLabel) {
+// stands in for them. Each rise raises its code once.
+TEST_F(Events, EachCounterRiseRaisesItsCode) {
     LineCounters counters;
     int readings = 0;
     port.set_line_counter_source([&counters, &readings](int) {
         ++readings;
         return counters;
     });
-    kvtm37_def state;
-    RecordingWindow window;
-    port.OnComm = [&] {
-        events.push_back(port.CommEvent());
-        MSComm1_OnComm(port, state, window);
-    };
     open();
 
     struct Case {
         std::uint32_t LineCounters::*counter;
         int code;
-        const char* label;
     };
     const Case cases[] = {
-        {&LineCounters::brk, 1001, "Com1 : Break signal detected"},
-        {&LineCounters::frame, 1004, "Com1 : Framing error detected"},
-        {&LineCounters::overrun, 1006, "Com1 : Over run error detected"},
-        {&LineCounters::buf_overrun, 1008, "Com1 : Receive buffer overflow detected"},
-        {&LineCounters::parity, 1009, "Com1 : Parity error detected"},
+        {&LineCounters::brk, comm_event::kBreak},
+        {&LineCounters::frame, comm_event::kFrame},
+        {&LineCounters::overrun, comm_event::kOverrun},
+        {&LineCounters::buf_overrun, comm_event::kRxOver},
+        {&LineCounters::parity, comm_event::kRxParity},
     };
-    int beeps = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
         events.clear();
         counters.*c.counter += 3;
         ASSERT_TRUE(QTest::qWaitFor([&] { return !events.empty(); }, kPatienceMs));
         EXPECT_EQ(events, std::vector<int>{c.code});
-        EXPECT_EQ(window.label, c.label);
-        EXPECT_EQ(window.beeps, ++beeps);
     }
-
-    // The current port number, even when the settings changed it after opening.
-    state.com_port = 7;
-    events.clear();
-    ++counters.frame;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !events.empty(); }, kPatienceMs));
-    EXPECT_EQ(window.label, "Com7 : Framing error detected");
 
     // Counters standing still raise nothing, however often they are read.
     events.clear();
@@ -144,20 +125,12 @@ TEST_F(Events, EachCounterRiseIsReportedInTheLabel) {
     EXPECT_TRUE(events.empty());
 }
 
-TEST_F(Events, ReceiveNotificationChangesNothingOnTheLabel) {
-    kvtm37_def state;
-    RecordingWindow window;
-    port.OnComm = [&] {
-        events.push_back(port.CommEvent());
-        MSComm1_OnComm(port, state, window);
-    };
+TEST_F(Events, ReceiveNotificationTakesNothingAway) {
     ASSERT_EQ(port.RThreshold(1), 0);
     open();
     ASSERT_TRUE(instrument.write_all("12.5 g\r\n"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return has(events, comm_event::kEvReceive); }, kPatienceMs));
-    EXPECT_EQ(window.label, ".");
-    EXPECT_EQ(window.beeps, 0);
-    EXPECT_EQ(port.InBufferCount(), 8);  // the notification took nothing away
+    EXPECT_EQ(port.InBufferCount(), 8);
 }
 
 TEST_F(Events, NoReceiveNotificationWithoutThreshold) {

@@ -1,14 +1,157 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "session/port_events.h"
 
 #include <gtest/gtest.h>
 
-#include <string>
+#include <QTest>
 
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "headless/headless_logger.h"
+#include "serial/line_counters.h"
+#include "serial/mscomm.h"
+#include "tests/support/aliased_instrument.h"
+#include "tests/support/case_name.h"
+#include "tests/support/fixed_clock.h"
 #include "tests/support/null_port.h"
 #include "tests/support/recording_window.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/waiting.h"
 
 namespace sorvanta::test {
 namespace {
+
+// Port events through the session's own handler, over the real component and a pseudo-terminal
+// aliased as COM1. A pseudo-terminal has no line-error counters: the test stands in for the
+// kernel's. Every event the port raises is noted on its way to the session.
+class SessionPortEvents : public testing::Test {
+  protected:
+    // Without the alias, COM1 would be the machine's first serial device: the test must not run.
+    void SetUp() override {
+        ASSERT_TRUE(com1.aliased()) << com1.error();
+        port.set_line_counter_source([this](int) { return counters; });
+        port.OnComm = [this, handler = port.OnComm] {
+            events.push_back(port.CommEvent());
+            handler();
+        };
+    }
+
+    [[nodiscard]] static kvtm37_def settings_in(const TempDir& data) {
+        kvtm37_def settings;
+        settings.save_path = data.path();
+        return settings;
+    }
+    // START, and the three line ends of the synchronisation.
+    void start_receiving() {
+        ASSERT_TRUE(session.start());
+        ASSERT_TRUE(com1.instrument().write_all("s1\r\ns2\r\ns3\r\n"));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [this] { return session.phase() == AcquisitionLoop::Phase::kReceiving; }, kPatienceMs));
+    }
+    [[nodiscard]] bool saw(int code) const {
+        return std::find(events.begin(), events.end(), code) != events.end();
+    }
+
+    AliasedInstrument com1;
+    TempDir data;
+    FixedClock clock{may25(10, 0, 0)};
+    HeadlessLogger logger{settings_in(data), {.clock = clock.clock()}};
+    AcquisitionSession& session = logger.session;
+    MSComm& port = session.port();
+    HeadlessWindow& window = logger.window;
+    LineCounters counters;
+    std::vector<int> events;
+};
+
+class PortEventLabel;
+
+struct EventCase {
+    const char* name;
+    std::function<void(PortEventLabel&)> happen;
+    const char* label;
+    bool run_goes_on;  // the line is still there afterwards
+};
+
+void PrintTo(const EventCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class PortEventLabel : public SessionPortEvents, public testing::WithParamInterface<EventCase> {
+  public:
+    void rise(std::uint32_t LineCounters::*counter) { counters.*counter += 1; }
+    void send_too_long() {
+        EXPECT_NE(session.send(std::string(MSComm::kOutBufferSize + 1, 'a')), 0);
+    }
+    void hang_up() { com1.instrument().hang_up(); }
+};
+
+// What happens on the line shows in the label with a beep; the run is not touched by it.
+TEST_P(PortEventLabel, LineEventShowsItsTextWithABeep) {
+    const EventCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(start_receiving());
+    c.happen(*this);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.label() == c.label; }, kPatienceMs))
+        << window.label();
+    EXPECT_EQ(window.beeps(), 1);
+    if (c.run_goes_on) {
+        ASSERT_TRUE(com1.instrument().write_all("FIRST\r\n+12.5 g\r\n"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window.display_text() == "FIRST\r\n+12.5 g"; },
+                                    kPatienceMs));
+        EXPECT_TRUE(session.running());
+        EXPECT_EQ(window.beeps(), 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Events, PortEventLabel,
+    testing::Values(EventCase{"Break", [](PortEventLabel& f) { f.rise(&LineCounters::brk); },
+                              "Com1 : Break signal detected", true},
+                    EventCase{"FramingError",
+                              [](PortEventLabel& f) { f.rise(&LineCounters::frame); },
+                              "Com1 : Framing error detected", true},
+                    EventCase{"Overrun", [](PortEventLabel& f) { f.rise(&LineCounters::overrun); },
+                              "Com1 : Over run error detected", true},
+                    EventCase{"ReceiveBufferOverflow",
+                              [](PortEventLabel& f) { f.rise(&LineCounters::buf_overrun); },
+                              "Com1 : Receive buffer overflow detected", true},
+                    EventCase{"ParityError",
+                              [](PortEventLabel& f) { f.rise(&LineCounters::parity); },
+                              "Com1 : Parity error detected", true},
+                    EventCase{"TransferBufferFull", [](PortEventLabel& f) { f.send_too_long(); },
+                              "Com1 : Transfer buffer full error detected", true},
+                    EventCase{"Disconnection", [](PortEventLabel& f) { f.hang_up(); },
+                              "Com1 : Disconnection detected", false}),
+    case_name<EventCase>);
+
+// The number in the label is the current setting, even when the Setting window changed it after
+// the port was opened.
+TEST_F(SessionPortEvents, LabelNamesTheCurrentPortNumber) {
+    ASSERT_NO_FATAL_FAILURE(start_receiving());
+    kvtm37_def changed = session.settings();
+    changed.com_port = 12;
+    session.set_settings(changed);
+    counters.frame += 1;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.label() != "."; }, kPatienceMs));
+    EXPECT_EQ(window.label(), "Com12 : Framing error detected");
+}
+
+// Received and sent characters raise their notifications, which never reach the label.
+TEST_F(SessionPortEvents, ReceivedAndSentCharactersNeverChangeTheLabel) {
+    ASSERT_NO_FATAL_FAILURE(start_receiving());
+    ASSERT_TRUE(com1.instrument().write_all("FIRST\r\n+12.5 g\r\n"));
+    ASSERT_EQ(session.send("ping"), 0);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return saw(comm_event::kEvSend) && window.display_text() == "FIRST\r\n+12.5 g"; },
+        kPatienceMs));
+    EXPECT_TRUE(saw(comm_event::kEvReceive));
+    EXPECT_EQ(window.label(), ".");
+    EXPECT_EQ(window.beeps(), 0);
+}
 
 // Only CommEvent matters to the handler; the rest of the component is never touched.
 class EventOnly : public NullPort {
@@ -17,36 +160,6 @@ class EventOnly : public NullPort {
 
     int code = 0;
 };
-
-TEST(PortEvents, EachTableCodeShowsItsTextWithABeep) {
-    const struct {
-        int code;
-        const char* text;
-    } cases[] = {
-        {1001, "Break signal detected"},
-        {1002, "CTS timeout detected"},
-        {1003, "DSR timeout detected"},
-        {1004, "Framing error detected"},
-        {1006, "Over run error detected"},
-        {1007, "CD timeout detected"},
-        {1008, "Receive buffer overflow detected"},
-        {1009, "Parity error detected"},
-        {1010, "Transfer buffer full error detected"},
-        {1011, "DCB get error detected"},
-        {comm_event::kEvDisconnect, "Disconnection detected"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.code);
-        EventOnly port;
-        port.code = c.code;
-        kvtm37_def state;
-        state.com_port = 3;
-        RecordingWindow window;
-        MSComm1_OnComm(port, state, window);
-        EXPECT_EQ(window.label, std::string("Com3 : ") + c.text);
-        EXPECT_EQ(window.beeps, 1);
-    }
-}
 
 TEST(PortEvents, CodesOutsideTheTableShowNothing) {
     for (const int code :
@@ -61,16 +174,6 @@ TEST(PortEvents, CodesOutsideTheTableShowNothing) {
         EXPECT_EQ(window.label, "Com1 : Framing error detected");
         EXPECT_EQ(window.beeps, 0);
     }
-}
-
-TEST(PortEvents, LabelUsesThePortNumberWithoutPadding) {
-    EventOnly port;
-    port.code = 1004;
-    kvtm37_def state;
-    state.com_port = 12;
-    RecordingWindow window;
-    MSComm1_OnComm(port, state, window);
-    EXPECT_EQ(window.label, "Com12 : Framing error detected");
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/support/aliased_instrument.h"
 
 #include <unistd.h>
@@ -12,12 +13,19 @@
 namespace sorvanta::test {
 
 AliasedInstrument::AliasedInstrument(std::int16_t com_port) : com_port_(com_port) {
+    if (const char* before = std::getenv("XDG_CONFIG_HOME")) {
+        config_home_before_ = before;
+    }
     ::setenv("XDG_CONFIG_HOME", config_.path().c_str(), 1);
     plug_in_new();
 }
 
 AliasedInstrument::~AliasedInstrument() {
-    ::unsetenv("XDG_CONFIG_HOME");
+    if (config_home_before_) {
+        ::setenv("XDG_CONFIG_HOME", config_home_before_->c_str(), 1);
+    } else {
+        ::unsetenv("XDG_CONFIG_HOME");
+    }
 }
 
 bool AliasedInstrument::plug_in_new() {

@@ -1,7 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "pty/pty_instrument.h"
@@ -17,7 +19,8 @@ class AliasedInstrument {
   public:
     // Throws std::runtime_error when no pseudo-terminal can be had.
     explicit AliasedInstrument(std::int16_t com_port = 1);
-    // Unsets XDG_CONFIG_HOME; the alias and the configuration directory go with the members.
+    // Puts XDG_CONFIG_HOME back as it was; the alias and the configuration directory go with the
+    // members.
     ~AliasedInstrument();
     AliasedInstrument(const AliasedInstrument&) = delete;
     AliasedInstrument& operator=(const AliasedInstrument&) = delete;
@@ -46,6 +49,7 @@ class AliasedInstrument {
 
   private:
     std::int16_t com_port_;
+    std::optional<std::string> config_home_before_;
     TempDir config_;
     std::unique_ptr<PtyInstrument> instrument_;
     bool aliased_ = false;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <cstdint>
@@ -15,6 +16,7 @@ class NullPort : public CommControl {
     int CommPort(std::int16_t) override { return 0; }
     [[nodiscard]] std::int16_t CommPort() const override { return 0; }
     int Settings(std::string_view) override { return 0; }
+    int Handshaking(FlowControl) override { return 0; }
     int InputLen(int) override { return 0; }
     int DTREnable(bool) override { return 0; }
     int RTSEnable(bool) override { return 0; }
@@ -27,6 +29,8 @@ class NullPort : public CommControl {
     [[nodiscard]] std::string Input() override { return {}; }
     int Output(std::string_view) override { return 0; }
     [[nodiscard]] int CommEvent() const override { return 0; }
+    int CommDevice(std::string_view) override { return 0; }
+    [[nodiscard]] std::string DevicePath() const override { return {}; }
 };
 
 }  // namespace sorvanta::test

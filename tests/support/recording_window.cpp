@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/support/recording_window.h"
 
 namespace sorvanta::test {
@@ -22,11 +23,11 @@ const std::string& RecordingWindow::panel(StatusPanel panel) const {
     return panels[index_of(panel)];
 }
 
-void RecordingWindow::message_box(std::string_view text) {
-    const std::string shown(text);
-    messages.push_back(shown);
+void RecordingWindow::message_box(const Message& message) {
+    messages.push_back(message.text);
+    informative_texts.push_back(message.informative);
     if (on_message) {
-        on_message(shown);
+        on_message(message.text);
     }
 }
 

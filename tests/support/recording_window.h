@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <array>
@@ -15,7 +16,7 @@ class RecordingWindow : public WindowOps {
   public:
     void set_status_panel(StatusPanel panel, std::string_view text) override;
     void set_label_caption(std::string_view text) override { label = text; }
-    void message_box(std::string_view text) override;
+    void message_box(const Message& message) override;
     void beep() override { ++beeps; }
     [[nodiscard]] std::string display_text() const override { return display; }
     void set_display_text(const std::string& text) override { display = text; }
@@ -27,6 +28,7 @@ class RecordingWindow : public WindowOps {
     std::vector<std::string> path_panel_history;
     std::string label = ".";
     std::vector<std::string> messages;
+    std::vector<std::string> informative_texts;  // beside each of messages
     int beeps = 0;
     std::string display;
 

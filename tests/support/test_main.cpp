@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -22,9 +23,20 @@ std::string& test_data_home() {
     return path;
 }
 
-void remove_test_data_home() {
+// The settings file and the COM aliases likewise: a Close of the Setting window writes the
+// settings, which must never land in the real configuration of whoever runs the tests. Tests
+// that look at aliases or settings set a directory of their own.
+std::string& test_config_home() {
+    static std::string path = (std::filesystem::temp_directory_path() /
+                               ("sorvanta-test-config-" + std::to_string(::getpid())))
+                                  .string();
+    return path;
+}
+
+void remove_test_homes() {
     std::error_code ignored;
     std::filesystem::remove_all(test_data_home(), ignored);
+    std::filesystem::remove_all(test_config_home(), ignored);
 }
 
 }  // namespace
@@ -39,7 +51,8 @@ int main(int argc, char** argv) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     setenv("XDG_DATA_HOME", test_data_home().c_str(), 1);
-    std::atexit(remove_test_data_home);
+    setenv("XDG_CONFIG_HOME", test_config_home().c_str(), 1);
+    std::atexit(remove_test_homes);
     QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Sorvanta"));

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The demo instrument as a user runs it: a separate process with its own alias.
 #include <gtest/gtest.h>
 #include <signal.h>

@@ -121,7 +121,8 @@ TEST(Captions, WholeInTheSettingsWindow) {
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     const std::vector<CaptionFit> fits = captions_of(window);
-    EXPECT_EQ(fits.size(), 10u);  // four frames, two boxes, two options, a label, a button
+    // Five frames, two boxes, two options, five labels (four of the line format), a button.
+    EXPECT_EQ(fits.size(), 15u);
     expect_whole(fits);
 }
 

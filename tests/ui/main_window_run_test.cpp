@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window driving a pseudo-terminal instrument aliased as COM1.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window ended by a termination signal as main() wires it: END, from the event loop,
 // whatever the window is doing; and records no data file took go to the rescue file.
 #include <signal.h>

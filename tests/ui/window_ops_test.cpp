@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -7,6 +8,10 @@
 #include <QTest>
 #include <QWidget>
 
+#include <vector>
+
+#include "acquisition/failure_notices.h"
+#include "acquisition/texts.h"
 #include "tests/support/waiting.h"
 #include "tests/ui/widget_lookup.h"
 #include "ui/display_box.h"
@@ -102,7 +107,7 @@ TEST_F(QtWindowOpsTest, LabelShowsItsCaption) {
 // stands, the window stays usable, and OK takes it away.
 TEST_F(QtWindowOpsTest, MessageBoxStandsWithOneOkUnderTheProgramsTitle) {
     owner.show();
-    ops.message_box("Error : <COM3> 2");
+    ops.message_box({"Error : <COM3> 2"});
     auto* box = owner.findChild<QMessageBox*>(QStringLiteral("message_box"));
     ASSERT_NE(box, nullptr);
     EXPECT_TRUE(QTest::qWaitForWindowExposed(box));
@@ -116,6 +121,79 @@ TEST_F(QtWindowOpsTest, MessageBoxStandsWithOneOkUnderTheProgramsTitle) {
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return owner.findChild<QMessageBox*>(QStringLiteral("message_box")) == nullptr; },
         test::kPatienceMs));
+}
+
+// The boxes that exist with this text, standing or dismissed and not yet gone.
+std::vector<QMessageBox*> boxes_with(const QWidget& owner, const std::string& text) {
+    std::vector<QMessageBox*> boxes;
+    for (QMessageBox* box : owner.findChildren<QMessageBox*>()) {
+        if (box->text() == QString::fromStdString(text)) {
+            boxes.push_back(box);
+        }
+    }
+    return boxes;
+}
+
+// A disk hovering at full starts a spell of failures again and again: one box stands for the
+// message all along, and each new spell brings its informative text up to date.
+TEST_F(QtWindowOpsTest, OneBoxStandsPerMessageAndANewSpellUpdatesIt) {
+    owner.show();
+    FailureNotices notices(ops);
+    const std::string full = "Data file output error.  28";
+    const auto spell_meets_full_disk = [&](std::size_t kept) {
+        notices.message_box({full, text::data_file_advice(28, "/data/20050525.txt", kept)});
+    };
+    const auto says = [](const QMessageBox* box, const char* words) {
+        return box->informativeText().contains(QString::fromUtf8(words));
+    };
+
+    spell_meets_full_disk(1);
+    spell_meets_full_disk(2);  // the same spell: nothing new to tell
+    ASSERT_EQ(boxes_with(owner, full).size(), 1u);
+    QMessageBox* box = boxes_with(owner, full).front();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(box));
+    EXPECT_TRUE(says(box, "1 record is kept"));
+
+    for (const std::size_t kept : {40, 185}) {
+        notices.spell_over();  // a record got into its file meanwhile
+        spell_meets_full_disk(kept);
+    }
+    EXPECT_EQ(boxes_with(owner, full), std::vector<QMessageBox*>{box});
+    EXPECT_TRUE(says(box, "185 records are kept"));
+
+    // Another message stands in a box of its own.
+    const std::string refused = "Unable to open data file1.  13";
+    notices.message_box({refused, text::data_file_advice(13, "/data/20050525.txt", 186)});
+    EXPECT_EQ(boxes_with(owner, refused).size(), 1u);
+    EXPECT_EQ(boxes_with(owner, full), std::vector<QMessageBox*>{box});
+
+    // Dismissed, it is gone, and the next spell has a box again.
+    box->button(QMessageBox::Ok)->click();
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return boxes_with(owner, full).empty(); }, test::kPatienceMs));
+    notices.spell_over();
+    spell_meets_full_disk(3);
+    ASSERT_EQ(boxes_with(owner, full).size(), 1u);
+    EXPECT_TRUE(says(boxes_with(owner, full).front(), "3 records are kept"));
+}
+
+// Device paths, group and process names come from outside: the box shows them as they are,
+// never as markup.
+TEST_F(QtWindowOpsTest, BoxShowsOutsideNamesAsTheyAre) {
+    const std::string informative =
+        "COM1 leads to /dev/ttyUSB0. Another program has it open: <b>x</b> (process 7).";
+    ops.message_box({"Error : <COM1> 16", informative});
+    const std::vector<QMessageBox*> boxes = boxes_with(owner, "Error : <COM1> 16");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes.front()->informativeText(), QString::fromStdString(informative));
+    int labels_with_text = 0;
+    for (const QLabel* shown : boxes.front()->findChildren<QLabel*>()) {
+        if (!shown->text().isEmpty()) {
+            ++labels_with_text;
+            EXPECT_EQ(shown->textFormat(), Qt::PlainText) << shown->text().toStdString();
+        }
+    }
+    EXPECT_EQ(labels_with_text, 2);  // the message and the informative text
 }
 
 }  // namespace

@@ -1,0 +1,102 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "acquisition/file_system.h"
+
+namespace sorvanta {
+
+// Puts the records of the data files on the disk, off the acquisition loop's thread. A file that
+// took records is synced (fdatasync) within a second of its first record not yet synced and at
+// most once a second, so a power cut loses at most the last second of records, while a slow disk
+// or an SD card never holds up reading or stamping. The directory of a file just made is synced
+// (fsync) once with it, so the file's name survives as well. The loop's thread only notes which
+// file took records, under a mutex and without a system call; the worker opens the file itself
+// and syncs it only while its name still leads to that very file.
+class SyncWorker {
+  public:
+    using TimePoint = std::chrono::steady_clock::time_point;
+    static constexpr std::chrono::seconds kInterval{1};
+
+    // Syncs on a thread of its own.
+    explicit SyncWorker(FileSystem& files = posix_file_system());
+    // Syncs only in sync_due(), at the times `now` gives: no thread, for a model of the timing.
+    struct Driven {};
+    SyncWorker(FileSystem& files, Driven, std::function<TimePoint()> now);
+    // Finishes first (finish()).
+    ~SyncWorker();
+    SyncWorker(const SyncWorker&) = delete;
+    SyncWorker& operator=(const SyncWorker&) = delete;
+
+    // `path`, naming `file`, has taken records; called once their writes have returned. `made`
+    // when the opening that wrote them made the file, so its directory goes to the disk too.
+    void took_records(const std::string& path, FileId file, bool made);
+
+    // A run ends: every file with records not yet synced is synced now, without waiting for its
+    // second. Returns at once.
+    void sync_now();
+    // The same, returning once those syncs are done: at the program's end.
+    void sync_now_and_wait();
+    // Syncs what is pending, waits for it and ends the thread. Files that take records after
+    // this are synced at once on the caller's thread.
+    void finish();
+
+    // A driven worker's turn at `now`: syncs the files whose time has come (every file waiting
+    // after sync_now()). Returns when it would look again, or nothing when no file waits.
+    std::optional<TimePoint> sync_due(TimePoint now);
+
+  private:
+    struct File {
+        std::string path;
+        FileId id;
+        bool made = false;   // its directory's entry for it is not synced yet
+        bool dirty = false;  // records came since its last sync began
+        TimePoint since{};   // the first of them
+        TimePoint synced_at = TimePoint::min();
+    };
+    struct Due {
+        std::string path;
+        FileId id;
+        bool made = false;
+    };
+    enum class Mode { kThread, kDriven, kFinished };
+
+    void work();
+    // The calls below need the lock held.
+    [[nodiscard]] std::vector<Due> take_due(TimePoint now, bool all);
+    void mark_synced(const std::vector<Due>& done, TimePoint now);
+    [[nodiscard]] std::optional<TimePoint> next_look(TimePoint now) const;
+    [[nodiscard]] bool any_dirty() const;
+    // One turn: takes what is due, syncs it without the lock, marks it synced.
+    void turn(std::unique_lock<std::mutex>& lock, bool all);
+    // The system calls, without the lock.
+    void sync(const Due& due);
+    [[nodiscard]] int open_same_file(const std::string& path, FileId id);
+
+    FileSystem& files_;
+    std::function<TimePoint()> now_;
+    Mode mode_;
+
+    std::mutex mutex_;
+    std::condition_variable wake_;  // the worker: a file is due sooner, a request, the end
+    std::condition_variable done_;  // sync_now_and_wait: its request is answered
+    std::vector<File> pending_;     // files that took records, or were synced within a second
+    // When the worker looks again by itself: TimePoint::max() while it waits for a note, min()
+    // while it is awake (it will look anyway).
+    TimePoint next_look_ = TimePoint::min();
+    std::uint64_t asked_ = 0;  // requests to sync everything now
+    std::uint64_t answered_ = 0;
+    bool stopping_ = false;
+    std::thread thread_;
+};
+
+}  // namespace sorvanta

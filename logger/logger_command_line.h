@@ -1,0 +1,69 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "acquisition/kvtm37_def.h"
+
+namespace sorvanta {
+
+// How records are stamped: --stamp none, date-time or milliseconds.
+enum class Stamp { kNone, kDateTime, kMilliseconds };
+
+// The data bits, parity and stop bits of --format ("7E1"); flow control is an option of its own.
+struct Framing {
+    int data_bits = 8;
+    Parity parity = Parity::kNone;
+    int stop_bits = 1;
+
+    friend bool operator==(const Framing&, const Framing&) = default;
+};
+
+// The settings the command line gives; what it leaves unset comes from the settings file.
+struct LoggerOptions {
+    std::optional<std::string> settings_file;
+    std::optional<std::int16_t> com_port;    // --port COM6 or 6
+    std::optional<std::string> port_device;  // --port /dev/...
+    std::optional<std::string> speed;
+    std::optional<Framing> framing;
+    std::optional<FlowControl> flow_control;
+    std::optional<std::string> data_directory;
+    std::optional<Stamp> stamp;
+    std::optional<FileSpan> file_span;
+    std::optional<std::string> comment;
+    bool quiet = false;  // records are not printed
+
+    friend bool operator==(const LoggerOptions&, const LoggerOptions&) = default;
+};
+
+// What the logger's command line asks for.
+struct LoggerCommandLine {
+    enum class Action { run, exit };
+
+    Action action = Action::run;
+    // With Action::exit: the status, and what goes to standard output and standard error first.
+    int exit_status = 0;
+    std::string standard_output;
+    std::string standard_error;
+    LoggerOptions options;
+
+    friend bool operator==(const LoggerCommandLine&, const LoggerCommandLine&) = default;
+};
+
+inline constexpr int kLoggerExitCannotStart = 1;
+inline constexpr int kLoggerExitBadCommandLine = 2;
+
+// Reads the options from left to right, each as "--name value" or "--name=value": --help and
+// --version answer at once, the first unknown option, missing or bad value, or argument refuses
+// the command line with a message naming it. The last of an option given twice wins.
+[[nodiscard]] LoggerCommandLine read_logger_command_line(int argc, const char* const* argv);
+
+// The settings with what the options give put over them.
+[[nodiscard]] kvtm37_def with_options(kvtm37_def settings, const LoggerOptions& options);
+
+// Writes the command line's texts to standard output and standard error; returns its status.
+int tell(const LoggerCommandLine& command);
+
+}  // namespace sorvanta

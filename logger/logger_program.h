@@ -1,0 +1,42 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <optional>
+
+#include "acquisition/kvtm37_def.h"
+#include "headless/headless_logger.h"
+#include "logger/notice_lines.h"
+#include "logger/output_stream.h"
+#include "logger/port_wait.h"
+#include "logger/record_printer.h"
+
+namespace sorvanta {
+
+// The logger without a window, wired once: the headless window and the session, records on
+// standard output (unless quiet), what the window would show in boxes and the label on standard
+// error, and the wait for a port that is not there yet. Needs a QCoreApplication and lives on
+// its thread; the streams must outlive it.
+class LoggerProgram {
+  public:
+    LoggerProgram(kvtm37_def settings, bool quiet, OutputStream& out, OutputStream& err);
+    LoggerProgram(const LoggerProgram&) = delete;
+    LoggerProgram& operator=(const LoggerProgram&) = delete;
+
+    // START, now or once the port is there.
+    void begin() { wait_.start(); }
+    // END, as the window's does: the event loop ends with status 0.
+    void end() { logger_.end(); }
+    // Once the event loop has ended: the records not printed yet go out, and whatever the
+    // streams keep gets a moment to leave.
+    void finish();
+
+  private:
+    OutputStream& out_;
+    OutputStream& err_;
+    HeadlessLogger logger_;
+    NoticeLines notices_;
+    std::optional<RecordPrinter> printer_;
+    PortWait wait_;
+};
+
+}  // namespace sorvanta

@@ -1,0 +1,42 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "acquisition/kvtm37_def.h"
+#include "logger/logger_command_line.h"
+#include "session/settings_keys.h"
+
+namespace sorvanta {
+
+// Where the logger's settings come from besides its command line.
+struct SettingsSources {
+    // The window's settings file, read when --settings names none.
+    std::string default_file;
+    // Reads a settings file over the start values: a missing file gives them as they are.
+    std::function<SettingsRead(const std::string& path, const kvtm37_def& start)> read_file;
+    // The data directory when neither the file nor --data-directory gives one: the one the
+    // window starts with.
+    std::function<std::string()> default_data_directory;
+};
+
+// What the logger starts with: the settings, or none when it cannot start at all.
+struct LoggerStart {
+    std::optional<kvtm37_def> settings;
+    // For standard error: the values that could not be used, or why it cannot start.
+    std::vector<std::string> lines;
+};
+
+// The start values, the settings file over them and the options over that. The logger cannot
+// start when the file --settings names cannot be read (the window's own file, missing, gives the
+// start values) or when the data directory is not there and cannot be made, with its parents.
+[[nodiscard]] LoggerStart logger_start(const LoggerOptions& options,
+                                       const SettingsSources& sources);
+
+// This user's: the window's settings file and the directory its data goes to at first.
+[[nodiscard]] SettingsSources users_settings_sources();
+
+}  // namespace sorvanta

@@ -1,0 +1,39 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "logger/notice_lines.h"
+
+#include "acquisition/texts.h"
+#include "serial/device_facts.h"
+#include "session/init_comm.h"
+
+namespace sorvanta {
+
+NoticeLines::NoticeLines(OutputStream& err, const kvtm37_def& settings)
+    : err_(err), settings_(settings), caption_(text::kNoPortEvent) {}
+
+void NoticeLines::label_caption(std::string_view caption) {
+    if (caption == caption_) {
+        return;
+    }
+    caption_ = caption;
+    if (caption != text::kNoPortEvent) {
+        port_line(caption);
+    }
+}
+
+void NoticeLines::port_line(std::string_view what) {
+    line(text::logger_port_line(port(), what));
+}
+
+void NoticeLines::line(std::string_view line) {
+    std::string whole(line);
+    whole += '\n';
+    (void)err_.write(whole);
+}
+
+std::string NoticeLines::port() const {
+    const std::string name = settings_.port_device.empty() ? text::com_port_name(settings_.com_port)
+                                                           : settings_.port_device;
+    return text::logger_port(name, device_target(port_path(settings_)));
+}
+
+}  // namespace sorvanta

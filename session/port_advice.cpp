@@ -1,0 +1,189 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "session/port_advice.h"
+
+#include <algorithm>
+#include <string_view>
+#include <system_error>
+
+#include "serial/port_error.h"
+#include "serial/port_names.h"
+#include "serial/serial_devices.h"
+#include "serial/system_console.h"
+
+namespace sorvanta {
+
+namespace {
+
+constexpr std::string_view kElsewhere = "choose another port with Setting";
+
+// A word the shell takes as it stands, or that word in single quotes: the command shown is
+// meant to be copied into a terminal, and a group name is whatever the system's list holds.
+std::string shell_word(std::string_view word) {
+    const bool plain = !word.empty() && std::all_of(word.begin(), word.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               c == '_' || c == '-' || c == '.';
+    });
+    if (plain) {
+        return std::string(word);
+    }
+    std::string quoted = "'";
+    for (const char c : word) {
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return quoted + "'";
+}
+
+std::string line_format_words(const LineFormat& format) {
+    std::string words = std::to_string(format.data_bits) + " data bits, ";
+    switch (format.parity) {
+        case Parity::kNone:
+            words += "no parity";
+            break;
+        case Parity::kEven:
+            words += "even parity";
+            break;
+        case Parity::kOdd:
+            words += "odd parity";
+            break;
+    }
+    words += ", " + std::to_string(format.stop_bits) +
+             (format.stop_bits == 1 ? " stop bit" : " stop bits") + " and ";
+    switch (format.flow_control) {
+        case FlowControl::kNone:
+            words += "no flow control";
+            break;
+        case FlowControl::kRtsCts:
+            words += "RTS/CTS flow control";
+            break;
+        case FlowControl::kXonXoff:
+            words += "XON/XOFF flow control";
+            break;
+    }
+    return words;
+}
+
+bool is_whole_number(std::string_view text) {
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
+           text.find_first_not_of('0') != std::string_view::npos;
+}
+
+std::string no_permission(const PortFacts& facts) {
+    if (facts.group == "root") {
+        return "Only root may use it: ask the administrator of this computer for access.";
+    }
+    const std::string group = facts.group.empty() ? "dialout" : facts.group;
+    std::string advice =
+        facts.group.empty()
+            ? "You have no permission to use it. On Debian serial devices belong to the group "
+              "dialout."
+            : "Only members of the group " + facts.group + " may use it.";
+    advice += " Add yourself to that group with the command\n\n    sudo adduser \"$USER\" " +
+              shell_word(group) +
+              "\n\nthen log out and log in again (or restart): a new group takes effect at the "
+              "next login.";
+    return advice;
+}
+
+std::string no_such_device(const PortFacts& facts) {
+    std::string advice =
+        "There is no device there: the adapter may be unplugged, or it has another COM number.";
+    if (facts.present.empty()) {
+        return advice + " No serial device is present.";
+    }
+    advice += " Serial devices present: ";
+    for (std::size_t i = 0; i < facts.present.size(); ++i) {
+        advice += (i == 0 ? "" : ", ") + facts.present[i];
+    }
+    return advice + "; " + std::string(kElsewhere) + ".";
+}
+
+std::string busy(const PortFacts& facts) {
+    if (facts.console) {
+        return "It is the line of the system console, which is not to be taken: " +
+               std::string(kElsewhere) + ".";
+    }
+    if (facts.holder) {
+        const std::string who =
+            facts.holder->name.empty()
+                ? "process " + std::to_string(facts.holder->pid)
+                : facts.holder->name + " (process " + std::to_string(facts.holder->pid) + ")";
+        return "Another program has it open: " + who +
+               ". Close that program, then press START again.";
+    }
+    return "Another program has it open. Close that program, then press START again.";
+}
+
+std::string settings_not_taken(const PortFacts& facts) {
+    std::string advice = "The line driver did not take the speed \"" + facts.speed + "\" with " +
+                         line_format_words(facts.line_format) + ".";
+    if (!is_whole_number(facts.speed)) {
+        advice += " A speed is a whole number of bits per second, such as 9600.";
+    }
+    return advice + " Choose the instrument's settings with Setting.";
+}
+
+}  // namespace
+
+std::string port_setup_advice(const PortFacts& facts) {
+    const std::string port = "COM" + std::to_string(facts.com_port);
+    if (facts.device.empty()) {
+        return port + " names no port: COM numbers start at 1.";
+    }
+    std::string advice = port + " leads to " + facts.device;
+    if (!facts.alias.empty()) {
+        advice += " (through the link " + facts.alias + ")";
+    }
+    advice += ". ";
+    switch (facts.failure) {
+        case port_error::kNoPermission:
+            return advice + no_permission(facts);
+        case port_error::kNoSuchPort:
+            return advice + no_such_device(facts);
+        case port_error::kBusy:
+            return advice + busy(facts);
+        case port_error::kInvalidSettings:
+            return advice + settings_not_taken(facts);
+        default:
+            return advice + "The system says: " + std::generic_category().message(facts.failure) +
+                   ".";
+    }
+}
+
+PortFacts port_facts(const kvtm37_def& settings, int failure, const SystemRoots& roots) {
+    PortFacts facts;
+    facts.com_port = settings.com_port;
+    facts.failure = failure;
+    facts.speed = settings.baud_rate;
+    facts.line_format = settings.line_format;
+    const std::string path = port_device_path(settings.com_port);
+    if (path.empty()) {
+        return facts;
+    }
+    facts.device = device_target(path);
+    if (path == port_alias_path(settings.com_port)) {
+        facts.alias = path;
+    }
+    switch (failure) {
+        case port_error::kNoPermission:
+            facts.group = device_group(facts.device);
+            break;
+        case port_error::kNoSuchPort:
+            for (const SerialDevice& device : present_serial_devices(roots.root)) {
+                facts.present.push_back(device.name);
+            }
+            break;
+        case port_error::kBusy:
+            // The console is never opened, whoever else holds it.
+            facts.console = is_system_console(facts.device, roots.root);
+            if (!facts.console) {
+                facts.holder = device_holder(roots.proc, facts.device);
+            }
+            break;
+        default:
+            break;
+    }
+    return facts;
+}
+
+}  // namespace sorvanta

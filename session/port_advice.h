@@ -1,0 +1,48 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "acquisition/kvtm37_def.h"
+#include "serial/device_facts.h"
+
+namespace sorvanta {
+
+// What the port's box says below "Error : <COMn> N", and what it is made from.
+struct PortFacts {
+    std::int16_t com_port = 1;
+    int failure = 0;
+    std::string device;  // what the COM number leads to; empty when the number names no port
+    std::string alias;   // the link it leads through, when it has one
+    std::string group;   // the device's group, for 13
+    std::optional<DeviceHolder> holder;  // the process that has the device open, for 16
+    bool console = false;                // the device is the system console's line, for 16
+    std::vector<std::string> present;    // the serial devices present, as the port list names them
+    std::string speed;                   // the speed text the line was given, for 22
+    LineFormat line_format;              // and its format
+
+    friend bool operator==(const PortFacts&, const PortFacts&) = default;
+};
+
+// In plain words: the device the COM number led to and what the failure means there: 13 whose
+// group to join and how; 2 that nothing stands there, and the serial devices that do; 16 which
+// program holds it, or that it is the console's; 22 the speed and format the line did not take.
+[[nodiscard]] std::string port_setup_advice(const PortFacts& facts);
+
+// Where the system's facts are read: "/" holds dev/ and sys/ for the devices present, `proc`
+// is /proc. Tests build trees of their own.
+struct SystemRoots {
+    std::string root = "/";
+    std::string proc = "/proc";
+};
+
+// The facts for a port whose set-up from `settings` failed with `failure`, gathered from the
+// system: only those that this failure's advice tells (on 16 alone: whether the device is the
+// system console, else the process that holds it).
+[[nodiscard]] PortFacts port_facts(const kvtm37_def& settings, int failure,
+                                   const SystemRoots& roots = {});
+
+}  // namespace sorvanta

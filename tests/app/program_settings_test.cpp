@@ -1,0 +1,189 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The settings kept between runs, through the program as main() wires it: read at start,
+// written at the Setting window's Close, and shown on status panel 2.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include <filesystem>
+#include <string>
+
+#include "app/main_program.h"
+#include "app/start_settings.h"
+#include "session/settings_file.h"
+#include "tests/support/print_settings.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/temp_dir.h"
+#include "tests/ui/widget_lookup.h"
+#include "ui/frm_savepath.h"
+#include "ui/status_panels.h"
+#include "ui/twips.h"
+
+namespace sorvanta::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The program over a configuration directory of the test's own, with its data directory in a
+// temporary one.
+class ProgramSettings : public ::testing::Test {
+  protected:
+    ProgramSettings() { start.save_path = data.path(); }
+
+    [[nodiscard]] std::string file() const { return config.file("sorvanta/sorvanta.conf"); }
+    void write(const std::string& text) {
+        fs::create_directories(config.file("sorvanta"));
+        write_file(file(), text);
+    }
+
+    static QLabel* panel(const MainProgram& program, int number) {
+        return find_control<QLabel>(program.window, ("SB1_panel" + std::to_string(number)).c_str());
+    }
+
+    // Opens the Setting window, lets choose run on it, and presses its Close.
+    template <typename Choose>
+    static void set_in_settings_window(MainProgram& program, Choose choose) {
+        QTest::mouseClick(find_control<QPushButton>(program.window, "Command2"), Qt::LeftButton);
+        Frm_Savepath* settings = program.window.settings_window();
+        ASSERT_NE(settings, nullptr);
+        choose(*settings);
+        QTest::mouseClick(find_control<QPushButton>(*settings, "Command1"), Qt::LeftButton);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        until_quiet();
+    }
+
+    static void choose(QComboBox* box, const char* shown) {
+        const int index = box->findText(QString::fromLatin1(shown));
+        ASSERT_GE(index, 0) << shown;
+        box->setCurrentIndex(index);
+    }
+
+    TempDir config;
+    ScopedEnv xdg{"XDG_CONFIG_HOME", config.path().c_str()};
+    TempDir data;
+    kvtm37_def start;
+};
+
+TEST_F(ProgramSettings, CloseWritesTheFileTheNextStartReads) {
+    {
+        MainProgram program(start);
+        program.window.show();
+        EXPECT_FALSE(file_exists(file()));  // nothing is written before a Close
+        set_in_settings_window(program, [](Frm_Savepath& settings) {
+            choose(find_control<QComboBox>(settings, "cmb3"), "7");
+            choose(find_control<QComboBox>(settings, "cmb4"), "Even");
+            choose(find_control<QComboBox>(settings, "cmb6"), "RTS/CTS");
+            auto* speed = find_control<QComboBox>(settings, "cmb2");
+            speed->setEditText(QStringLiteral("115200"));
+        });
+        EXPECT_EQ(program.session.settings().line_format,
+                  (LineFormat{7, Parity::kEven, 1, FlowControl::kRtsCts}));
+    }
+    const std::string text = read_file(file());
+    EXPECT_NE(text.find("\nspeed=115200\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\ndata_bits=7\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nparity=even\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nflow_control=rts_cts\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\ndata_directory=" + data.path() + "\n"), std::string::npos) << text;
+
+    const kvtm37_def next = start_settings(true);
+    EXPECT_EQ(next.baud_rate, "115200");
+    EXPECT_EQ(next.line_format, (LineFormat{7, Parity::kEven, 1, FlowControl::kRtsCts}));
+    EXPECT_EQ(next.save_path, data.path());
+}
+
+// --default-settings: the file is neither read nor touched until a Close writes it.
+TEST_F(ProgramSettings, DefaultSettingsLeaveTheFileAloneUntilClose) {
+    const std::string lab = "[settings]\nspeed=4800\nstamp_date_time=true\n";
+    write(lab);
+    kvtm37_def defaults = start_settings(false);
+    EXPECT_EQ(defaults.baud_rate, "9600");
+    EXPECT_FALSE(defaults.flg_datetime);
+    EXPECT_FALSE(defaults.save_path.empty());
+    EXPECT_EQ(start_settings(true).baud_rate, "4800");
+
+    defaults.save_path = data.path();
+    MainProgram program(defaults);
+    program.window.show();
+    until_quiet();
+    EXPECT_EQ(read_file(file()), lab);
+    set_in_settings_window(program, [](Frm_Savepath&) {});
+    EXPECT_NE(read_file(file()).find("\nspeed=9600\n"), std::string::npos);
+}
+
+TEST_F(ProgramSettings, UnusableValuesAreToldOnStandardError) {
+    write("[settings]\ndata_bits=9\nspeed=4800\nflow_control=sometimes\n");
+    testing::internal::CaptureStderr();
+    const kvtm37_def read = start_settings(true);
+    const std::string told = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(read.baud_rate, "4800");
+    EXPECT_EQ(read.line_format, LineFormat{});
+    EXPECT_EQ(told, "sorvanta: " + file() +
+                        ": data_bits \"9\" is not 7 or 8; the start value 8 is used\n"
+                        "sorvanta: " +
+                        file() +
+                        ": flow_control \"sometimes\" is not none, rts_cts or xon_xoff; the "
+                        "start value none is used\n");
+}
+
+// A device path in the file is that device chosen in the port list: it gets a COM number.
+TEST_F(ProgramSettings, DevicePathGetsAComNumberAtStart) {
+    const std::string adapter = config.file("by-id/usb-Lab_Balance_0042-if00-port0");
+    kvtm37_def settings = start;
+    settings.port_device = adapter;
+    MainProgram program(settings);
+    program.window.show();
+    until_quiet();
+    EXPECT_EQ(program.session.settings().com_port, 6);
+    EXPECT_EQ(program.session.settings().port_device, "");
+    EXPECT_EQ(fs::read_symlink(config.file("sorvanta/ports/com6")), adapter);
+    EXPECT_EQ(panel(program, 2)->text(), QStringLiteral("COM6/9600"));
+}
+
+// Panel 2 reads as ever for 8N1 and adds the format otherwise, taking the room it needs from
+// panel 1; the phase and the clock keep their places. The flow control is in its tooltip.
+TEST_F(ProgramSettings, PortPanelShowsTheLineFormat) {
+    MainProgram program(start);
+    program.window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&program.window));
+    until_quiet();
+    QLabel* port = panel(program, 2);
+    const QRect phase = panel(program, 3)->geometry();
+    const QRect clock = panel(program, 4)->geometry();
+    EXPECT_EQ(port->text(), QStringLiteral("COM1/9600"));
+    EXPECT_EQ(port->toolTip(), QStringLiteral("Flow control: None"));
+    EXPECT_EQ(port->width(), px(1200));
+    EXPECT_EQ(panel(program, 1)->width(), px(4200));
+
+    set_in_settings_window(program, [](Frm_Savepath& settings) {
+        choose(find_control<QComboBox>(settings, "cmb2"), "921600");
+        choose(find_control<QComboBox>(settings, "cmb3"), "7");
+        choose(find_control<QComboBox>(settings, "cmb4"), "Even");
+        choose(find_control<QComboBox>(settings, "cmb6"), "XON/XOFF");
+    });
+    EXPECT_EQ(port->text(), QStringLiteral("COM1/921600 7E1"));
+    EXPECT_EQ(port->toolTip(), QStringLiteral("Flow control: XON/XOFF"));
+    EXPECT_GE(port->contentsRect().width(), port->fontMetrics().horizontalAdvance(port->text()));
+    EXPECT_GT(port->width(), px(1200));
+    EXPECT_EQ(panel(program, 1)->geometry().right() + 1, port->x());
+    EXPECT_EQ(port->geometry().right() + 1, phase.x());
+    EXPECT_EQ(panel(program, 3)->geometry(), phase);
+    EXPECT_EQ(panel(program, 4)->geometry(), clock);
+
+    set_in_settings_window(program, [](Frm_Savepath& settings) {
+        choose(find_control<QComboBox>(settings, "cmb2"), "9600");
+        choose(find_control<QComboBox>(settings, "cmb3"), "8");
+        choose(find_control<QComboBox>(settings, "cmb4"), "None");
+        choose(find_control<QComboBox>(settings, "cmb6"), "RTS/CTS");
+    });
+    EXPECT_EQ(port->text(), QStringLiteral("COM1/9600"));
+    EXPECT_EQ(port->toolTip(), QStringLiteral("Flow control: RTS/CTS"));
+    EXPECT_EQ(port->width(), px(1200));
+    EXPECT_EQ(panel(program, 1)->width(), px(4200));
+}
+
+}  // namespace
+}  // namespace sorvanta::test

@@ -1,0 +1,230 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The logger's command line as a value: what each command line asks for, and the settings the
+// options make of the ones under them.
+#include "logger/logger_command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "acquisition/texts.h"
+#include "tests/support/case_name.h"
+
+namespace sorvanta {
+namespace {
+
+LoggerCommandLine read(std::vector<const char*> arguments) {
+    arguments.insert(arguments.begin(), "sorvanta-logger");
+    return read_logger_command_line(static_cast<int>(arguments.size()), arguments.data());
+}
+
+LoggerCommandLine runs(LoggerOptions options) {
+    LoggerCommandLine command;
+    command.options = std::move(options);
+    return command;
+}
+
+LoggerCommandLine refused(const std::string& why) {
+    LoggerCommandLine command;
+    command.action = LoggerCommandLine::Action::exit;
+    command.exit_status = 2;
+    command.standard_error = why + "\n" + std::string(text::kLoggerUsage) + "\n" +
+                             std::string(text::kLoggerTryHelp) + "\n";
+    return command;
+}
+
+struct CommandLineCase {
+    const char* name;
+    std::vector<const char*> arguments;
+    LoggerCommandLine expected;
+};
+
+void PrintTo(const CommandLineCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class LoggerCommandLineRead : public ::testing::TestWithParam<CommandLineCase> {};
+
+TEST_P(LoggerCommandLineRead, AsksForWhatItSays) {
+    const LoggerCommandLine got = read(GetParam().arguments);
+    EXPECT_EQ(got.action, GetParam().expected.action);
+    EXPECT_EQ(got.exit_status, GetParam().expected.exit_status);
+    EXPECT_EQ(got.standard_output, GetParam().expected.standard_output);
+    EXPECT_EQ(got.standard_error, GetParam().expected.standard_error);
+    EXPECT_EQ(got.options, GetParam().expected.options);
+}
+
+LoggerOptions with(void (*set)(LoggerOptions&)) {
+    LoggerOptions options;
+    set(options);
+    return options;
+}
+
+const CommandLineCase kCommandLines[] = {
+    {"Nothing", {}, runs({})},
+    {"Everything",
+     {"--settings", "/etc/sorvanta/balance.conf", "--port", "COM6", "--speed", "115200", "--format",
+      "7E2", "--flow", "rts_cts", "--data-directory", "/srv/balance", "--stamp", "milliseconds",
+      "--hourly", "--comment", "Room 2", "--quiet"},
+     runs(with([](LoggerOptions& o) {
+         o.settings_file = "/etc/sorvanta/balance.conf";
+         o.com_port = 6;
+         o.speed = "115200";
+         o.framing = Framing{7, Parity::kEven, 2};
+         o.flow_control = FlowControl::kRtsCts;
+         o.data_directory = "/srv/balance";
+         o.stamp = Stamp::kMilliseconds;
+         o.file_span = FileSpan::kHourly;
+         o.comment = "Room 2";
+         o.quiet = true;
+     }))},
+    {"ValuesAfterEquals",
+     {"--port=7", "--format=8o1", "--flow=xon_xoff", "--stamp=date-time", "--comment="},
+     runs(with([](LoggerOptions& o) {
+         o.com_port = 7;
+         o.framing = Framing{8, Parity::kOdd, 1};
+         o.flow_control = FlowControl::kXonXoff;
+         o.stamp = Stamp::kDateTime;
+         o.comment = "";
+     }))},
+    {"DevicePath",
+     {"--port", "/dev/serial/by-id/usb-FTDI-if00-port0"},
+     runs(with([](LoggerOptions& o) { o.port_device = "/dev/serial/by-id/usb-FTDI-if00-port0"; }))},
+    {"LastOfTwiceWins",
+     {"--port", "/dev/ttyUSB0", "--port", "com3", "--hourly", "--daily", "--stamp", "none"},
+     runs(with([](LoggerOptions& o) {
+         o.com_port = 3;
+         o.file_span = FileSpan::kDaily;
+         o.stamp = Stamp::kNone;
+     }))},
+    // A value is taken as it stands, even one that looks like an option.
+    {"ValueLikeAnOption", {"--comment", "--quiet"}, runs(with([](LoggerOptions& o) {
+         o.comment = "--quiet";
+     }))},
+    {"UnknownOption", {"--bogus"}, refused("sorvanta-logger: unknown option --bogus")},
+    {"UnknownWithValue", {"--bogus=1"}, refused("sorvanta-logger: unknown option --bogus")},
+    {"UnknownShort", {"-q"}, refused("sorvanta-logger: unknown option -q")},
+    {"Argument", {"COM6"}, refused("sorvanta-logger: unexpected argument COM6")},
+    {"DashDash", {"--"}, refused("sorvanta-logger: unknown option --")},
+    {"MissingValue", {"--speed"}, refused("sorvanta-logger: option --speed needs a value")},
+    {"FlagWithValue", {"--quiet=yes"}, refused("sorvanta-logger: option --quiet takes no value")},
+    {"PortWord",
+     {"--port", "COMX"},
+     refused("sorvanta-logger: --port \"COMX\" is not COM<n>, <n> or a device path")},
+    {"PortZero",
+     {"--port", "COM0"},
+     refused("sorvanta-logger: --port \"COM0\" is not COM<n>, <n> or a device path")},
+    {"PortTooBig",
+     {"--port", "40000"},
+     refused("sorvanta-logger: --port \"40000\" is not COM<n>, <n> or a device path")},
+    {"PortRelativePath",
+     {"--port", "ttyUSB0"},
+     refused("sorvanta-logger: --port \"ttyUSB0\" is not COM<n>, <n> or a device path")},
+    {"SpeedWord",
+     {"--speed", "fast"},
+     refused("sorvanta-logger: --speed \"fast\" is not a whole number of baud, such as 9600")},
+    {"SpeedZero",
+     {"--speed=0"},
+     refused("sorvanta-logger: --speed \"0\" is not a whole number of baud, such as 9600")},
+    {"SpeedSigned",
+     {"--speed", "+9600"},
+     refused("sorvanta-logger: --speed \"+9600\" is not a whole number of baud, such as 9600")},
+    {"SpeedFraction",
+     {"--speed", "9600.5"},
+     refused("sorvanta-logger: --speed \"9600.5\" is not a whole number of baud, such as 9600")},
+    {"SpeedPastTheLine",
+     {"--speed", "4294967296"},
+     refused(
+         "sorvanta-logger: --speed \"4294967296\" is not a whole number of baud, such as 9600")},
+    {"FormatDataBits",
+     {"--format", "5N1"},
+     refused("sorvanta-logger: --format \"5N1\" is not data bits, parity and stop bits, such as "
+             "8N1 or 7E1")},
+    {"FormatMarkParity",
+     {"--format", "8M1"},
+     refused("sorvanta-logger: --format \"8M1\" is not data bits, parity and stop bits, such as "
+             "8N1 or 7E1")},
+    {"FormatLong",
+     {"--format", "8N1.5"},
+     refused("sorvanta-logger: --format \"8N1.5\" is not data bits, parity and stop bits, such as "
+             "8N1 or 7E1")},
+    {"Flow",
+     {"--flow", "hardware"},
+     refused("sorvanta-logger: --flow \"hardware\" is not none, rts_cts or xon_xoff")},
+    {"Stamp",
+     {"--stamp", "seconds"},
+     refused("sorvanta-logger: --stamp \"seconds\" is not none, date-time or milliseconds")},
+    {"EmptyDirectory",
+     {"--data-directory", ""},
+     refused("sorvanta-logger: --data-directory \"\" is not a directory")},
+    {"EmptySettings", {"--settings="}, refused("sorvanta-logger: --settings \"\" is not a file")},
+    // The first thing wrong is the one told.
+    {"FirstBadOneTold",
+     {"--speed", "x", "--bogus"},
+     refused("sorvanta-logger: --speed \"x\" is not a whole number of baud, such as 9600")},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, LoggerCommandLineRead, ::testing::ValuesIn(kCommandLines),
+                         test::case_name<CommandLineCase>);
+
+TEST(LoggerCommandLineAnswers, HelpAndVersionGoToStandardOutput) {
+    // Answered where they stand, whatever comes after.
+    for (const std::vector<const char*>& arguments :
+         {std::vector<const char*>{"--help"}, {"-h"}, {"--port", "COM2", "--help", "--bogus"}}) {
+        const LoggerCommandLine help = read(arguments);
+        EXPECT_EQ(help.action, LoggerCommandLine::Action::exit);
+        EXPECT_EQ(help.exit_status, 0);
+        EXPECT_EQ(help.standard_output, text::logger_help());
+        EXPECT_TRUE(help.standard_output.starts_with("Usage: sorvanta-logger [options]\n"));
+        EXPECT_TRUE(help.standard_error.empty());
+    }
+    const LoggerCommandLine version = read({"--version"});
+    EXPECT_EQ(version.exit_status, 0);
+    EXPECT_EQ(version.standard_output, "sorvanta-logger " SORVANTA_VERSION "\n");
+}
+
+TEST(LoggerCommandLineAnswers, HelpNamesEveryOption) {
+    for (const char* option :
+         {"--settings", "--port", "--speed", "--format", "--flow", "--data-directory", "--stamp",
+          "--hourly", "--daily", "--comment", "--quiet", "--help", "--version"}) {
+        EXPECT_NE(text::logger_help().find(option), std::string::npos) << option;
+    }
+}
+
+TEST(LoggerOptionsOverSettings, EachOptionGivenWinsAndTheRestStays) {
+    kvtm37_def file;
+    file.com_port = 6;
+    file.baud_rate = "4800";
+    file.line_format = {7, Parity::kEven, 2, FlowControl::kRtsCts};
+    file.save_path = "/from/the/file";
+    file.flg_datetime = true;
+    file.file_span = FileSpan::kHourly;
+    file.file_comment = "from the file";
+
+    EXPECT_EQ(with_options(file, {}), file);
+
+    const LoggerCommandLine command =
+        read({"--port", "/dev/ttyACM0", "--format", "8N1", "--stamp", "milliseconds", "--daily",
+              "--comment", "two\r\nlines"});
+    kvtm37_def expected = file;
+    expected.port_device = "/dev/ttyACM0";
+    expected.line_format = {8, Parity::kNone, 1, FlowControl::kRtsCts};  // flow is its own
+    expected.flg_datetime = true;
+    expected.flg_msec = true;
+    expected.file_span = FileSpan::kDaily;
+    expected.file_comment = "two lines";  // a header stays one line
+    EXPECT_EQ(with_options(file, command.options), expected);
+
+    // A COM number given takes the place of a device path from the file.
+    kvtm37_def device = file;
+    device.port_device = "/dev/ttyUSB0";
+    const kvtm37_def numbered = with_options(device, read({"--port", "COM2"}).options);
+    EXPECT_EQ(numbered.com_port, 2);
+    EXPECT_TRUE(numbered.port_device.empty());
+    EXPECT_FALSE(with_options(file, read({"--stamp", "none"}).options).flg_datetime);
+}
+
+}  // namespace
+}  // namespace sorvanta

@@ -1,0 +1,77 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The kernel flags a line format becomes. A pseudo-terminal keeps its line at 8 bits without
+// parity whatever it is asked, so the data bits and parity are checked here, in the flags handed
+// to the driver; the tests of Init_Comm read back what a pseudo-terminal holds.
+#include "serial/line_termios.h"
+
+#include <gtest/gtest.h>
+#include <termios.h>
+
+#include <ostream>
+
+#include "tests/support/case_name.h"
+
+namespace sorvanta {
+namespace {
+
+struct FlagsCase {
+    const char* name;
+    LineMode mode;
+    FlowControl flow;
+    tcflag_t size;
+    tcflag_t parity;  // PARENB, PARODD, CMSPAR
+    bool two_stop_bits;
+    bool rts_cts;
+    bool xon_xoff;
+};
+
+void PrintTo(const FlagsCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class LineFlagsFor : public ::testing::TestWithParam<FlagsCase> {};
+
+// From flags with every bit set, as a line cooked every way would have them: what the format
+// does not ask for is cleared.
+TEST_P(LineFlagsFor, AFormatAreItsBitsAndNoOthers) {
+    const FlagsCase& c = GetParam();
+    constexpr std::uint32_t kAll = ~std::uint32_t{0};
+    const line_termios::LineFlags f =
+        line_termios::raw_flags({kAll, kAll, kAll, kAll}, c.mode, c.flow);
+    EXPECT_EQ(f.control & CSIZE, c.size);
+    EXPECT_EQ(f.control & (PARENB | PARODD | CMSPAR), c.parity);
+    EXPECT_EQ((f.control & CSTOPB) != 0, c.two_stop_bits);
+    EXPECT_EQ((f.control & CRTSCTS) != 0, c.rts_cts);
+    EXPECT_EQ(f.input & (IXON | IXOFF | IXANY), c.xon_xoff ? tcflag_t{IXON | IXOFF} : 0U);
+    EXPECT_EQ(f.control & (CREAD | CLOCAL), tcflag_t{CREAD | CLOCAL});
+    // Nothing the line delivers is checked, dropped, stripped or translated.
+    EXPECT_EQ(
+        f.input & (INPCK | IGNPAR | PARMRK | ISTRIP | IGNBRK | BRKINT | ICRNL | INLCR | IGNCR), 0U);
+    EXPECT_EQ(f.local & (ICANON | ECHO | ISIG | IEXTEN), 0U);
+    EXPECT_EQ(f.output & OPOST, 0U);
+}
+
+constexpr LineMode mode(int data, LineParity parity, StopBits stop) {
+    return LineMode{9600, parity, data, stop};
+}
+
+const FlagsCase kFlagsCases[] = {
+    {"EightNoneOne", mode(8, LineParity::kNone, StopBits::kOne), FlowControl::kNone, CS8, 0, false,
+     false, false},
+    {"SevenEvenOne", mode(7, LineParity::kEven, StopBits::kOne), FlowControl::kNone, CS7, PARENB,
+     false, false, false},
+    {"SevenOddTwo", mode(7, LineParity::kOdd, StopBits::kTwo), FlowControl::kNone, CS7,
+     PARENB | PARODD, true, false, false},
+    {"EightEvenOneRtsCts", mode(8, LineParity::kEven, StopBits::kOne), FlowControl::kRtsCts, CS8,
+     PARENB, false, true, false},
+    {"EightNoneOneXonXoff", mode(8, LineParity::kNone, StopBits::kOne), FlowControl::kXonXoff, CS8,
+     0, false, false, true},
+    {"SevenSpaceOne", mode(7, LineParity::kSpace, StopBits::kOne), FlowControl::kNone, CS7,
+     PARENB | CMSPAR, false, false, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, LineFlagsFor, ::testing::ValuesIn(kFlagsCases),
+                         test::case_name<FlagsCase>);
+
+}  // namespace
+}  // namespace sorvanta

@@ -1,0 +1,72 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What a fresh start of the program does before anyone opens the Setting window.
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include <termios.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "headless/headless_logger.h"
+#include "serial/line_termios.h"
+#include "serial/mscomm.h"
+#include "tests/support/aliased_instrument.h"
+#include "tests/support/fixed_clock.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/waiting.h"
+
+namespace sorvanta {
+namespace {
+
+using test::may25;
+
+// The settings as the program starts with them: the start values, with the data directory chosen
+// at start. START runs on COM1 at 9600, 8N1, and the records go unstamped into one file a day in
+// that directory, under a header whose comment is empty.
+TEST(FreshSession, RunsOnCom1At9600IntoDailyUnstampedFilesWithAnEmptyComment) {
+    test::AliasedInstrument com1(1);
+    // Without the alias, COM1 would be the machine's first serial device: the test must not run.
+    ASSERT_TRUE(com1.aliased()) << com1.error();
+    test::TempDir data;
+    test::FixedClock clock(may25(10, 30, 0));
+    kvtm37_def settings;
+    settings.save_path = data.path();
+    HeadlessLogger logger(settings, {.clock = clock.clock()});
+
+    ASSERT_TRUE(logger.session.start());
+    ASSERT_TRUE(logger.session.port().PortOpen());
+    EXPECT_EQ(logger.session.port().CommPort(), 1);
+    const int line = com1.instrument().master_fd();
+    std::uint32_t in = 0;
+    std::uint32_t out = 0;
+    ASSERT_EQ(line_termios::read_speed(line, in, out), 0);
+    EXPECT_EQ(in, 9600U);
+    EXPECT_EQ(out, 9600U);
+    termios mode{};
+    ASSERT_EQ(tcgetattr(line, &mode), 0);
+    EXPECT_EQ(mode.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+    EXPECT_EQ(mode.c_cflag & (PARENB | CSTOPB), 0U);
+
+    ASSERT_TRUE(com1.instrument().write_all("s1\r\ns2\r\ns3\r\nFIRST\r\n+12.5 g\r\n"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return logger.window.display_text() == "FIRST\r\n+12.5 g"; },
+                                test::kPatienceMs));
+    ASSERT_TRUE(logger.session.stop());
+
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(data.path())) {
+        files.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(files, std::vector<std::string>{"20050525.txt"});
+    EXPECT_EQ(test::read_file(data.file("20050525.txt")),
+              " Recive Data ,05/05/25,10:30:00,\r\n+12.5 g\r\n");
+    EXPECT_EQ(logger.window.label(), ".");
+    EXPECT_TRUE(logger.window.messages().empty());
+}
+
+}  // namespace
+}  // namespace sorvanta
