@@ -338,4 +338,50 @@ std::string records_not_printed(std::size_t records) {
            " not printed (the data files have them)";
 }
 
+std::string trend_replace_file(std::string_view path) {
+    return std::string(path) + " already exists. Replace it?";
+}
+
+std::string trend_saved(std::string_view path) {
+    return "Saved " + std::string(path);
+}
+
+std::string trend_not_saved(std::string_view path, std::string_view why) {
+    return "Could not save " + std::string(path) + ": " + std::string(why);
+}
+
+std::string trend_statistics(std::string_view last, std::string_view minimum,
+                             std::string_view maximum, std::string_view mean,
+                             std::string_view unit) {
+    std::string line = "Last " + std::string(last);
+    if (!unit.empty()) {
+        line += " " + std::string(unit);
+    }
+    return line + "   Min " + std::string(minimum) + "   Max " + std::string(maximum) + "   Mean " +
+           std::string(mean);
+}
+
+std::string records_without_number(std::uint64_t records) {
+    return "Without a number: " + std::to_string(records);
+}
+
+std::string trend_filled(std::uint64_t values, std::uint64_t files, std::uint64_t unstamped) {
+    if (files == 0) {
+        return "No data file of today to read";
+    }
+    std::string read =
+        "Read " + std::to_string(values) + (values == 1 ? " value from " : " values from ");
+    read += files == 1 ? "today's data file" : std::to_string(files) + " of today's data files";
+    if (unstamped > 0) {
+        read +=
+            "; " + std::to_string(unstamped) +
+            (unstamped == 1 ? " line without a stamp left out" : " lines without a stamp left out");
+    }
+    return read;
+}
+
+std::string trend_fill_failed(int failure) {
+    return "A data file of today could not be read.  " + std::to_string(failure);
+}
+
 }  // namespace sorvanta::text

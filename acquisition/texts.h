@@ -181,4 +181,52 @@ inline constexpr std::string_view kWaitingForPort =
 // files have them)".
 [[nodiscard]] std::string records_not_printed(std::size_t records);
 
+// The trend window. kTrend is the main window's button and the trend window's title.
+inline constexpr std::string_view kTrend = "Trend";
+// The spans of the time axis.
+inline constexpr std::string_view kSpanMinute = "1 min";
+inline constexpr std::string_view kSpanTenMinutes = "10 min";
+inline constexpr std::string_view kSpanHour = "1 hour";
+inline constexpr std::string_view kSpanDay = "Day";
+// Freezes the picture while records go on.
+inline constexpr std::string_view kPause = "Pause";
+// Which number of the record is its value, and how its fraction is written.
+inline constexpr std::string_view kValueNumber = "Number";
+inline constexpr std::string_view kPointSeparator = "Point (12.5)";
+inline constexpr std::string_view kCommaSeparator = "Comma (12,5)";
+// The value axis fixed to the limits typed beside it, or automatic.
+inline constexpr std::string_view kFixedLimits = "Fixed";
+inline constexpr std::string_view kLimitsInvalid = "The limits are two numbers, the lower first.";
+// Export of the span shown.
+inline constexpr std::string_view kSavePng = "Save PNG...";
+inline constexpr std::string_view kSaveCsv = "Save CSV...";
+inline constexpr std::string_view kSavePngTitle = "Save the trend as PNG";
+inline constexpr std::string_view kSaveCsvTitle = "Save the trend as CSV";
+inline constexpr std::string_view kPngFilter = "PNG images (*.png)";
+inline constexpr std::string_view kCsvFilter = "CSV files (*.csv)";
+// Asked before an export takes the place of a file: "<path> already exists. Replace it?"
+[[nodiscard]] std::string trend_replace_file(std::string_view path);
+// "Saved <path>", "Could not save <path>: <why>".
+[[nodiscard]] std::string trend_saved(std::string_view path);
+[[nodiscard]] std::string trend_not_saved(std::string_view path, std::string_view why);
+// The why of a picture the PNG encoder refused.
+inline constexpr std::string_view kPngNotEncoded = "the picture could not be encoded as PNG";
+// "Last 12.5 g   Min 12.1   Max 13   Mean 12.4", the values as the trend writes them and the
+// unit after the last; kNoValuesShown while the span has none.
+[[nodiscard]] std::string trend_statistics(std::string_view last, std::string_view minimum,
+                                           std::string_view maximum, std::string_view mean,
+                                           std::string_view unit);
+inline constexpr std::string_view kNoValuesShown = "No values in the span shown";
+// "Without a number: 3": records skipped, having no number at the position chosen.
+[[nodiscard]] std::string records_without_number(std::uint64_t records);
+// The progress bar while today's data files are read ("%p" is Qt's percentage).
+inline constexpr std::string_view kFillingProgress = "Reading today's data files: %p%";
+// When they are read: "Read 1234 values from 2 of today's data files", "... from today's data
+// file", or "No data file of today to read"; lines without a stamp hold no time and are left
+// out, which is told after: "...; 35 lines without a stamp left out".
+[[nodiscard]] std::string trend_filled(std::uint64_t values, std::uint64_t files,
+                                       std::uint64_t unstamped);
+// "A data file of today could not be read.  <n>".
+[[nodiscard]] std::string trend_fill_failed(int failure);
+
 }  // namespace sorvanta::text

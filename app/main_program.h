@@ -23,6 +23,10 @@ struct MainProgram {
             &window, &Frm_Kvtm37::settings_closed, &window,
             [this](const kvtm37_def& closed) { save_settings(closed, window.window_ops()); });
     }
+    // The session goes first: what the window shows of its records goes before it.
+    ~MainProgram() { window.detach(); }
+    MainProgram(const MainProgram&) = delete;
+    MainProgram& operator=(const MainProgram&) = delete;
 
     Frm_Kvtm37 window;  // first made, last gone: the session shows on it to its end
     AcquisitionSession session;

@@ -7,6 +7,7 @@
 // idle while receiving with no input; a burst of numbered lines as fast as the line takes them;
 // lines paced at a wire's rate, with the stamps compared to the moment each line was sent;
 // STOP, idle again, END. Every line is read back from the data files: once each, in order.
+// With --trend the trend window is opened once synchronised and stays open, following.
 //
 // Two runs of their own instead of the burst and the paced lines, for a program left alone:
 // --outage-seconds, a full disk for that long under lines paced at 115,200 baud on a line that
@@ -56,7 +57,7 @@ using namespace std::chrono_literals;
 
 constexpr const char* kUsage =
     "Usage: window_bench [--lines L] [--pace-seconds S] [--pace-baud B] [--idle-seconds S]\n"
-    "                    [--bare-records] [--program PATH]\n"
+    "                    [--bare-records] [--trend | --trend-minute] [--program PATH]\n"
     "Runs the program's main window on the X server of DISPLAY with a pseudo-terminal as COM1\n"
     "and prints its figures. bench/window_bench.sh runs it on a virtual X server.\n"
     "\n"
@@ -65,6 +66,9 @@ constexpr const char* kUsage =
     "  --pace-baud B     the wire's speed, 8N1 (default 921600)\n"
     "  --idle-seconds S  length of each idle phase (default 5)\n"
     "  --bare-records    leave stamping off (the program's start setting); no stamp figures\n"
+    "  --trend           open the trend window (the Trend button) once synchronised, and\n"
+    "                    leave it following its first span, the last 10 minutes\n"
+    "  --trend-minute    the same, following the last minute: drawn ten times a second\n"
     "  --program PATH    the program to run (default: sorvanta beside the bench's folder)\n"
     "  --outage-seconds S  instead of the burst and the paced lines: the data directory's disk\n"
     "                    full for S seconds under lines paced at 115,200 baud on a line that\n"
@@ -86,6 +90,9 @@ constexpr Point kEnd{456, 292};
 constexpr Point kDateTimeBox{76, 40};
 constexpr Point kMilliSecondBox{160, 40};
 constexpr Point kClose{320, 220};
+constexpr Point kTrend{456, 32};
+// In the trend window: its first span button, the last minute.
+constexpr Point kTrendMinute{45, 25};
 
 constexpr auto kWindowLimit = 20s;     // for the window to appear
 constexpr auto kPortLimit = 10s;       // for the port to open or close after a click
@@ -102,6 +109,8 @@ struct Options {
     double pace_baud = 921600;
     double idle_seconds = 5;
     bool stamped = true;
+    // The trend window open through the runs: 0 none, else its span in minutes.
+    int trend_minutes = 0;
     std::string program;
     double outage_seconds = 0;
     std::uint64_t long_line_mb = 0;
@@ -303,6 +312,7 @@ class WindowBench {
     int fail(const std::string& why);
     bool start_program();
     bool turn_stamps_on();
+    bool open_trend();
     std::optional<Rates> idle_phase();
     // Lines until `until` records are on disk; false when none came for kStallLimit.
     bool wait_for_records(std::uint64_t until, Clock::time_point* last_seen);
@@ -391,6 +401,28 @@ bool WindowBench::turn_stamps_on() {
     }
     return wait_until([&] { return !window_of(program_->pid(), "^Setting$").has_value(); },
                       kWindowLimit, 100ms);
+}
+
+bool WindowBench::open_trend() {
+    if (!click(window_, kTrend)) {
+        return false;
+    }
+    std::optional<std::string> trend;
+    if (!wait_until([&] { return (trend = window_of(program_->pid(), "^Trend$")).has_value(); },
+                    kWindowLimit, 100ms)) {
+        return false;
+    }
+    // Beside the main window, whose buttons the later clicks must find uncovered.
+    if (run_tool({"xdotool", "windowmove", *trend, "560", "0"}).exit_status != 0) {
+        return false;
+    }
+    std::this_thread::sleep_for(300ms);
+    if (options_.trend_minutes == 1 && !click(*trend, kTrendMinute)) {
+        return false;
+    }
+    print_figure("trend:", format("open, following the last %d minute%s", options_.trend_minutes,
+                                  options_.trend_minutes == 1 ? "" : "s"));
+    return true;
 }
 
 std::optional<Rates> WindowBench::idle_phase() {
@@ -728,6 +760,12 @@ int WindowBench::run() {
                     (options_.stamped ? " (did the Setting window's clicks take?)" : ""));
     }
     base_records_ = synced.sync_records;
+    if (options_.trend_minutes > 0) {
+        if (!open_trend()) {
+            return fail("the trend window did not open");
+        }
+        std::this_thread::sleep_for(kSettle);
+    }
 
     print_figure("idle, receiving with no input:", load_text(idle_phase()));
 
@@ -798,6 +836,10 @@ std::optional<Options> parse_options(int argc, char** argv) {
         const std::string_view arg = argv[i];
         if (arg == "--bare-records") {
             options.stamped = false;
+            continue;
+        }
+        if (arg == "--trend" || arg == "--trend-minute") {
+            options.trend_minutes = arg == "--trend" ? 10 : 1;
             continue;
         }
         const std::string_view value = i + 1 < argc ? argv[++i] : "";

@@ -9,7 +9,7 @@ bash scripts/setup.sh xvfb xauth x11-utils xdotool
 bash scripts/build.sh
 
 # Debian's tools first, whatever else stands earlier in PATH; the real X platform, not the
-# offscreen one the tests use.
+# offscreen one the tests use. The screen has room for the trend window beside the main one.
 PATH=/usr/bin:$PATH QT_QPA_PLATFORM=xcb \
-    xvfb-run --auto-servernum --server-args="-screen 0 800x600x24 -dpi 96" \
+    xvfb-run --auto-servernum --server-args="-screen 0 1400x700x24 -dpi 96" \
     build/bench/window_bench "$@"

@@ -10,6 +10,10 @@ packages=(
     cmake
     pkg-config
     qt6-base-dev
+    # The trend window's chart. Qt Charts' CMake files look for Qt's OpenGL module, whose own
+    # are in a package that qt6-charts-dev does not bring.
+    qt6-charts-dev
+    libqt6opengl6-dev
     libgtest-dev
     libgmock-dev
     fonts-ipafont-mincho

@@ -2,10 +2,13 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShortcut>
 
+#include "acquisition/texts.h"
 #include "session/session_control.h"
 #include "ui/display_box.h"
 #include "ui/fonts.h"
@@ -14,6 +17,7 @@
 #include "ui/main_window_handlers.h"
 #include "ui/qt_window_ops.h"
 #include "ui/status_panels.h"
+#include "ui/trend_window.h"
 #include "ui/twips.h"
 
 namespace sorvanta {
@@ -55,6 +59,9 @@ Frm_Kvtm37::Frm_Kvtm37(QWidget* parent)
     connect(setting_button_, &QPushButton::clicked, this, &Frm_Kvtm37::setting_clicked);
     connect(end_button_, &QPushButton::clicked, this, &Frm_Kvtm37::end_clicked);
     connect(send_button_, &QPushButton::clicked, this, &Frm_Kvtm37::send_clicked);
+    connect(trend_button_, &QPushButton::clicked, this, &Frm_Kvtm37::trend_clicked);
+    auto* trend_keys = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_T), this);
+    connect(trend_keys, &QShortcut::activated, this, &Frm_Kvtm37::trend_clicked);
 }
 
 void Frm_Kvtm37::attach(SessionControl& session) {
@@ -65,6 +72,12 @@ void Frm_Kvtm37::attach(SessionControl& session) {
 Frm_Kvtm37::~Frm_Kvtm37() {
     // The Settings window refers to this window's operations; it goes first.
     delete settings_.data();
+    delete trend_.data();
+}
+
+void Frm_Kvtm37::detach() {
+    delete trend_.data();
+    session_ = nullptr;
 }
 
 void Frm_Kvtm37::build_layout() {
@@ -113,6 +126,13 @@ void Frm_Kvtm37::build_layout() {
     event_label_->setFont(sans_font(9.0));
     set_text_colour(event_label_, QColor(0, 255, 0));
 
+    // Right of the caption label, at its height, in the room the layout leaves there. Outside
+    // the tab order, which stays the layout's; from the keyboard Ctrl+T opens the trend.
+    trend_button_ = button(client, "cmdTrend", "", twips_rect(6120, 360, 1455, 255));
+    trend_button_->setFocusPolicy(Qt::NoFocus);
+    trend_button_->setText(
+        QString::fromUtf8(text::kTrend.data(), static_cast<qsizetype>(text::kTrend.size())));
+
     setTabOrder(setting_button_, end_button_);
     setTabOrder(end_button_, start_button_);
     setTabOrder(start_button_, stop_button_);
@@ -142,6 +162,10 @@ WindowOps& Frm_Kvtm37::window_ops() {
 
 Frm_Savepath* Frm_Kvtm37::settings_window() const {
     return settings_.data();
+}
+
+TrendWindow* Frm_Kvtm37::trend_window() const {
+    return trend_.data();
 }
 
 void Frm_Kvtm37::start_clicked() {
@@ -180,6 +204,22 @@ void Frm_Kvtm37::setting_clicked() {
     settings_->show();
 }
 
+void Frm_Kvtm37::trend_clicked() {
+    if (session_ == nullptr) {
+        return;
+    }
+    if (trend_ != nullptr && trend_->isVisible()) {
+        trend_->raise();
+        trend_->activateWindow();
+        return;
+    }
+    // A window closed a moment ago may still wait for its deferred deletion.
+    delete trend_.data();
+    trend_ = new TrendWindow(*session_, system_local_time, this);
+    trend_->setAttribute(Qt::WA_DeleteOnClose);
+    trend_->show();
+}
+
 void Frm_Kvtm37::end_clicked() {
     close();
 }
@@ -209,6 +249,9 @@ void Frm_Kvtm37::end_program() {
     window_ops_->show_now();
     if (settings_ != nullptr) {
         settings_->close();
+    }
+    if (trend_ != nullptr) {
+        trend_->close();
     }
     QCoreApplication::exit(0);
 }

@@ -15,6 +15,7 @@ namespace sorvanta {
 
 class DisplayBox;
 class Frm_Savepath;
+class TrendWindow;
 class QtWindowOps;
 class SessionControl;
 class WindowOps;
@@ -35,8 +36,13 @@ class Frm_Kvtm37 : public QMainWindow {
     // The session the buttons drive, which must outlive the window's use of it; the window
     // shows its settings at once. The buttons do nothing before.
     void attach(SessionControl& session);
+    // The session is about to go: the views of its records (the trend) close with their views
+    // removed, and the buttons do nothing any more.
+    void detach();
     // The open Settings window, if any.
     [[nodiscard]] Frm_Savepath* settings_window() const;
+    // The open trend window, if any.
+    [[nodiscard]] TrendWindow* trend_window() const;
 
     // The handlers, one per control and event.
     void start_clicked();
@@ -44,6 +50,8 @@ class Frm_Kvtm37 : public QMainWindow {
     void setting_clicked();
     void end_clicked();
     void send_clicked();
+    // The Trend button and Ctrl+T: the trend window, non-modal, beside the records.
+    void trend_clicked();
 
   signals:
     // The Settings window's Close, once the session has its settings: for what else keeps them.
@@ -71,11 +79,13 @@ class Frm_Kvtm37 : public QMainWindow {
     QPushButton* stop_button_ = nullptr;
     QPushButton* setting_button_ = nullptr;
     QPushButton* end_button_ = nullptr;
+    QPushButton* trend_button_ = nullptr;
     StatusPanels* status_bar_ = nullptr;
 
     std::unique_ptr<QtWindowOps> window_ops_;
 
     QPointer<Frm_Savepath> settings_;
+    QPointer<TrendWindow> trend_;
     bool ending_ = false;
 };
 

@@ -109,7 +109,7 @@ TEST(Captions, WholeInTheMainWindow) {
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     const std::vector<CaptionFit> fits = captions_of(window);
-    EXPECT_EQ(fits.size(), 7u);  // two labels, five buttons
+    EXPECT_EQ(fits.size(), 8u);  // two labels, six buttons (Trend among them)
     expect_whole(fits);
 }
 

@@ -1,0 +1,19 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <ostream>
+
+#include "acquisition/trend_history.h"
+#include "acquisition/trend_time.h"
+
+namespace sorvanta {
+
+// Readable failure messages for the trend's values and spans.
+inline void PrintTo(const TrendPoint& point, std::ostream* out) {
+    *out << "{" << point.time << " ms, " << point.value << "}";
+}
+inline void PrintTo(const TimeSpan& span, std::ostream* out) {
+    *out << "[" << span.from << ", " << span.to << ") ms";
+}
+
+}  // namespace sorvanta

@@ -1,0 +1,182 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The trend over a real acquisition session on a pseudo-terminal instrument, and opened from
+// the main window.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "acquisition/data_files.h"
+#include "acquisition/record_assembly.h"
+#include "serial/mscomm.h"
+#include "session/acquisition_session.h"
+#include "tests/support/aliased_instrument.h"
+#include "tests/support/fixed_clock.h"
+#include "tests/support/recording_window.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_settings.h"
+#include "tests/support/waiting.h"
+#include "tests/trend/trend_printers.h"
+#include "tests/trend/view_session.h"
+#include "ui/frm_kvtm37.h"
+#include "ui/trend_window.h"
+#include "ui/twips.h"
+
+namespace sorvanta {
+namespace {
+
+using test::may25;
+
+template <typename Widget>
+Widget* control(const QObject& parent, const char* name) {
+    auto* found = parent.findChild<Widget*>(QString::fromLatin1(name));
+    EXPECT_NE(found, nullptr) << "no control " << name;
+    return found;
+}
+
+LocalTime eight(int second) {
+    return may25(8, 0, static_cast<std::uint16_t>(second));
+}
+
+// A stamped run on a pseudo-terminal instrument aliased as COM1, its data files in a temporary
+// directory, its clock standing where the test puts it.
+class TrendOverASession : public testing::Test {
+  protected:
+    void SetUp() override { ASSERT_TRUE(com1.aliased()) << com1.error(); }
+
+    [[nodiscard]] kvtm37_def stamped_settings() const {
+        kvtm37_def settings = test::settings_in(data.path(), "e2e");
+        settings.flg_datetime = true;
+        settings.flg_msec = true;
+        return settings;
+    }
+
+    // A record's line from the instrument at `at`, once the session has shown it.
+    void record_at(const LocalTime& at, const std::string& line) {
+        clock.set(at);
+        ASSERT_TRUE(com1.instrument().write_all(line + "\r\n"));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return shown.display.ends_with(line); }, test::kPatienceMs));
+    }
+
+    test::AliasedInstrument com1;
+    test::TempDir data;
+    test::FixedClock clock{eight(0)};
+    test::RecordingWindow shown;
+};
+
+TEST_F(TrendOverASession, PlotsTheRunsRecordsAndLeavesItsDataFileAsItWouldBe) {
+    AcquisitionSession session(stamped_settings(), shown, SessionOptions{.clock = clock.clock()});
+    TrendWindow trend(session, clock.clock());
+    trend.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&trend));
+    ASSERT_TRUE(session.start());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session.port().PortOpen(); }, test::kPatienceMs));
+    ASSERT_TRUE(com1.instrument().write_all("s1\r\ns2\r\ns3\r\n"));
+    // The first record after synchronising makes the file and is shown, not written; the trend
+    // takes every record the session hands over.
+    const std::vector<std::string> lines{"ST,+0012.500 g", "ST,+0013.000 g", "ST,OL",
+                                         "ST,+0011.750 g"};
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        record_at(eight(10 + static_cast<int>(i)), lines[i]);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return trend.records().history().value_count() == 3; },
+                                test::kPatienceMs));
+    const std::uint64_t drawn = trend.pictures();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return trend.pictures() > drawn; }, test::kPatienceMs));
+    EXPECT_EQ(trend.picture(), (std::vector<TrendPoint>{{millis_of_day(eight(10)), 12.5},
+                                                        {millis_of_day(eight(11)), 13},
+                                                        {millis_of_day(eight(13)), 11.75}}));
+    EXPECT_EQ(control<QLabel>(trend, "lblWithoutNumber")->text(),
+              QStringLiteral("Without a number: 1"));
+
+    // The file holds the records as it would without the trend.
+    std::string expected = header_line(eight(10), "e2e") + "\r\n";
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        expected += format_stamp(eight(10 + static_cast<int>(i)), true) + "," + lines[i] + "\r\n";
+    }
+    EXPECT_EQ(test::read_file(session.data_file()), expected);
+
+    // Closed, the trend takes no more; the run goes on.
+    trend.close();
+    record_at(eight(20), "ST,+0010.000 g");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return test::read_file(session.data_file()).ends_with("ST,+0010.000 g\r\n"); },
+        test::kPatienceMs));
+    EXPECT_EQ(trend.records().history().value_count(), 3u);
+    EXPECT_TRUE(session.stop());
+}
+
+// The main window over a session whose records the test hands over.
+class TrendFromTheMainWindow : public testing::Test {
+  protected:
+    TrendFromTheMainWindow() : session(test::settings_in(data.path())) {
+        window.attach(session);
+        window.show();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+    }
+
+    test::TempDir data;
+    test::ViewSession session;
+    Frm_Kvtm37 window;
+};
+
+TEST_F(TrendFromTheMainWindow, TheButtonStandsRightOfTheCaptionLabel) {
+    auto* button = control<QPushButton>(window, "cmdTrend");
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->text(), QStringLiteral("Trend"));
+    EXPECT_EQ(button->geometry(), twips_rect(6120, 360, 1455, 255));
+    // Within the room right of the label at its height; the label stays where it was.
+    const QRect room(px(6015), px(360), px(7890) - px(6015), px(255));
+    EXPECT_TRUE(room.contains(button->geometry()));
+    auto* label = control<QLabel>(window, "lbl_title");
+    EXPECT_EQ(label->geometry(), twips_rect(1560, 360, 4455, 255));
+    EXPECT_FALSE(label->geometry().intersects(button->geometry()));
+    EXPECT_EQ(button->focusPolicy(), Qt::NoFocus);  // the layout's tab order stays as it was
+}
+
+TEST_F(TrendFromTheMainWindow, ButtonAndCtrlTOpenOneNonModalTrend) {
+    QTest::mouseClick(control<QPushButton>(window, "cmdTrend"), Qt::LeftButton);
+    TrendWindow* trend = window.trend_window();
+    ASSERT_NE(trend, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(trend));
+    EXPECT_TRUE(trend->windowTitle().startsWith(QStringLiteral("Trend")));
+    EXPECT_EQ(trend->windowModality(), Qt::NonModal);
+    EXPECT_FALSE(trend->isModal());
+    EXPECT_EQ(session.views(), 1u);
+    // The main window goes on answering with the trend open.
+    EXPECT_TRUE(control<QPushButton>(window, "Command1")->isEnabled());
+
+    // Asked again, the same window comes to the front.
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QTest::keyClick(&window, Qt::Key_T, Qt::ControlModifier);
+    EXPECT_EQ(window.trend_window(), trend);
+    EXPECT_EQ(session.views(), 1u);
+
+    // Closing it removes its view, and it goes.
+    trend->close();
+    EXPECT_EQ(session.views(), 0u);
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return window.trend_window() == nullptr; }, test::kPatienceMs));
+
+    // Ctrl+T opens a fresh one.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QTest::keyClick(&window, Qt::Key_T, Qt::ControlModifier);
+    ASSERT_NE(window.trend_window(), nullptr);
+    EXPECT_TRUE(window.trend_window()->isVisible());
+    EXPECT_EQ(session.views(), 1u);
+
+    // A session about to go takes the trend with it.
+    window.detach();
+    EXPECT_EQ(window.trend_window(), nullptr);
+    EXPECT_EQ(session.views(), 0u);
+}
+
+}  // namespace
+}  // namespace sorvanta

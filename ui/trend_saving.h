@@ -1,0 +1,24 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+#include <string>
+
+#include "acquisition/trend_history.h"
+#include "acquisition/trend_time.h"
+
+namespace sorvanta {
+
+// Exports of the trend, for a worker thread: each writes a file that takes the place of one
+// of the same name only once it is complete, so a failure leaves no half-written file behind.
+// Empty when written, otherwise why not.
+
+// The span of the history as CSV (trend_export.h).
+[[nodiscard]] std::string save_trend_csv(const TrendHistory& history, TimeSpan span,
+                                         const QString& path);
+// The picture as PNG.
+[[nodiscard]] std::string save_trend_png(const QImage& picture, const QString& path);
+
+}  // namespace sorvanta

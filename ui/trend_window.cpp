@@ -1,0 +1,461 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ui/trend_window.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <utility>
+
+#include "acquisition/texts.h"
+#include "acquisition/trend_fill.h"
+#include "session/session_control.h"
+#include "ui/trend_chart.h"
+#include "ui/trend_saving.h"
+#include "ui/worker_job.h"
+
+namespace sorvanta {
+
+// What the worker reading today's files makes; the window takes it once the worker is done.
+struct FillWork {
+    TrendHistory history;
+    FillResult result;
+};
+
+namespace {
+
+QString qtext(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+constexpr int kTickPixels = 90;  // room for a label "hh:mm:ss" and a gap
+constexpr int kHighestNumber = 99;
+constexpr int kPermille = 1000;
+constexpr int kFixedTicks = 5;
+
+struct SpanButton {
+    TrendSpan span;
+    const char* name;
+    std::string_view caption;
+};
+constexpr std::array<SpanButton, 4> kSpanButtons{{
+    {TrendSpan::kMinute, "optMinute", text::kSpanMinute},
+    {TrendSpan::kTenMinutes, "optTenMinutes", text::kSpanTenMinutes},
+    {TrendSpan::kHour, "optHour", text::kSpanHour},
+    {TrendSpan::kDay, "optDay", text::kSpanDay},
+}};
+
+template <typename Widget>
+Widget* named(Widget* widget, const char* name) {
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+
+}  // namespace
+
+TrendWindow::TrendWindow(SessionControl& session, Clock clock, QWidget* parent)
+    : QWidget(parent, Qt::Window),
+      session_(session),
+      clock_(std::move(clock)),
+      records_(std::make_unique<TrendRecords>(ValueOptions{})) {
+    build_layout();
+    redraw_timer_.setTimerType(Qt::CoarseTimer);
+    connect(&redraw_timer_, &QTimer::timeout, this, &TrendWindow::redraw);
+
+    // The record path: one value parsed and put in place, nothing drawn.
+    view_ = session_.add_record_view([this](const RecordEvent& record) { records_->take(record); });
+    start_filling();
+}
+
+TrendWindow::~TrendWindow() {
+    stop_viewing();
+}
+
+void TrendWindow::build_layout() {
+    setObjectName(QStringLiteral("Frm_Trend"));
+    setWindowTitle(qtext(text::kTrend));
+    resize(760, 500);
+
+    auto* top = new QHBoxLayout;
+    spans_ = new QButtonGroup(this);
+    for (const SpanButton& span : kSpanButtons) {
+        auto* button = named(new QPushButton(qtext(span.caption), this), span.name);
+        button->setCheckable(true);
+        button->setAutoDefault(false);
+        spans_->addButton(button, static_cast<int>(span.span));
+        top->addWidget(button);
+    }
+    spans_->button(static_cast<int>(time_axis_.span))->setChecked(true);
+    pause_button_ = named(new QPushButton(qtext(text::kPause), this), "cmdPause");
+    pause_button_->setCheckable(true);
+    pause_button_->setAutoDefault(false);
+    top->addWidget(pause_button_);
+    top->addStretch(1);
+    auto* number_label = new QLabel(qtext(text::kValueNumber), this);
+    number_box_ = named(new QSpinBox(this), "spnNumber");
+    number_box_->setRange(1, kHighestNumber);
+    number_box_->setValue(records_->options().position);
+    number_label->setBuddy(number_box_);
+    separator_box_ = named(new QComboBox(this), "cmbSeparator");
+    separator_box_->addItem(qtext(text::kPointSeparator),
+                            static_cast<int>(DecimalSeparator::kPoint));
+    separator_box_->addItem(qtext(text::kCommaSeparator),
+                            static_cast<int>(DecimalSeparator::kComma));
+    top->addWidget(number_label);
+    top->addWidget(number_box_);
+    top->addWidget(separator_box_);
+
+    chart_ = named(new TrendChart(this), "trendChart");
+
+    auto* figures = new QHBoxLayout;
+    statistics_label_ = named(new QLabel(this), "lblStatistics");
+    statistics_label_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // Its text changes at every picture; its width must not lay the window out again each time.
+    statistics_label_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    without_label_ = named(new QLabel(this), "lblWithoutNumber");
+    figures->addWidget(statistics_label_, 1);
+    figures->addWidget(without_label_);
+
+    auto* bottom = new QHBoxLayout;
+    fixed_box_ = named(new QCheckBox(qtext(text::kFixedLimits), this), "chkFixed");
+    low_edit_ = named(new QLineEdit(this), "txtLow");
+    high_edit_ = named(new QLineEdit(this), "txtHigh");
+    for (QLineEdit* edit : {low_edit_, high_edit_}) {
+        edit->setMaximumWidth(100);
+    }
+    fill_bar_ = named(new QProgressBar(this), "prgFill");
+    fill_bar_->setRange(0, kPermille);
+    fill_bar_->setFormat(qtext(text::kFillingProgress));
+    png_button_ = named(new QPushButton(qtext(text::kSavePng), this), "cmdSavePng");
+    csv_button_ = named(new QPushButton(qtext(text::kSaveCsv), this), "cmdSaveCsv");
+    bottom->addWidget(fixed_box_);
+    bottom->addWidget(low_edit_);
+    bottom->addWidget(high_edit_);
+    bottom->addStretch(1);
+    bottom->addWidget(fill_bar_);
+    bottom->addWidget(png_button_);
+    bottom->addWidget(csv_button_);
+
+    message_label_ = named(new QLabel(this), "lblMessage");
+    message_label_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(chart_, 1);
+    layout->addLayout(figures);
+    layout->addLayout(bottom);
+    layout->addWidget(message_label_);
+
+    connect(spans_, &QButtonGroup::idClicked, this,
+            [this](int id) { span_chosen(static_cast<TrendSpan>(id)); });
+    connect(pause_button_, &QPushButton::toggled, this, &TrendWindow::pause_toggled);
+    connect(number_box_, &QSpinBox::valueChanged, this, &TrendWindow::value_options_changed);
+    connect(separator_box_, &QComboBox::currentIndexChanged, this,
+            &TrendWindow::value_options_changed);
+    connect(fixed_box_, &QCheckBox::toggled, this, &TrendWindow::limits_changed);
+    connect(low_edit_, &QLineEdit::editingFinished, this, &TrendWindow::limits_changed);
+    connect(high_edit_, &QLineEdit::editingFinished, this, &TrendWindow::limits_changed);
+    connect(png_button_, &QPushButton::clicked, this, [this] { ask_file(true); });
+    connect(csv_button_, &QPushButton::clicked, this, [this] { ask_file(false); });
+    connect(chart_, &TrendChart::wheel_turned, this, &TrendWindow::wheel_turned);
+    connect(chart_, &TrendChart::dragged, this, &TrendWindow::dragged);
+    connect(chart_, &TrendChart::double_clicked, this, &TrendWindow::double_clicked);
+}
+
+bool TrendWindow::filling() const {
+    return fill_ != nullptr && fill_->running();
+}
+
+void TrendWindow::start_filling() {
+    // A reading for other options is given up: its values would not be this history's.
+    delete fill_.data();
+    auto work = std::make_shared<FillWork>();
+    fill_work_ = work;
+    const FillRequest request{session_.settings().save_path, day_of(clock_()), records_->options()};
+    fill_ = new WorkerJob(
+        [work, request](WorkerJob& job) {
+            FillHooks hooks;
+            hooks.cancel = &job.cancelled();
+            hooks.progress = [&job](std::uint64_t done, std::uint64_t total) {
+                job.report_progress(total == 0 ? kPermille
+                                               : static_cast<int>(done * kPermille / total));
+            };
+            work->result = fill_from_data_files(request, work->history, hooks);
+        },
+        this);
+    connect(fill_, &WorkerJob::progressed, fill_,
+            [this](int permille) { fill_bar_->setValue(permille); });
+    connect(fill_, &WorkerJob::finished, fill_, [this] { filled(); });
+    fill_bar_->setValue(0);
+    fill_bar_->show();
+    fill_->start();
+}
+
+void TrendWindow::filled() {
+    const FillResult& result = fill_work_->result;
+    records_->merge_filled(fill_work_->history, result);
+    message_label_->setText(qtext(
+        result.error != 0 ? text::trend_fill_failed(result.error)
+                          : text::trend_filled(result.values, result.files, result.unstamped)));
+    fill_bar_->setValue(kPermille);
+    fill_bar_->hide();
+    // The filled history's memory goes now, not with the next reading.
+    fill_work_.reset();
+    fill_->deleteLater();
+    fill_ = nullptr;
+    redraw();
+}
+
+void TrendWindow::stop_viewing() {
+    redraw_timer_.stop();
+    if (view_ != 0) {
+        session_.remove_record_view(view_);
+        view_ = 0;
+    }
+    delete fill_.data();
+    fill_work_.reset();
+}
+
+LocalTime TrendWindow::picture_time() const {
+    return paused_ ? paused_at_ : clock_();
+}
+
+DayMillis TrendWindow::picture_millis() const {
+    return millis_of_day(picture_time());
+}
+
+void TrendWindow::redraw() {
+    const LocalTime now = picture_time();
+    TrendHistory& history = records_->history();
+    if (!paused_) {
+        history.advance_to(now);  // at midnight the day starts afresh
+    }
+    shown_ = shown_span(time_axis_, millis_of_day(now));
+    const int columns = chart_->columns();
+    picture_ = history.points(shown_, columns);
+    // Fixed limits stand as typed, with the axis's five ticks; automatic ones are rounded.
+    const ValueRange fitted = value_range(value_axis_, picture_);
+    const ValueScale values =
+        value_axis_.fixed ? ValueScale{fitted, kFixedTicks} : round_scale(fitted);
+    const int ticks = std::max(columns * TrendChart::kPixelsPerColumn / kTickPixels, 2);
+    chart_->show_picture(picture_, shown_, time_ticks(shown_, ticks), values,
+                         QString::fromStdString(records_->unit()));
+
+    const TrendStatistics statistics = history.statistics(shown_);
+    const DecimalSeparator separator = records_->options().separator;
+    statistics_label_->setText(
+        statistics.count == 0
+            ? qtext(text::kNoValuesShown)
+            : qtext(text::trend_statistics(
+                  value_text(statistics.last, separator), value_text(statistics.minimum, separator),
+                  value_text(statistics.maximum, separator), value_text(statistics.mean, separator),
+                  records_->unit())));
+    without_label_->setText(qtext(text::records_without_number(records_->without_value())));
+    ++pictures_;
+
+    const int interval = static_cast<int>(redraw_interval(shown_, columns).count());
+    if (redraw_timer_.interval() != interval) {
+        redraw_timer_.setInterval(interval);
+    }
+}
+
+void TrendWindow::update_timer() {
+    const bool run = isVisible() && !isMinimized() && time_axis_.following && !paused_;
+    if (run && !redraw_timer_.isActive()) {
+        redraw_timer_.start();
+    } else if (!run) {
+        redraw_timer_.stop();
+    }
+}
+
+void TrendWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    redraw();
+    update_timer();
+}
+
+void TrendWindow::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    update_timer();
+}
+
+void TrendWindow::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange) {
+        update_timer();
+    }
+}
+
+void TrendWindow::closeEvent(QCloseEvent* event) {
+    stop_viewing();
+    event->accept();
+}
+
+void TrendWindow::span_chosen(TrendSpan span) {
+    time_axis_ = chosen_span(span);
+    redraw();
+    update_timer();
+}
+
+void TrendWindow::pause_toggled(bool paused) {
+    paused_ = paused;
+    if (paused_) {
+        paused_at_ = clock_();
+    } else {
+        redraw();
+    }
+    update_timer();
+}
+
+void TrendWindow::value_options_changed() {
+    const ValueOptions options{
+        .position = number_box_->value(),
+        .separator = static_cast<DecimalSeparator>(separator_box_->currentData().toInt())};
+    if (options == records_->options()) {
+        return;
+    }
+    // Another number, or another reading of it: the history starts again from the files.
+    records_ = std::make_unique<TrendRecords>(options);
+    start_filling();
+    redraw();
+}
+
+void TrendWindow::limits_changed() {
+    if (!fixed_box_->isChecked()) {
+        value_axis_.fixed.reset();
+        redraw();
+        return;
+    }
+    const DecimalSeparator separator = records_->options().separator;
+    if (low_edit_->text().trimmed().isEmpty() && high_edit_->text().trimmed().isEmpty()) {
+        // Ticking Fixed holds the axis where it stands, as limits to edit.
+        const ValueRange now = round_scale(value_range(ValueAxisState{}, picture_)).range;
+        low_edit_->setText(QString::fromStdString(value_text(now.low, separator)));
+        high_edit_->setText(QString::fromStdString(value_text(now.high, separator)));
+    }
+    value_axis_.fixed =
+        parse_limits(low_edit_->text().toStdString(), high_edit_->text().toStdString());
+    if (!value_axis_.fixed) {
+        message_label_->setText(qtext(text::kLimitsInvalid));
+    }
+    redraw();
+}
+
+void TrendWindow::wheel_turned(double x, double width, int angle_delta) {
+    if (angle_delta == 0) {
+        return;
+    }
+    time_axis_ = zoomed(time_axis_, picture_millis(), time_at(shown_, x, width),
+                        wheel_zoom_factor(angle_delta));
+    redraw();
+    update_timer();
+}
+
+void TrendWindow::dragged(double dx, double width) {
+    const DayMillis by = drag_millis(shown_, dx, width);
+    if (by == 0) {
+        return;
+    }
+    time_axis_ = panned(time_axis_, picture_millis(), by);
+    redraw();
+    update_timer();
+}
+
+void TrendWindow::double_clicked() {
+    time_axis_ = followed(time_axis_);
+    if (paused_) {
+        pause_button_->setChecked(false);  // the newest value is what is asked for
+    }
+    redraw();
+    update_timer();
+}
+
+void TrendWindow::ask_file(bool png) {
+    const std::string name = trend_file_name(clock_(), png ? "png" : "csv");
+    const QString suggested = QString::fromStdString(session_.settings().save_path) +
+                              QLatin1Char('/') + QString::fromStdString(name);
+    auto* dialog =
+        new QFileDialog(this, qtext(png ? text::kSavePngTitle : text::kSaveCsvTitle), suggested);
+    dialog->setObjectName(png ? QStringLiteral("dlgSavePng") : QStringLiteral("dlgSaveCsv"));
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setNameFilter(qtext(png ? text::kPngFilter : text::kCsvFilter));
+    dialog->setDefaultSuffix(png ? QStringLiteral("png") : QStringLiteral("csv"));
+    dialog->selectFile(suggested);
+    // The dialog's own question would wait in a nested event loop; file_chosen asks instead.
+    dialog->setOption(QFileDialog::DontConfirmOverwrite);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QFileDialog::fileSelected, this,
+            [this, png](const QString& path) { file_chosen(path, png); });
+    // Shown and left to its signals: no nested event loop waits for the answer.
+    dialog->open();
+}
+
+void TrendWindow::file_chosen(const QString& path, bool png) {
+    const auto save = [this, path, png] {
+        if (png) {
+            save_png(path);
+        } else {
+            save_csv(path);
+        }
+    };
+    if (!QFileInfo::exists(path)) {
+        save();
+        return;
+    }
+    auto* ask = new QMessageBox(QMessageBox::Question, QStringLiteral("Sorvanta"),
+                                qtext(text::trend_replace_file(path.toStdString())),
+                                QMessageBox::Yes | QMessageBox::No, this);
+    ask->setObjectName(QStringLiteral("msgReplace"));
+    ask->setDefaultButton(QMessageBox::No);
+    ask->setAttribute(Qt::WA_DeleteOnClose);
+    connect(ask, &QMessageBox::buttonClicked, this, [ask, save](QAbstractButton* button) {
+        if (ask->standardButton(button) == QMessageBox::Yes) {
+            save();
+        }
+    });
+    ask->open();
+}
+
+void TrendWindow::save_png(const QString& path) {
+    const QImage picture = chart_->grab().toImage();
+    run_save(path, [picture, path] { return save_trend_png(picture, path); });
+}
+
+void TrendWindow::save_csv(const QString& path) {
+    // The worker writes from a copy: the history goes on taking records meanwhile.
+    auto history = std::make_shared<const TrendHistory>(records_->history());
+    const TimeSpan span = shown_;
+    run_save(path, [history, span, path] { return save_trend_csv(*history, span, path); });
+}
+
+void TrendWindow::run_save(const QString& path, std::function<std::string()> save) {
+    auto why = std::make_shared<std::string>();
+    auto* job = new WorkerJob([save = std::move(save), why](WorkerJob&) { *why = save(); }, this);
+    connect(job, &WorkerJob::finished, job, [this, job, why, path] {
+        const std::string where = path.toStdString();
+        message_label_->setText(
+            qtext(why->empty() ? text::trend_saved(where) : text::trend_not_saved(where, *why)));
+        ++saves_;
+        job->deleteLater();
+    });
+    job->start();
+}
+
+}  // namespace sorvanta

@@ -1,0 +1,138 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "acquisition/local_clock.h"
+#include "acquisition/record_value.h"
+#include "acquisition/trend_history.h"
+#include "acquisition/trend_records.h"
+#include "acquisition/trend_time.h"
+#include "acquisition/trend_view.h"
+
+class QAbstractButton;
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QSpinBox;
+
+namespace sorvanta {
+
+class SessionControl;
+class TrendChart;
+class WorkerJob;
+struct FillWork;
+
+// The trend: the session's records as values plotted against the time of day (each record's
+// stamp, or when its line ended while records carry none), beside the records, not instead of
+// them: the data files and the record path are the same whether it is open or not. On opening
+// it reads today's stamped data files on a worker; records that come meanwhile go in as they
+// come and each counts once. Non-modal; closing it removes its record view.
+class TrendWindow : public QWidget {
+    Q_OBJECT
+
+  public:
+    // The session must outlive the window. `clock` says what time it is now: the right edge of
+    // a following span and the day whose files are read.
+    explicit TrendWindow(SessionControl& session, Clock clock = system_local_time,
+                         QWidget* parent = nullptr);
+    ~TrendWindow() override;
+    TrendWindow(const TrendWindow&) = delete;
+    TrendWindow& operator=(const TrendWindow&) = delete;
+
+    // What the trend holds and shows, for the main window and the tests.
+    [[nodiscard]] const TrendRecords& records() const { return *records_; }
+    [[nodiscard]] const TimeAxisState& time_axis() const { return time_axis_; }
+    [[nodiscard]] TimeSpan shown() const { return shown_; }
+    [[nodiscard]] bool paused() const { return paused_; }
+    // Today's data files are being read.
+    [[nodiscard]] bool filling() const;
+    // The drawing timer runs: shown, following and not paused.
+    [[nodiscard]] bool redrawing() const { return redraw_timer_.isActive(); }
+    // Pictures drawn so far, and the points of the last.
+    [[nodiscard]] std::uint64_t pictures() const { return pictures_; }
+    [[nodiscard]] const std::vector<TrendPoint>& picture() const { return picture_; }
+    // The record view is in place.
+    [[nodiscard]] bool viewing() const { return view_ != 0; }
+    // Exports that have ended, successful or not.
+    [[nodiscard]] std::uint64_t saves() const { return saves_; }
+
+    // The export buttons ask for a file through a non-modal dialog, then call these. The file is
+    // written on a worker; the window tells how it went.
+    void save_png(const QString& path);
+    void save_csv(const QString& path);
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    void build_layout();
+    void start_filling();
+    void filled();
+    void stop_viewing();
+    // The picture afresh from the history, at `now` or at the pause's moment.
+    void redraw();
+    void update_timer();
+    [[nodiscard]] LocalTime picture_time() const;
+    [[nodiscard]] DayMillis picture_millis() const;
+
+    // The controls' handlers.
+    void span_chosen(TrendSpan span);
+    void pause_toggled(bool paused);
+    void value_options_changed();
+    void limits_changed();
+    void wheel_turned(double x, double width, int angle_delta);
+    void dragged(double dx, double width);
+    void double_clicked();
+    void ask_file(bool png);
+    void file_chosen(const QString& path, bool png);
+    void run_save(const QString& path, std::function<std::string()> save);
+
+    SessionControl& session_;
+    Clock clock_;
+    std::unique_ptr<TrendRecords> records_;
+    int view_ = 0;
+    QPointer<WorkerJob> fill_;
+    std::shared_ptr<FillWork> fill_work_;
+
+    TimeAxisState time_axis_;
+    ValueAxisState value_axis_;
+    TimeSpan shown_;
+    bool paused_ = false;
+    LocalTime paused_at_;
+    QTimer redraw_timer_;
+    std::uint64_t pictures_ = 0;
+    std::vector<TrendPoint> picture_;
+    std::uint64_t saves_ = 0;
+
+    TrendChart* chart_ = nullptr;
+    QButtonGroup* spans_ = nullptr;
+    QPushButton* pause_button_ = nullptr;
+    QSpinBox* number_box_ = nullptr;
+    QComboBox* separator_box_ = nullptr;
+    QCheckBox* fixed_box_ = nullptr;
+    QLineEdit* low_edit_ = nullptr;
+    QLineEdit* high_edit_ = nullptr;
+    QPushButton* png_button_ = nullptr;
+    QPushButton* csv_button_ = nullptr;
+    QLabel* statistics_label_ = nullptr;
+    QLabel* without_label_ = nullptr;
+    QProgressBar* fill_bar_ = nullptr;
+    QLabel* message_label_ = nullptr;
+};
+
+}  // namespace sorvanta
