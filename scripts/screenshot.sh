@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Remakes docs/screenshot.png: builds, starts the program on a virtual X server with the demo
-# instrument as COM1, presses START and grabs the window once records have arrived. Installs
-# the X server and the tools it uses from Debian when they are missing.
+# Remakes docs/screenshot.png and docs/trend.png: builds, starts the program on a virtual X
+# server with the demo instrument as COM1, presses START and grabs the window once records have
+# arrived; then opens the trend with Ctrl+T, shows the last minute and grabs the trend window
+# after half a minute of records. Installs the X server and the tools it uses from Debian when
+# they are missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$(pwd)
@@ -10,6 +12,7 @@ repo=$(pwd)
 # files go beside the program, so it runs from a copy there.
 if [[ "${1:-}" == "--on-display" ]]; then
     scratch=$2
+    trend_seconds=${3:-30}
     export XDG_CONFIG_HOME="$scratch/config"
     pids=()
     trap 'kill "${pids[@]}" 2>/dev/null || true; wait 2>/dev/null || true' EXIT
@@ -51,6 +54,26 @@ if [[ "${1:-}" == "--on-display" ]]; then
     done
     sleep 0.1
     import -window "$window" "$repo/docs/screenshot.png"
+
+    # The trend: Ctrl+T on the main window, the last minute chosen, then half a minute of
+    # records drawn as they come.
+    xdotool windowfocus --sync "$window"
+    xdotool key ctrl+t
+    trend=""
+    for _ in $(seq 1 100); do
+        trend=$(xwininfo -root -tree | awk '/"Trend"/ && /[0-9]+x[0-9]+\+/ {print $1; exit}')
+        [[ -n "$trend" ]] && break
+        sleep 0.1
+    done
+    if [[ -z "$trend" ]]; then
+        echo "The trend window did not appear." >&2
+        exit 1
+    fi
+    sleep 1
+    # "1 min", the first button of the trend window's top row.
+    xdotool mousemove --window "$trend" 45 25 click 1
+    sleep "$trend_seconds"
+    import -window "$trend" "$repo/docs/trend.png"
     exit 0
 fi
 
@@ -66,4 +89,4 @@ cp build/sorvanta "$scratch/sorvanta/"
 # Debian's tools first, whatever else stands earlier in PATH.
 PATH=/usr/bin:$PATH xvfb-run --auto-servernum --server-args="-screen 0 800x600x24 -dpi 96" \
     bash "$0" --on-display "$scratch"
-echo "Wrote docs/screenshot.png"
+echo "Wrote docs/screenshot.png and docs/trend.png"
