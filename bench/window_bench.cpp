@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window path as a user runs it: the real program binary with its main window on an X
 // server, the real serial component on a pseudo-terminal aliased as COM1, driven from outside
 // by clicks (xdotool) and measured from /proc. Run through bench/window_bench.sh, which starts

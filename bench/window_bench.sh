@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The window benchmark in one command: installs the virtual X server and the click tool from
 # Debian when they are missing, builds, and runs build/bench/window_bench on a fresh virtual
 # display. Options are passed on (build/bench/window_bench --help lists them).

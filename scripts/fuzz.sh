@@ -78,7 +78,10 @@ disk_fuzzer=$out/tests/fuzz/record_files_disk_fuzz
 logs=$out/logs
 rm -rf "$logs"
 mkdir -p "$logs" "$out/corpus" "$out/corpus-disk"
-common=(-max_len=4096 -timeout=10 -error_exitcode=1 -print_final_stats=1
+# An input of 1 KiB already holds hundreds of chunks, line ends, settings changes and troubles;
+# longer ones reach nothing more and only take longer.
+max_len=1024
+common=("-max_len=$max_len" -timeout=10 -error_exitcode=1 -print_final_stats=1
     "-artifact_prefix=$out/")
 if [[ -n $runs ]]; then
     # Each process takes its share; what the corpus replays first counts among them.
@@ -119,7 +122,7 @@ awk -v started="$started" -v finished="$finished" '
 # figures (only the program's code is instrumented) and the edges reached in each source file
 # of it that the inputs reach at all. Edges include those of exceptions that never occur.
 if [[ $status -eq 0 ]]; then
-    { "$memory_fuzzer" -runs=0 -max_len=4096 -print_coverage=1 "$out/corpus" \
+    { "$memory_fuzzer" -runs=0 "-max_len=$max_len" -print_coverage=1 "$out/corpus" \
         "$root/tests/fuzz/corpus" 2>&1 || true; } | awk -v dir="$root/" '
         /^#[0-9]+[[:space:]]+INITED/ {
             for (i = 1; i < NF; i++) {
@@ -148,11 +151,24 @@ if [[ $status -eq 0 ]]; then
 fi
 
 echo "fuzzing through the real system calls: $disk_runs inputs"
+started=$(date +%s.%N)
 "$disk_fuzzer" "${common[@]}" "-runs=$disk_runs" "$out/corpus-disk" "$root/tests/fuzz/corpus" \
     >"$logs/disk.log" 2>&1 || status=$?
+finished=$(date +%s.%N)
 grep -hE '^==[0-9]+==|^SUMMARY|^check failed|Test unit written' "$logs/disk.log" | head -40 || true
-sed -nE 's/^#([0-9]+)[[:space:]]+DONE +cov: ([0-9]+) ft: ([0-9]+).*exec\/s: ([0-9]+).*/inputs: \1, cov \2, ft \3, \4 inputs\/s/p' \
-    "$logs/disk.log"
+awk -v started="$started" -v finished="$finished" '/^#[0-9]+[[:space:]]+DONE/ {
+        for (i = 1; i < NF; i++) {
+            if ($i == "cov:") cov = $(i + 1)
+            if ($i == "ft:") ft = $(i + 1)
+        }
+        runs = substr($1, 2)
+    }
+    END {
+        if (runs == "") exit
+        seconds = finished - started
+        printf "inputs: %d in %.1f s, %d inputs/s, cov %s, ft %s\n", runs, seconds, runs / seconds,
+            cov, ft
+    }' "$logs/disk.log"
 
 # The fuzzers' verdict is their own exit status; the figures above only sum up their logs.
 if [[ $status -ne 0 ]]; then

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Remakes docs/screenshot.png and docs/trend.png: builds, starts the program on a virtual X
 # server with the demo instrument as COM1, presses START and grabs the window once records have
 # arrived; then opens the trend with Ctrl+T, shows the last minute and grabs the trend window

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages that building and testing need, and only those that are missing.
 # Runs as root, or through sudo when started by another user. Does nothing when all is present.
 # Further package names given as arguments are installed the same way (the screenshot script's).

@@ -335,7 +335,10 @@ void run_record_files(const std::uint8_t* data, std::size_t size, FuzzDisk& disk
     LocalTime stamp_time{};
     bool stamp_msec = false;
     std::map<std::string, ExpectedFile> expected;
-    std::string header;  // reused: most records need none of their own
+    // The header a file made now would get, made again only when the second or the comment
+    // changes: most records come within the second of the one before.
+    std::string header;
+    std::int64_t header_second = -1;
 
     while (input.remaining_bytes() > 0) {
         const std::uint8_t op = input.ConsumeIntegral<std::uint8_t>();
@@ -358,6 +361,7 @@ void run_record_files(const std::uint8_t* data, std::size_t size, FuzzDisk& disk
             continue;
         } else if (op == 249) {
             state.file_comment = input.ConsumeRandomLengthString(40);
+            header_second = -1;
             continue;
         } else if (op == 250) {
             // The directory is removed with its files, records and all: the user's doing.
@@ -430,7 +434,10 @@ void run_record_files(const std::uint8_t* data, std::size_t size, FuzzDisk& disk
         const LocalTime at = clock();
         const std::string name = expected_name(at, state.file_span);
         ExpectedFile& file = expected[name];
-        expected_header(at, state.file_comment, header);
+        if (now_ms / 1000 != header_second) {
+            expected_header(at, state.file_comment, header);
+            header_second = now_ms / 1000;
+        }
         if (file.headers.empty() || file.headers.back() != header) {
             file.headers.push_back(header);
         }

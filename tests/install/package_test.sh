@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Makes the Debian package from the build with cpack into a temporary directory and checks its
 # name, its maintainer and home page, its dependencies (read from the binaries, plus the fonts
 # the windows ask for), that it holds what `cmake --install` puts in place, and that lintian
