@@ -182,6 +182,9 @@ inline constexpr std::string_view kWaitingForPort =
 // files have them)".
 [[nodiscard]] std::string records_not_printed(std::size_t records);
 
+// The title of the program's message boxes.
+inline constexpr std::string_view kBoxTitle = "Sorvanta";
+
 // The trend window. kTrend is the main window's button and the trend window's title.
 inline constexpr std::string_view kTrend = "Trend";
 // The spans of the time axis.

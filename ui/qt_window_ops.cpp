@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QMessageBox>
 
+#include "acquisition/texts.h"
 #include "ui/display_box.h"
 #include "ui/status_panels.h"
 
@@ -78,7 +79,7 @@ void QtWindowOps::message_box(const Message& message) {
     }
     // The box stands until the user presses OK, and holds nothing up meanwhile: the loop goes on
     // receiving and writing, and STOP and END work. It goes when dismissed, or with the window.
-    auto* box = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Sorvanta"), text,
+    auto* box = new QMessageBox(QMessageBox::NoIcon, QString::fromUtf8(text::kBoxTitle), text,
                                 QMessageBox::Ok, &owner_);
     box->setObjectName(QStringLiteral("message_box"));
     set_informative_plainly(*box, shown(message.informative));

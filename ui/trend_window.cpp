@@ -419,7 +419,7 @@ void TrendWindow::file_chosen(const QString& path, bool png) {
         save();
         return;
     }
-    auto* ask = new QMessageBox(QMessageBox::Question, QStringLiteral("Sorvanta"),
+    auto* ask = new QMessageBox(QMessageBox::Question, qtext(text::kBoxTitle),
                                 qtext(text::trend_replace_file(path.toStdString())),
                                 QMessageBox::Yes | QMessageBox::No, this);
     ask->setObjectName(QStringLiteral("msgReplace"));
