@@ -93,7 +93,8 @@ const CommandLineCase kCommandLines[] = {
      {"--port", "/dev/serial/by-id/usb-FTDI-if00-port0"},
      runs(with([](LoggerOptions& o) { o.port_device = "/dev/serial/by-id/usb-FTDI-if00-port0"; }))},
     {"LastOfTwiceWins",
-     {"--port", "/dev/ttyUSB0", "--port", "com3", "--hourly", "--daily", "--stamp", "none"},
+     {"--port", "/dev/serial/by-id/usb-Example_Balance-if00-port0", "--port", "com3", "--hourly",
+      "--daily", "--stamp", "none"},
      runs(with([](LoggerOptions& o) {
          o.com_port = 3;
          o.file_span = FileSpan::kDaily;
@@ -206,10 +207,10 @@ TEST(LoggerOptionsOverSettings, EachOptionGivenWinsAndTheRestStays) {
     EXPECT_EQ(with_options(file, {}), file);
 
     const LoggerCommandLine command =
-        read({"--port", "/dev/ttyACM0", "--format", "8N1", "--stamp", "milliseconds", "--daily",
-              "--comment", "two\r\nlines"});
+        read({"--port", "/dev/serial/by-id/usb-Example_Meter-if00", "--format", "8N1", "--stamp",
+              "milliseconds", "--daily", "--comment", "two\r\nlines"});
     kvtm37_def expected = file;
-    expected.port_device = "/dev/ttyACM0";
+    expected.port_device = "/dev/serial/by-id/usb-Example_Meter-if00";
     expected.line_format = {8, Parity::kNone, 1, FlowControl::kRtsCts};  // flow is its own
     expected.flg_datetime = true;
     expected.flg_msec = true;
@@ -219,7 +220,7 @@ TEST(LoggerOptionsOverSettings, EachOptionGivenWinsAndTheRestStays) {
 
     // A COM number given takes the place of a device path from the file.
     kvtm37_def device = file;
-    device.port_device = "/dev/ttyUSB0";
+    device.port_device = "/dev/serial/by-id/usb-Example_Balance-if00-port0";
     const kvtm37_def numbered = with_options(device, read({"--port", "COM2"}).options);
     EXPECT_EQ(numbered.com_port, 2);
     EXPECT_TRUE(numbered.port_device.empty());

@@ -39,7 +39,7 @@ TEST_F(DevicePath, OpensTheDeviceGivenInsteadOfTheComNumbers) {
 }
 
 TEST_F(DevicePath, ALinkToTheDeviceIsFollowed) {
-    // As /dev/serial/by-id/... leads to /dev/ttyUSB0.
+    // As a by-id link leads to its adapter's device.
     const std::string link = dir.file("by-id-adapter");
     ASSERT_EQ(::symlink(instrument.slave_path().c_str(), link.c_str()), 0);
     ASSERT_EQ(port.CommDevice(link), 0);

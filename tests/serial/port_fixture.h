@@ -21,6 +21,9 @@ class PortFixture : public ::testing::Test {
     void SetUp() override { ASSERT_TRUE(com1.aliased()) << com1.error(); }
 
     PortFixture() {
+        // A COM number without an alias falls back to the traditional ttyS device: in an empty
+        // device tree of the test's own, never on the machine's own line.
+        port.set_device_root(no_devices.path());
         port.OnComm = [this] { events.push_back(port.CommEvent()); };
     }
 
@@ -43,6 +46,7 @@ class PortFixture : public ::testing::Test {
     AliasedInstrument com1;
     const TempDir& config = com1.config();
     PtyInstrument& instrument = com1.instrument();
+    TempDir no_devices;
     MSComm port;
     std::vector<int> events;
 };
