@@ -8,10 +8,10 @@
 #include <utility>
 
 #include "acquisition/data_files.h"
-#include "acquisition/quiet_window.h"
+#include "core/quiet_window.h"
 #include "acquisition/rescue_file.h"
-#include "acquisition/text_room.h"
-#include "acquisition/texts.h"
+#include "core/text_room.h"
+#include "core/texts.h"
 
 namespace sorvanta {
 
@@ -32,14 +32,14 @@ std::size_t stamp_length(std::string_view record) {
 }
 }  // namespace
 
-AcquisitionLoop::AcquisitionLoop(const kvtm37_def& settings, CommControl& port, WindowOps& window,
-                                 LoopTimer& tim_f, std::function<void()> init_comm, Clock clock,
+AcquisitionLoop::AcquisitionLoop(const Settings& settings, CommControl& port, WindowOps& window,
+                                 LoopTimer& tick_timer, std::function<void()> set_up_port, Clock clock,
                                  DataChannel& channel, std::size_t kept_limit_bytes)
     : settings_(settings),
       port_(port),
       window_(window),
-      tim_f_(tim_f),
-      init_comm_(std::move(init_comm)),
+      tick_timer_(tick_timer),
+      set_up_port_(std::move(set_up_port)),
       clock_(std::move(clock)),
       channel_(channel),
       notices_(window),
@@ -51,11 +51,11 @@ bool AcquisitionLoop::start() {
     }
     phase_ = Phase::kSynchronising;
     window_.set_status_panel(StatusPanel::kPhase, text::kInitializing);
-    init_comm_();
+    set_up_port_();
     // A port that failed to open still synchronises: it simply finds nothing waiting until STOP.
     port_.InBufferCount(0);
-    sync_cnt_ = 1;
-    run_tim_f(std::nullopt);
+    sync_line_ends_ = 1;
+    run_tick_timer(std::nullopt);
     return true;
 }
 
@@ -64,7 +64,7 @@ bool AcquisitionLoop::stop() {
         return false;
     }
     phase_ = Phase::kIdle;
-    run_tim_f(std::nullopt);
+    run_tick_timer(std::nullopt);
     window_.set_status_panel(StatusPanel::kPhase, text::kStopped);
     if (port_.PortOpen()) {
         port_.PortOpen(false);
@@ -83,7 +83,7 @@ void AcquisitionLoop::end() {
     }
     ended_ = true;
     phase_ = Phase::kIdle;
-    run_tim_f(std::nullopt);
+    run_tick_timer(std::nullopt);
     if (port_.PortOpen()) {
         port_.PortOpen(false);
     }
@@ -91,14 +91,14 @@ void AcquisitionLoop::end() {
 }
 
 void AcquisitionLoop::on_readable() {
-    // While synchronising with tim_f running, the next tick takes the next chunk: one a tick.
-    if (phase_ == Phase::kSynchronising && tim_f_interval_) {
+    // While synchronising with tick timer running, the next tick takes the next chunk: one a tick.
+    if (phase_ == Phase::kSynchronising && tick_interval_) {
         return;
     }
     take_waiting();
 }
 
-void AcquisitionLoop::tim_f_Timer() {
+void AcquisitionLoop::on_tick() {
     take_waiting();
 }
 
@@ -115,7 +115,7 @@ void AcquisitionLoop::take_waiting() {
     } done{taking_};
     switch (phase_) {
         case Phase::kIdle:
-            run_tim_f(std::nullopt);  // a stopped loop never looks at the port
+            run_tick_timer(std::nullopt);  // a stopped loop never looks at the port
             return;
         case Phase::kSynchronising:
             synchronise();
@@ -134,15 +134,15 @@ void AcquisitionLoop::note_reconnected() {
 void AcquisitionLoop::synchronise() {
     // One chunk per tick at most; the port buffers the rest.
     if (port_.InBufferCount() > 0 && is_line_end(port_.Input())) {
-        ++sync_cnt_;
-        if (sync_cnt_ > kSyncLineEnds) {
+        ++sync_line_ends_;
+        if (sync_line_ends_ > kSyncLineEnds) {
             begin_receiving();
             receive();
             return;
         }
     }
     // More waiting: the next chunk at the next tick. Nothing: rest until the port has some.
-    run_tim_f(port_.InBufferCount() > 0 ? std::optional(kTick) : std::nullopt);
+    run_tick_timer(port_.InBufferCount() > 0 ? std::optional(kTick) : std::nullopt);
 }
 
 void AcquisitionLoop::begin_receiving() {
@@ -150,7 +150,7 @@ void AcquisitionLoop::begin_receiving() {
     window_.set_status_panel(StatusPanel::kPhase, text::kReceiving);
     line_.clear();              // a line cut short by an earlier STOP leaves nothing behind
     drop_to_line_end_ = false;  // synchronisation has found a line end already
-    disp_cnt_ = 0;
+    shown_records_ = 0;
 }
 
 void AcquisitionLoop::receive() {
@@ -164,7 +164,7 @@ void AcquisitionLoop::receive() {
             write_batch();
             left_of_read = port_.InBufferCount();
             if (left_of_read <= 0) {
-                run_tim_f(std::nullopt);  // sleeps until the port has received something
+                run_tick_timer(std::nullopt);  // sleeps until the port has received something
                 return;
             }
         }
@@ -181,7 +181,7 @@ void AcquisitionLoop::receive() {
         // events (the window, a click) are handled before the rest is taken.
         if (look_at_clock && std::chrono::steady_clock::now() - turn_began >= kTurn) {
             write_batch();
-            run_tim_f(kAtOnce);
+            run_tick_timer(kAtOnce);
             return;
         }
     }
@@ -192,8 +192,8 @@ void AcquisitionLoop::complete_record(std::string record) {
     // The file is the one of the moment the line ended, whenever the batch is written.
     const LocalTime line_ended = clock_();
     // The first record since the program started is shown only: it is neither written nor kept.
-    const bool write_this = !flg_first_;
-    flg_first_ = false;
+    const bool write_this = !first_record_;
+    first_record_ = false;
     batch_.push_back(Completed{std::move(record), line_ended, write_this});
 }
 
@@ -228,7 +228,7 @@ void AcquisitionLoop::write_batch() {
         // The file is made even for the first record alone, which it does not take.
         if (files_take) {
             // Should the file fail, its box counts these records among the kept ones.
-            const bool opened = File_open(settings_, data_file_, channel_, notices_,
+            const bool opened = open_data_file(settings_, data_file_, channel_, notices_,
                                           batch_[first].line_ended, kept_.size() + to_write);
             if (opened) {
                 lines_.clear();
@@ -257,8 +257,8 @@ void AcquisitionLoop::write_batch() {
     }
     clear_text(lines_);
 
-    // File_open reports its own failures; a write that failed (a full disk) is reported here,
-    // with the text File_open uses for output that did not get out.
+    // open_data_file reports its own failures; a write that failed (a full disk) is reported here,
+    // with the text open_data_file uses for output that did not get out.
     if (write_failure != 0) {
         notices_.message_box({text::data_file_output_error(write_failure),
                               text::data_file_advice(write_failure, data_file_, kept_.size())});
@@ -267,7 +267,7 @@ void AcquisitionLoop::write_batch() {
         const std::string& text = record.text;
         show(text);
         if (record_view_) {
-            const std::size_t stamp = settings_.flg_datetime ? stamp_length(text) : 0;
+            const std::size_t stamp = settings_.stamp_date_time ? stamp_length(text) : 0;
             record_view_(RecordEvent{.text = text,
                                      .stamp = std::string_view(text).substr(0, stamp),
                                      .line_ended = record.line_ended});
@@ -280,26 +280,26 @@ void AcquisitionLoop::write_batch() {
 }
 
 void AcquisitionLoop::show(const std::string& record) {
-    if (disp_cnt_ == 0) {
+    if (shown_records_ == 0) {
         window_.set_display_text(record);
     } else {
         window_.set_display_text(window_.display_text() + "\r\n" + record);
     }
-    ++disp_cnt_;
-    if (disp_cnt_ >= kDisplayRecords) {  // the next record replaces the ten shown
-        disp_cnt_ = 0;
+    ++shown_records_;
+    if (shown_records_ >= kDisplayRecords) {  // the next record replaces the ten shown
+        shown_records_ = 0;
     }
 }
 
-void AcquisitionLoop::run_tim_f(std::optional<std::chrono::milliseconds> interval) {
-    if (interval == tim_f_interval_) {
+void AcquisitionLoop::run_tick_timer(std::optional<std::chrono::milliseconds> interval) {
+    if (interval == tick_interval_) {
         return;
     }
-    tim_f_interval_ = interval;
+    tick_interval_ = interval;
     if (interval) {
-        tim_f_.start(*interval);
+        tick_timer_.start(*interval);
     } else {
-        tim_f_.stop();
+        tick_timer_.stop();
     }
 }
 

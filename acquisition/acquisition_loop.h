@@ -9,16 +9,16 @@
 #include <string>
 #include <vector>
 
-#include "acquisition/comm_control.h"
+#include "core/comm_control.h"
 #include "acquisition/data_channel.h"
 #include "acquisition/failure_notices.h"
 #include "acquisition/kept_records.h"
-#include "acquisition/kvtm37_def.h"
-#include "acquisition/local_clock.h"
-#include "acquisition/loop_timer.h"
+#include "core/settings.h"
+#include "core/local_time.h"
+#include "core/loop_timer.h"
 #include "acquisition/record_assembly.h"
-#include "acquisition/record_event.h"
-#include "acquisition/window_ops.h"
+#include "core/record_event.h"
+#include "core/window_ops.h"
 
 namespace sorvanta {
 
@@ -26,7 +26,7 @@ namespace sorvanta {
 // port up and synchronises on the third line end; from then on the characters the port
 // receives become records, each written to its data file and shown, until STOP. Each input is
 // a call that returns: start(), stop(), end(), on_readable() when the port has received
-// something, tim_f_Timer() at each tick of its timer.
+// something, on_tick() at each tick of its timer.
 //
 // Everything given to the constructor must outlive the loop.
 class AcquisitionLoop {
@@ -37,18 +37,18 @@ class AcquisitionLoop {
         kReceiving,      // every line a record
     };
 
-    // The tick of tim_f while synchronising: one chunk is taken per tick.
+    // The tick of tick timer while synchronising: one chunk is taken per tick.
     static constexpr std::chrono::milliseconds kTick{1};
     // While receiving, characters are taken back to back for at most this long before the
     // application's other events have their turn, so the window answers at least this often.
     static constexpr std::chrono::milliseconds kTurn{1};
 
-    AcquisitionLoop(const kvtm37_def& settings, CommControl& port, WindowOps& window,
-                    LoopTimer& tim_f, std::function<void()> init_comm, Clock clock,
+    AcquisitionLoop(const Settings& settings, CommControl& port, WindowOps& window,
+                    LoopTimer& tick_timer, std::function<void()> set_up_port, Clock clock,
                     DataChannel& channel,
                     std::size_t kept_limit_bytes = KeptRecords::kDefaultLimitBytes);
 
-    // START: only while Idle. Sets the port up (init_comm), discards what is waiting and
+    // START: only while Idle. Sets the port up (set_up_port), discards what is waiting and
     // begins synchronising. Returns whether anything changed.
     bool start();
     // STOP: only while a run is going on: shows "Stop...", closes the port and returns to
@@ -61,8 +61,8 @@ class AcquisitionLoop {
 
     // The port has received characters.
     void on_readable();
-    // tim_f's handler.
-    void tim_f_Timer();
+    // the tick timer's handler.
+    void on_tick();
 
     // Asks for what the data files took to be put on the disk now, not within the second: the
     // run is over, or its line went away.
@@ -105,17 +105,17 @@ class AcquisitionLoop {
     // keeps those no file took, and shows them all.
     void write_batch();
     void show(const std::string& record);
-    // tim_f runs at `interval`, or rests when there is nothing to tick for.
-    void run_tim_f(std::optional<std::chrono::milliseconds> interval);
+    // tick timer runs at `interval`, or rests when there is nothing to tick for.
+    void run_tick_timer(std::optional<std::chrono::milliseconds> interval);
     // At END: one last quiet try to write the kept records, then the rescue file.
     void write_kept_at_end();
     void rescue_kept();
 
-    const kvtm37_def& settings_;
+    const Settings& settings_;
     CommControl& port_;
     WindowOps& window_;
-    LoopTimer& tim_f_;
-    std::function<void()> init_comm_;
+    LoopTimer& tick_timer_;
+    std::function<void()> set_up_port_;
     Clock clock_;
     DataChannel& channel_;
     // The data files' messages: one box for a spell of the same failure.
@@ -124,11 +124,11 @@ class AcquisitionLoop {
     Phase phase_ = Phase::kIdle;
     bool ended_ = false;
     bool taking_ = false;  // a pass over the waiting characters is under way
-    std::optional<std::chrono::milliseconds> tim_f_interval_;  // empty while it rests
+    std::optional<std::chrono::milliseconds> tick_interval_;  // empty while it rests
 
-    bool flg_first_ = true;          // the next record is the first since the program started
-    std::int16_t sync_cnt_ = 1;      // line ends counted during synchronisation
-    std::int16_t disp_cnt_ = 0;      // records shown since the display was last replaced
+    bool first_record_ = true;          // the next record is the first since the program started
+    std::int16_t sync_line_ends_ = 1;      // line ends counted during synchronisation
+    std::int16_t shown_records_ = 0;      // records shown since the display was last replaced
     bool drop_to_line_end_ = false;  // the port reopened inside a line: skip to its end
     LineAssembler line_;             // the line being received
     std::string data_file_;

@@ -2,7 +2,7 @@
 #include "acquisition/data_channel.h"
 
 #include "acquisition/sync_worker.h"
-#include "acquisition/text_room.h"
+#include "core/text_room.h"
 
 #include <fcntl.h>
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "acquisition/file_system.h"
+#include "core/file_system.h"
 
 namespace sorvanta {
 

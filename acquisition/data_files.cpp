@@ -4,8 +4,8 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "acquisition/digits.h"
-#include "acquisition/texts.h"
+#include "core/digits.h"
+#include "core/texts.h"
 
 namespace sorvanta {
 
@@ -41,10 +41,10 @@ std::string data_file_name(const LocalTime& t, FileSpan span) {
     return name;
 }
 
-std::string data_file_path(const std::string& save_path, const std::string& name) {
+std::string data_file_path(const std::string& data_directory, const std::string& name) {
     std::string path;
-    path.reserve(save_path.size() + 1 + name.size());
-    path += save_path;
+    path.reserve(data_directory.size() + 1 + name.size());
+    path += data_directory;
     path += '/';
     path += name;
     return path;
@@ -60,9 +60,9 @@ std::string header_line(const LocalTime& t, std::string_view comment) {
     return line;
 }
 
-bool File_open(const kvtm37_def& settings, std::string& data_file, DataChannel& channel,
+bool open_data_file(const Settings& settings, std::string& data_file, DataChannel& channel,
                WindowOps& window, const LocalTime& now, std::size_t kept) {
-    data_file = data_file_path(settings.save_path, data_file_name(now, settings.file_span));
+    data_file = data_file_path(settings.data_directory, data_file_name(now, settings.file_span));
 
     // The very file the channel found whole when it last opened it, and has written to since
     // without a failure, takes the record straight away. Anything else (it is gone, another file
@@ -95,7 +95,7 @@ bool File_open(const kvtm37_def& settings, std::string& data_file, DataChannel& 
         }
         // A file that exists but could not be read keeps its records and gets no header.
         if (failure == 0 && bytes == 0) {
-            failure = channel.write_line(header_line(now, settings.file_comment));
+            failure = channel.write_line(header_line(now, settings.comment));
             if (failure == 0) {
                 channel.note_made();
             }
@@ -131,13 +131,13 @@ bool File_open(const kvtm37_def& settings, std::string& data_file, DataChannel& 
     return true;
 }
 
-FileWrite write_kept_records(KeptRecords& kept, const kvtm37_def& settings, std::string& data_file,
+FileWrite write_kept_records(KeptRecords& kept, const Settings& settings, std::string& data_file,
                              DataChannel& channel, WindowOps& window) {
     FileWrite outcome;
     while (!kept.empty() && outcome.done()) {
         // The records of one file, from the oldest kept on, through one opening of that file.
         const LocalTime first = kept.oldest_ended();
-        outcome.opened = File_open(settings, data_file, channel, window, first, kept.size());
+        outcome.opened = open_data_file(settings, data_file, channel, window, first, kept.size());
         if (outcome.opened) {
             outcome.write_failure = kept.write_to(channel, [&](const LocalTime& ended) {
                 return same_data_file(ended, first, settings.file_span);

@@ -8,9 +8,9 @@
 
 #include "acquisition/data_channel.h"
 #include "acquisition/kept_records.h"
-#include "acquisition/kvtm37_def.h"
-#include "acquisition/local_clock.h"
-#include "acquisition/window_ops.h"
+#include "core/settings.h"
+#include "core/local_time.h"
+#include "core/window_ops.h"
 
 namespace sorvanta {
 
@@ -20,8 +20,8 @@ namespace sorvanta {
 // Whether records whose lines ended at `a` and `b` belong to the same data file.
 [[nodiscard]] bool same_data_file(const LocalTime& a, const LocalTime& b, FileSpan span);
 
-// save_path, "/" and the name. The separator is added whatever save_path ends with.
-[[nodiscard]] std::string data_file_path(const std::string& save_path, const std::string& name);
+// data_directory, "/" and the name. The separator is added whatever data_directory ends with.
+[[nodiscard]] std::string data_file_path(const std::string& data_directory, const std::string& name);
 
 // The first line of a new data file, without its line end:
 // " Recive Data ,yy/mm/dd,hh:mm:ss,<comment>".
@@ -36,22 +36,22 @@ namespace sorvanta {
 // `kept` records (those waiting for a data file, the caller's record among them should it fail
 // too) are kept meanwhile. Returns true only when the channel is open for appending to data_file;
 // the caller writes the record and closes the channel in every case.
-[[nodiscard]] bool File_open(const kvtm37_def& settings, std::string& data_file,
+[[nodiscard]] bool open_data_file(const Settings& settings, std::string& data_file,
                              DataChannel& channel, WindowOps& window, const LocalTime& now,
                              std::size_t kept);
 
 // How writing records to their data files went.
 struct FileWrite {
-    bool opened = true;     // false: File_open failed (and told the user)
+    bool opened = true;     // false: open_data_file failed (and told the user)
     int write_failure = 0;  // a write that failed on the open file, for the caller to report
     [[nodiscard]] bool done() const { return opened && write_failure == 0; }
 };
 
 // Writes the kept records, oldest first, each into the data file of the moment its line ended,
-// made with its header when it is missing, as File_open makes files, so every file stays in
+// made with its header when it is missing, as open_data_file makes files, so every file stays in
 // order. At the first file that does not open, or write that fails, the rest stay kept; none is
 // written twice. Leaves the channel closed.
-[[nodiscard]] FileWrite write_kept_records(KeptRecords& kept, const kvtm37_def& settings,
+[[nodiscard]] FileWrite write_kept_records(KeptRecords& kept, const Settings& settings,
                                            std::string& data_file, DataChannel& channel,
                                            WindowOps& window);
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "acquisition/forwarding_window.h"
+#include "core/forwarding_window.h"
 
 namespace sorvanta {
 

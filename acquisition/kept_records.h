@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "acquisition/data_channel.h"
-#include "acquisition/local_clock.h"
+#include "core/local_time.h"
 
 namespace sorvanta {
 

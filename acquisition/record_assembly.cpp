@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "acquisition/record_assembly.h"
 
-#include "acquisition/digits.h"
-#include "acquisition/text_room.h"
+#include "core/digits.h"
+#include "core/text_room.h"
 
 #include <utility>
 
@@ -37,12 +37,12 @@ std::string format_stamp(const LocalTime& t, bool with_msec) {
     return stamp;
 }
 
-std::string Stamp_text(const Clock& clock, bool with_msec) {
+std::string read_stamp(const Clock& clock, bool with_msec) {
     return format_stamp(clock(), with_msec);
 }
 
-StampFlags stamp_flags(const kvtm37_def& settings) {
-    return StampFlags{.flg_datetime = settings.flg_datetime, .flg_msec = settings.flg_msec};
+StampFlags stamp_flags(const Settings& settings) {
+    return StampFlags{.stamp_date_time = settings.stamp_date_time, .stamp_milliseconds = settings.stamp_milliseconds};
 }
 
 std::optional<std::string> LineAssembler::take(std::string_view chunk, const Clock& clock,
@@ -51,7 +51,7 @@ std::optional<std::string> LineAssembler::take(std::string_view chunk, const Clo
         return end_line(clock, flags);
     }
     if (kept_.empty()) {
-        stamp_ = Stamp_text(clock, flags.flg_msec);
+        stamp_ = read_stamp(clock, flags.stamp_milliseconds);
         stamped_ = true;
     }
     if (!chunk.empty() && static_cast<unsigned char>(chunk.front()) > kHighestDroppedCode) {
@@ -65,9 +65,9 @@ std::optional<std::string> LineAssembler::take(std::string_view chunk, const Clo
 
 std::string LineAssembler::end_line(const Clock& clock, StampFlags flags) {
     std::string record;
-    if (flags.flg_datetime) {
+    if (flags.stamp_date_time) {
         if (!stamped_) {
-            stamp_ = Stamp_text(clock, flags.flg_msec);
+            stamp_ = read_stamp(clock, flags.stamp_milliseconds);
         }
         record.reserve(stamp_.size() + 1 + kept_.size());
         record += stamp_;

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "acquisition/kvtm37_def.h"
-#include "acquisition/local_clock.h"
+#include "core/settings.h"
+#include "core/local_time.h"
 
 namespace sorvanta {
 
@@ -26,16 +26,16 @@ namespace sorvanta {
 }
 
 // Reads the clock once and formats the stamp.
-[[nodiscard]] std::string Stamp_text(const Clock& clock, bool with_msec);
+[[nodiscard]] std::string read_stamp(const Clock& clock, bool with_msec);
 
 // The settings a record is built with.
 struct StampFlags {
-    bool flg_datetime = false;  // records carry the stamp
-    bool flg_msec = false;      // the stamp carries milliseconds
+    bool stamp_date_time = false;  // records carry the stamp
+    bool stamp_milliseconds = false;      // the stamp carries milliseconds
 
     friend bool operator==(const StampFlags&, const StampFlags&) = default;
 };
-[[nodiscard]] StampFlags stamp_flags(const kvtm37_def& settings);
+[[nodiscard]] StampFlags stamp_flags(const Settings& settings);
 
 // One line as it arrives, a chunk at a time: its kept characters and the stamp of its first
 // character. The acquisition loop owns one.
@@ -50,7 +50,7 @@ class LineAssembler {
     // A line character renews the stamp while the line is still empty and is kept when its
     // first byte is above 15 (bytes, not characters: 0x80-0xFF are kept as they are). At the
     // line end the record is the stamp, "," and the kept characters with stamping on
-    // (flg_datetime), the kept characters alone otherwise; an empty line gets a stamp of its
+    // (stamp_date_time), the kept characters alone otherwise; an empty line gets a stamp of its
     // own, so it never repeats the previous record. A line that reaches kLongestLine ends there.
     // The clock is read only for a stamp.
     [[nodiscard]] std::optional<std::string> take(std::string_view chunk, const Clock& clock,

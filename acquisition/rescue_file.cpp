@@ -11,8 +11,8 @@
 #include <system_error>
 #include <vector>
 
-#include "acquisition/digits.h"
-#include "acquisition/texts.h"
+#include "core/digits.h"
+#include "core/texts.h"
 
 namespace sorvanta {
 

@@ -4,9 +4,9 @@
 #include <cstddef>
 #include <string>
 
-#include "acquisition/file_system.h"
+#include "core/file_system.h"
 #include "acquisition/kept_records.h"
-#include "acquisition/local_clock.h"
+#include "core/local_time.h"
 
 namespace sorvanta {
 

@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "acquisition/file_system.h"
+#include "core/file_system.h"
 
 namespace sorvanta {
 

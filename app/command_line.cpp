@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "acquisition/texts.h"
+#include "core/texts.h"
 
 namespace sorvanta {
 namespace {

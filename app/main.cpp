@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <QApplication>
 
-#include "acquisition/kvtm37_def.h"
+#include "core/settings.h"
 #include "acquisition/rescue_file.h"
-#include "acquisition/texts.h"
+#include "core/texts.h"
 #include "app/command_line.h"
 #include "app/main_program.h"
-#include "app/start_settings.h"
+#include "settings/start_settings.h"
 #include "session/termination_signals.h"
 #include "ui/icon.h"
 

@@ -3,11 +3,11 @@
 
 #include <utility>
 
-#include "acquisition/kvtm37_def.h"
+#include "core/settings.h"
 #include "session/acquisition_session.h"
-#include "session/port_device.h"
-#include "session/settings_file.h"
-#include "ui/frm_kvtm37.h"
+#include "serial/port_device.h"
+#include "settings/settings_file.h"
+#include "ui/main_window.h"
 
 namespace sorvanta {
 
@@ -16,20 +16,20 @@ namespace sorvanta {
 // device path given as the port gets its COM number at once; the settings are written to the
 // settings file at each Close of the Setting window.
 struct MainProgram {
-    explicit MainProgram(kvtm37_def settings, SessionOptions options = {})
+    explicit MainProgram(Settings settings, SessionOptions options = {})
         : session(with_com_number(std::move(settings), window.window_ops()), window.window_ops(),
                   std::move(options)) {
         window.attach(session);
         QObject::connect(
-            &window, &Frm_Kvtm37::settings_closed, &window,
-            [this](const kvtm37_def& closed) { save_settings(closed, window.window_ops()); });
+            &window, &MainWindow::settings_closed, &window,
+            [this](const Settings& closed) { save_settings(closed, window.window_ops()); });
     }
     // The session goes first: what the window shows of its records goes before it.
     ~MainProgram() { window.detach(); }
     MainProgram(const MainProgram&) = delete;
     MainProgram& operator=(const MainProgram&) = delete;
 
-    Frm_Kvtm37 window;  // first made, last gone: the session shows on it to its end
+    MainWindow window;  // first made, last gone: the session shows on it to its end
     AcquisitionSession session;
 };
 

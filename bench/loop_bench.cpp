@@ -23,12 +23,12 @@
 #include <thread>
 #include <vector>
 
-#include "acquisition/file_system.h"
-#include "acquisition/local_clock.h"
-#include "headless/headless_logger.h"
-#include "headless/headless_window.h"
+#include "core/file_system.h"
+#include "core/local_time.h"
+#include "logger/headless_logger.h"
+#include "logger/headless_window.h"
 #include "pty/pty_instrument.h"
-#include "serial/mscomm.h"
+#include "serial/serial_port.h"
 #include "tests/support/aliased_instrument.h"
 #include "tests/support/temp_dir.h"
 
@@ -124,12 +124,12 @@ int run(int lines) {
     test::TempDir data;
 
     // Port events are left unwired: the figures are the loop's alone.
-    kvtm37_def settings;
-    settings.save_path = data.path();
-    settings.baud_rate = "4000000";
-    settings.flg_datetime = true;
-    settings.flg_msec = true;
-    settings.file_comment = "loop_bench";
+    Settings settings;
+    settings.data_directory = data.path();
+    settings.speed = "4000000";
+    settings.stamp_date_time = true;
+    settings.stamp_milliseconds = true;
+    settings.comment = "loop_bench";
     HeadlessLogger logger{settings, {.port_events = PortEvents::kUnwired}};
     HeadlessWindow& window = logger.window;
     AcquisitionSession& session = logger.session;

@@ -33,11 +33,11 @@
 #include <thread>
 #include <vector>
 
-#include "acquisition/local_clock.h"
-#include "headless/headless_logger.h"
-#include "headless/headless_window.h"
+#include "core/local_time.h"
+#include "logger/headless_logger.h"
+#include "logger/headless_window.h"
 #include "pty/pty_instrument.h"
-#include "serial/mscomm.h"
+#include "serial/serial_port.h"
 #include "tests/support/aliased_instrument.h"
 #include "tests/support/temp_dir.h"
 
@@ -266,12 +266,12 @@ int run(int seconds, double speed) {
     test::TempDir data;
 
     const FastClock fast(speed);
-    kvtm37_def settings;
-    settings.save_path = data.path();
-    settings.baud_rate = "115200";
-    settings.flg_datetime = true;
-    settings.flg_msec = true;
-    settings.file_comment = "soak";
+    Settings settings;
+    settings.data_directory = data.path();
+    settings.speed = "115200";
+    settings.stamp_date_time = true;
+    settings.stamp_milliseconds = true;
+    settings.comment = "soak";
     HeadlessLogger logger{settings, {.clock = [&] { return fast.now(); }}};
     HeadlessWindow& window = logger.window;
     AcquisitionSession& session = logger.session;

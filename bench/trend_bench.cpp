@@ -26,8 +26,8 @@
 
 #include "acquisition/data_files.h"
 #include "acquisition/record_assembly.h"
-#include "acquisition/trend_fill.h"
-#include "acquisition/trend_history.h"
+#include "trend/trend_fill.h"
+#include "trend/trend_history.h"
 
 namespace sorvanta {
 namespace {

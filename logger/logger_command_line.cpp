@@ -8,8 +8,8 @@
 #include <limits>
 #include <string_view>
 
-#include "acquisition/one_line.h"
-#include "acquisition/texts.h"
+#include "core/one_line.h"
+#include "core/texts.h"
 
 namespace sorvanta {
 namespace {
@@ -217,7 +217,7 @@ LoggerCommandLine read_logger_command_line(int argc, const char* const* argv) {
     return command;
 }
 
-kvtm37_def with_options(kvtm37_def settings, const LoggerOptions& options) {
+Settings with_options(Settings settings, const LoggerOptions& options) {
     if (options.com_port) {
         settings.com_port = *options.com_port;
         settings.port_device.clear();
@@ -226,7 +226,7 @@ kvtm37_def with_options(kvtm37_def settings, const LoggerOptions& options) {
         settings.port_device = *options.port_device;
     }
     if (options.speed) {
-        settings.baud_rate = *options.speed;
+        settings.speed = *options.speed;
     }
     if (options.framing) {
         settings.line_format.data_bits = options.framing->data_bits;
@@ -237,18 +237,18 @@ kvtm37_def with_options(kvtm37_def settings, const LoggerOptions& options) {
         settings.line_format.flow_control = *options.flow_control;
     }
     if (options.data_directory) {
-        settings.save_path = *options.data_directory;
+        settings.data_directory = *options.data_directory;
     }
     if (options.stamp) {
-        settings.flg_datetime = *options.stamp != Stamp::kNone;
-        settings.flg_msec = *options.stamp == Stamp::kMilliseconds;
+        settings.stamp_date_time = *options.stamp != Stamp::kNone;
+        settings.stamp_milliseconds = *options.stamp == Stamp::kMilliseconds;
     }
     if (options.file_span) {
         settings.file_span = *options.file_span;
     }
     if (options.comment) {
         // The comment ends the header line of every new file, as the Setting window's does.
-        settings.file_comment = one_line(*options.comment);
+        settings.comment = one_line(*options.comment);
     }
     return settings;
 }

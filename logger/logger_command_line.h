@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "acquisition/kvtm37_def.h"
+#include "core/settings.h"
 
 namespace sorvanta {
 
@@ -61,7 +61,7 @@ inline constexpr int kLoggerExitBadCommandLine = 2;
 [[nodiscard]] LoggerCommandLine read_logger_command_line(int argc, const char* const* argv);
 
 // The settings with what the options give put over them.
-[[nodiscard]] kvtm37_def with_options(kvtm37_def settings, const LoggerOptions& options);
+[[nodiscard]] Settings with_options(Settings settings, const LoggerOptions& options);
 
 // Writes the command line's texts to standard output and standard error; returns its status.
 int tell(const LoggerCommandLine& command);

@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "acquisition/texts.h"
+#include "core/texts.h"
 
 namespace sorvanta {
 
@@ -21,7 +21,7 @@ SessionOptions options_writing_to(OutputStream& err) {
 }
 }  // namespace
 
-LoggerProgram::LoggerProgram(kvtm37_def settings, bool quiet, OutputStream& out, OutputStream& err)
+LoggerProgram::LoggerProgram(Settings settings, bool quiet, OutputStream& out, OutputStream& err)
     : out_(out),
       err_(err),
       logger_(std::move(settings), options_writing_to(err)),

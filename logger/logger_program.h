@@ -3,8 +3,8 @@
 
 #include <optional>
 
-#include "acquisition/kvtm37_def.h"
-#include "headless/headless_logger.h"
+#include "core/settings.h"
+#include "logger/headless_logger.h"
 #include "logger/notice_lines.h"
 #include "logger/output_stream.h"
 #include "logger/port_wait.h"
@@ -18,7 +18,7 @@ namespace sorvanta {
 // its thread; the streams must outlive it.
 class LoggerProgram {
   public:
-    LoggerProgram(kvtm37_def settings, bool quiet, OutputStream& out, OutputStream& err);
+    LoggerProgram(Settings settings, bool quiet, OutputStream& out, OutputStream& err);
     LoggerProgram(const LoggerProgram&) = delete;
     LoggerProgram& operator=(const LoggerProgram&) = delete;
 

@@ -10,9 +10,9 @@
 #include <system_error>
 #include <utility>
 
-#include "acquisition/texts.h"
-#include "session/settings_file.h"
-#include "ui/data_directory.h"
+#include "core/texts.h"
+#include "settings/settings_file.h"
+#include "settings/data_directory.h"
 
 namespace sorvanta {
 
@@ -60,18 +60,18 @@ LoggerStart logger_start(const LoggerOptions& options, const SettingsSources& so
             return start;
         }
     }
-    kvtm37_def settings;
+    Settings settings;
     if (!file.empty() && sources.read_file) {
         SettingsRead read = sources.read_file(file, settings);
         settings = std::move(read.settings);
         start.lines = std::move(read.warnings);
     }
     settings = with_options(std::move(settings), options);
-    if (settings.save_path.empty() && sources.default_data_directory) {
-        settings.save_path = sources.default_data_directory();
+    if (settings.data_directory.empty() && sources.default_data_directory) {
+        settings.data_directory = sources.default_data_directory();
     }
-    if (const std::string why = make_directory(settings.save_path); !why.empty()) {
-        start.lines.push_back(text::logger_no_data_directory(settings.save_path, why));
+    if (const std::string why = make_directory(settings.data_directory); !why.empty()) {
+        start.lines.push_back(text::logger_no_data_directory(settings.data_directory, why));
         return start;
     }
     start.settings = std::move(settings);

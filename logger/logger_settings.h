@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "acquisition/kvtm37_def.h"
+#include "core/settings.h"
 #include "logger/logger_command_line.h"
-#include "session/settings_keys.h"
+#include "settings/settings_keys.h"
 
 namespace sorvanta {
 
@@ -17,7 +17,7 @@ struct SettingsSources {
     // The window's settings file, read when --settings names none.
     std::string default_file;
     // Reads a settings file over the start values: a missing file gives them as they are.
-    std::function<SettingsRead(const std::string& path, const kvtm37_def& start)> read_file;
+    std::function<SettingsRead(const std::string& path, const Settings& start)> read_file;
     // The data directory when neither the file nor --data-directory gives one: the one the
     // window starts with.
     std::function<std::string()> default_data_directory;
@@ -25,7 +25,7 @@ struct SettingsSources {
 
 // What the logger starts with: the settings, or none when it cannot start at all.
 struct LoggerStart {
-    std::optional<kvtm37_def> settings;
+    std::optional<Settings> settings;
     // For standard error: the values that could not be used, or why it cannot start.
     std::vector<std::string> lines;
 };

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "acquisition/texts.h"
+#include "core/texts.h"
 #include "logger/logger_command_line.h"
 #include "logger/logger_program.h"
 #include "logger/logger_settings.h"

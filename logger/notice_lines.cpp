@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "logger/notice_lines.h"
 
-#include "acquisition/texts.h"
+#include "core/texts.h"
 #include "serial/device_facts.h"
-#include "session/init_comm.h"
+#include "session/port_setup.h"
 
 namespace sorvanta {
 
-NoticeLines::NoticeLines(OutputStream& err, const kvtm37_def& settings)
+NoticeLines::NoticeLines(OutputStream& err, const Settings& settings)
     : err_(err), settings_(settings), caption_(text::kNoPortEvent) {}
 
 void NoticeLines::label_caption(std::string_view caption) {

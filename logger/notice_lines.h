@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "acquisition/kvtm37_def.h"
+#include "core/settings.h"
 #include "logger/output_stream.h"
 
 namespace sorvanta {
@@ -17,7 +17,7 @@ namespace sorvanta {
 class NoticeLines {
   public:
     // The settings give the port's name; both must outlive this.
-    NoticeLines(OutputStream& err, const kvtm37_def& settings);
+    NoticeLines(OutputStream& err, const Settings& settings);
 
     void message_box(std::string_view text) { port_line(text); }
     void label_caption(std::string_view caption);
@@ -31,7 +31,7 @@ class NoticeLines {
 
   private:
     OutputStream& err_;
-    const kvtm37_def& settings_;
+    const Settings& settings_;
     std::string caption_;  // the last caption told
 };
 

@@ -6,8 +6,8 @@
 
 #include <utility>
 
-#include "serial/mscomm.h"
-#include "session/init_comm.h"
+#include "serial/serial_port.h"
+#include "session/port_setup.h"
 
 namespace sorvanta {
 

@@ -3,7 +3,7 @@
 
 #include <utility>
 
-#include "acquisition/texts.h"
+#include "core/texts.h"
 
 namespace sorvanta {
 

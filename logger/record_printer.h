@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "acquisition/record_event.h"
+#include "core/record_event.h"
 #include "logger/output_stream.h"
 
 namespace sorvanta {

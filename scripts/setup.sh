@@ -20,6 +20,15 @@ packages=(
     fonts-ipafont-mincho
     fonts-dejavu-core
     clang-format
+    # The static checks the test command runs (.clang-tidy).
+    clang-tidy
+    # Network ports and record forwarding: the client library, and the real servers the tests
+    # start on loopback (a broker, a device server, a port server in Python).
+    libmosquitto-dev
+    mosquitto
+    mosquitto-clients
+    ser2net
+    python3-serial
     # The Debian package and the checks of the installed layout.
     dpkg-dev
     file

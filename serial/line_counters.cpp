@@ -4,7 +4,7 @@
 #include <linux/serial.h>
 #include <sys/ioctl.h>
 
-#include "acquisition/comm_control.h"
+#include "core/comm_control.h"
 
 namespace sorvanta {
 

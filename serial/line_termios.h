@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "acquisition/kvtm37_def.h"
+#include "core/settings.h"
 #include "serial/line_mode.h"
 
 // The line's kernel settings through termios2, the only interface that takes any whole-number

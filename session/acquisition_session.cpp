@@ -3,35 +3,35 @@
 
 #include <algorithm>
 
-#include "acquisition/comm_control.h"
-#include "acquisition/texts.h"
-#include "serial/mscomm.h"
-#include "session/init_comm.h"
+#include "core/comm_control.h"
+#include "core/texts.h"
+#include "serial/serial_port.h"
+#include "session/port_setup.h"
 #include "session/port_events.h"
 
 namespace sorvanta {
 
-AcquisitionSession::AcquisitionSession(kvtm37_def settings, WindowOps& window,
+AcquisitionSession::AcquisitionSession(Settings settings, WindowOps& window,
                                        SessionOptions options, QObject* parent)
     : QObject(parent),
       settings_(std::move(settings)),
       window_(window),
-      port_(new MSComm(this)),
+      port_(new SerialPort(this)),
       sync_(*options.files),
       channel_(*options.files, &sync_),
-      tim_f_(
+      tick_timer_(
           [this] {
               ++ticks_;
-              loop_.tim_f_Timer();
+              loop_.on_tick();
           },
           this),
       loop_(
-          settings_, *port_, window_, tim_f_, [this] { begin_run(); }, std::move(options.clock),
+          settings_, *port_, window_, tick_timer_, [this] { begin_run(); }, std::move(options.clock),
           channel_, options.kept_limit_bytes),
       shows_port_events_(options.port_events == PortEvents::kShown),
       reconnect_(*port_, [this] { reconnected(); }) {
     setObjectName(QStringLiteral("session"));
-    port_->setObjectName(QStringLiteral("MSComm1"));
+    port_->setObjectName(QStringLiteral("port"));
     loop_.rescue_kept_in(std::move(options.rescue_directory), std::move(options.rescue_report));
     loop_.on_record([this](const RecordEvent& record) { show_record(record); });
     port_->OnComm = [this] { on_port_event(); };
@@ -71,7 +71,7 @@ void AcquisitionSession::show_record(const RecordEvent& record) {
 
 void AcquisitionSession::begin_run() {
     reconnect_.end();  // a new run opens the port itself
-    Init_Comm(*port_, settings_, window_);
+    set_up_port(*port_, settings_, window_);
     // The disconnection no longer holds once the port is open again.
     if (label_shows_disconnection_ && port_->PortOpen()) {
         window_.set_label_caption(text::kNoPortEvent);
@@ -86,7 +86,7 @@ void AcquisitionSession::on_port_event() {
         return;
     }
     if (shows_port_events_) {
-        MSComm1_OnComm(*port_, settings_, window_);
+        report_port_event(*port_, settings_, window_);
         if (port_event_text(event)) {
             label_shows_disconnection_ = event == comm_event::kEvDisconnect;
         }

@@ -12,20 +12,20 @@
 
 #include "acquisition/acquisition_loop.h"
 #include "acquisition/data_channel.h"
-#include "acquisition/file_system.h"
+#include "core/file_system.h"
 #include "acquisition/kept_records.h"
-#include "acquisition/kvtm37_def.h"
-#include "acquisition/local_clock.h"
+#include "core/settings.h"
+#include "core/local_time.h"
 #include "acquisition/rescue_file.h"
 #include "acquisition/sync_worker.h"
-#include "acquisition/window_ops.h"
+#include "core/window_ops.h"
 #include "session/qt_loop_timer.h"
 #include "session/reconnect_watch.h"
 #include "session/session_control.h"
 
 namespace sorvanta {
 
-class MSComm;
+class SerialPort;
 
 // Whether port events reach the window.
 enum class PortEvents {
@@ -45,11 +45,11 @@ struct SessionOptions {
     std::function<void(const std::string& line)> rescue_report = write_standard_error;
 };
 
-// One acquisition session: the settings, the serial port component MSComm1, the data channel,
-// the acquisition loop and its timer tim_f, wired together: every run sets the port up through
-// Init_Comm, what the port receives drives the loop, and port events reach the port-event
+// One acquisition session: the settings, the serial port, the data channel,
+// the acquisition loop and its timer tick timer, wired together: every run sets the port up through
+// set_up_port, what the port receives drives the loop, and port events reach the port-event
 // handler. A port that goes away during a run is watched for and opened again when it comes back
-// ("Com<n> : Reconnected" in the label), without STOP and START; a run whose Init_Comm opens the
+// ("Com<n> : Reconnected" in the label), without STOP and START; a run whose set_up_port opens the
 // port clears a disconnection the label still shows. Lives on the application's thread and
 // needs a QCoreApplication there.
 class AcquisitionSession : public QObject, public SessionControl {
@@ -57,7 +57,7 @@ class AcquisitionSession : public QObject, public SessionControl {
 
   public:
     // The window must outlive the session.
-    AcquisitionSession(kvtm37_def settings, WindowOps& window, SessionOptions options = {},
+    AcquisitionSession(Settings settings, WindowOps& window, SessionOptions options = {},
                        QObject* parent = nullptr);
     ~AcquisitionSession() override;
     AcquisitionSession(const AcquisitionSession&) = delete;
@@ -71,8 +71,8 @@ class AcquisitionSession : public QObject, public SessionControl {
     [[nodiscard]] bool ended() const { return loop_.ended(); }
     [[nodiscard]] AcquisitionLoop::Phase phase() const { return loop_.phase(); }
 
-    [[nodiscard]] const kvtm37_def& settings() const override { return settings_; }
-    void set_settings(const kvtm37_def& settings) override { settings_ = settings; }
+    [[nodiscard]] const Settings& settings() const override { return settings_; }
+    void set_settings(const Settings& settings) override { settings_ = settings; }
     [[nodiscard]] const std::string& data_file() const override { return loop_.data_file(); }
 
     int send(std::string_view text) override;
@@ -80,13 +80,13 @@ class AcquisitionSession : public QObject, public SessionControl {
     int add_record_view(RecordView view) override;
     void remove_record_view(int view) override;
 
-    [[nodiscard]] MSComm& port() { return *port_; }
+    [[nodiscard]] SerialPort& port() { return *port_; }
     // Records that could not be written yet.
     [[nodiscard]] const KeptRecords& kept() const { return loop_.kept(); }
     // The watch for a port that went away during a run.
     [[nodiscard]] const ReconnectWatch& reconnect_watch() const { return reconnect_; }
-    // Whether tim_f runs, and how often it has ticked.
-    [[nodiscard]] bool ticking() const { return tim_f_.active(); }
+    // Whether tick timer runs, and how often it has ticked.
+    [[nodiscard]] bool ticking() const { return tick_timer_.active(); }
     [[nodiscard]] std::uint64_t ticks() const { return ticks_; }
 
   private:
@@ -98,12 +98,12 @@ class AcquisitionSession : public QObject, public SessionControl {
     void reconnected();
     void show_record(const RecordEvent& record);
 
-    kvtm37_def settings_;
+    Settings settings_;
     WindowOps& window_;
-    MSComm* port_;     // a child of this session, so it goes with it
+    SerialPort* port_;     // a child of this session, so it goes with it
     SyncWorker sync_;  // puts what the channel writes on the disk; outlives it
     DataChannel channel_;
-    QtLoopTimer tim_f_;
+    QtLoopTimer tick_timer_;
     AcquisitionLoop loop_;
     bool shows_port_events_;
     // The last port event the label shows is the disconnection.

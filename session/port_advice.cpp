@@ -150,11 +150,11 @@ std::string port_setup_advice(const PortFacts& facts) {
     }
 }
 
-PortFacts port_facts(const kvtm37_def& settings, int failure, const SystemRoots& roots) {
+PortFacts port_facts(const Settings& settings, int failure, const SystemRoots& roots) {
     PortFacts facts;
     facts.com_port = settings.com_port;
     facts.failure = failure;
-    facts.speed = settings.baud_rate;
+    facts.speed = settings.speed;
     facts.line_format = settings.line_format;
     const std::string path = port_device_path(settings.com_port);
     if (path.empty()) {

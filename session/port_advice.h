@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "acquisition/kvtm37_def.h"
+#include "core/settings.h"
 #include "serial/device_facts.h"
 
 namespace sorvanta {
@@ -42,7 +42,7 @@ struct SystemRoots {
 // The facts for a port whose set-up from `settings` failed with `failure`, gathered from the
 // system: only those that this failure's advice tells (on 16 alone: whether the device is the
 // system console, else the process that holds it).
-[[nodiscard]] PortFacts port_facts(const kvtm37_def& settings, int failure,
+[[nodiscard]] PortFacts port_facts(const Settings& settings, int failure,
                                    const SystemRoots& roots = {});
 
 }  // namespace sorvanta

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "session/port_events.h"
 
-#include "acquisition/texts.h"
+#include "core/texts.h"
 
 namespace sorvanta {
 
@@ -34,7 +34,7 @@ std::optional<std::string_view> port_event_text(int code) {
     }
 }
 
-void MSComm1_OnComm(const CommControl& port, const kvtm37_def& state, WindowOps& window) {
+void report_port_event(const CommControl& port, const Settings& state, WindowOps& window) {
     const auto event = port_event_text(port.CommEvent());
     if (!event) {
         return;
@@ -44,7 +44,7 @@ void MSComm1_OnComm(const CommControl& port, const kvtm37_def& state, WindowOps&
     window.beep();
 }
 
-std::string port_label_caption(const kvtm37_def& state, std::string_view event) {
+std::string port_label_caption(const Settings& state, std::string_view event) {
     return state.port_device.empty() ? text::port_event_caption(state.com_port, event)
                                      : text::port_event_caption(state.port_device, event);
 }

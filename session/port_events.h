@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "acquisition/comm_control.h"
-#include "acquisition/kvtm37_def.h"
-#include "acquisition/window_ops.h"
+#include "core/comm_control.h"
+#include "core/settings.h"
+#include "core/window_ops.h"
 
 namespace sorvanta {
 
@@ -17,10 +17,10 @@ namespace sorvanta {
 
 // OnComm of the port: shows "Com<com_port> : <text>" in the label and beeps for the codes that
 // have a text; anything else shows nothing. It never touches the acquisition.
-void MSComm1_OnComm(const CommControl& port, const kvtm37_def& state, WindowOps& window);
+void report_port_event(const CommControl& port, const Settings& state, WindowOps& window);
 
 // The label's caption for what happened on the port of the settings: "Com<com_port> : <event>",
 // or "<port_device> : <event>" for a port given by its device path.
-[[nodiscard]] std::string port_label_caption(const kvtm37_def& state, std::string_view event);
+[[nodiscard]] std::string port_label_caption(const Settings& state, std::string_view event);
 
 }  // namespace sorvanta

@@ -6,7 +6,7 @@
 #include <chrono>
 #include <functional>
 
-#include "acquisition/loop_timer.h"
+#include "core/loop_timer.h"
 
 namespace sorvanta {
 
@@ -15,7 +15,7 @@ class QtLoopTimer final : public LoopTimer {
   public:
     explicit QtLoopTimer(std::function<void()> on_tick, QObject* parent = nullptr) {
         timer_.setParent(parent);
-        timer_.setObjectName(QStringLiteral("tim_f"));
+        timer_.setObjectName(QStringLiteral("tick_timer"));
         // A 1 ms tick must not be rounded to the coarse timers' slack.
         timer_.setTimerType(Qt::PreciseTimer);
         QObject::connect(&timer_, &QTimer::timeout, std::move(on_tick));

@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "acquisition/comm_control.h"
+#include "core/comm_control.h"
 
 namespace sorvanta {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "acquisition/kvtm37_def.h"
-#include "acquisition/record_event.h"
+#include "core/settings.h"
+#include "core/record_event.h"
 
 namespace sorvanta {
 
@@ -26,9 +26,9 @@ class SessionControl {
     // A run is going on: from START to STOP.
     [[nodiscard]] virtual bool running() const = 0;
 
-    [[nodiscard]] virtual const kvtm37_def& settings() const = 0;
+    [[nodiscard]] virtual const Settings& settings() const = 0;
     // The Settings window's Close hands its settings over whole; the next run uses them.
-    virtual void set_settings(const kvtm37_def& settings) = 0;
+    virtual void set_settings(const Settings& settings) = 0;
     // The data file chosen for the latest record; empty before the first.
     [[nodiscard]] virtual const std::string& data_file() const = 0;
 

@@ -7,7 +7,7 @@
 
 #include <string_view>
 
-#include "acquisition/text_room.h"
+#include "core/text_room.h"
 
 namespace sorvanta {
 

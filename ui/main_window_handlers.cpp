@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/main_window_handlers.h"
 
-#include "acquisition/texts.h"
+#include "core/texts.h"
 
 namespace sorvanta {
 
@@ -13,8 +13,8 @@ ButtonEnables button_enables(bool running) {
     return ButtonEnables{};
 }
 
-std::string port_panel_text(const kvtm37_def& settings) {
-    std::string text = "COM" + std::to_string(settings.com_port) + "/" + settings.baud_rate;
+std::string port_panel_text(const Settings& settings) {
+    std::string text = "COM" + std::to_string(settings.com_port) + "/" + settings.speed;
     const LineFormat& format = settings.line_format;
     if (format.data_bits != 8 || format.parity != Parity::kNone || format.stop_bits != 1) {
         text += ' ' + format_text(format);
@@ -22,17 +22,17 @@ std::string port_panel_text(const kvtm37_def& settings) {
     return text;
 }
 
-std::string port_panel_tip(const kvtm37_def& settings) {
+std::string port_panel_tip(const Settings& settings) {
     return text::flow_control_tip(settings.line_format.flow_control);
 }
 
-void main_window_load(const kvtm37_def& settings, WindowOps& window) {
-    window.set_status_panel(StatusPanel::kPath, settings.save_path);
+void main_window_load(const Settings& settings, WindowOps& window) {
+    window.set_status_panel(StatusPanel::kPath, settings.data_directory);
     window.set_status_panel(StatusPanel::kPort, port_panel_text(settings));
     window.set_status_panel(StatusPanel::kPhase, text::kWaiting);
 }
 
-void show_settings_closed(const kvtm37_def& settings, const std::string& data_file,
+void show_settings_closed(const Settings& settings, const std::string& data_file,
                           WindowOps& window) {
     window.set_status_panel(StatusPanel::kPath, data_file);
     window.set_status_panel(StatusPanel::kPort, port_panel_text(settings));

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "acquisition/kvtm37_def.h"
-#include "acquisition/window_ops.h"
+#include "core/settings.h"
+#include "core/window_ops.h"
 
 namespace sorvanta {
 
@@ -24,15 +24,15 @@ struct ButtonEnables {
 
 // Status panel 2: "COM1/9600", and the line format after it when that is not 8N1:
 // "COM1/9600 7E1".
-[[nodiscard]] std::string port_panel_text(const kvtm37_def& settings);
+[[nodiscard]] std::string port_panel_text(const Settings& settings);
 // Status panel 2's tooltip: the flow control.
-[[nodiscard]] std::string port_panel_tip(const kvtm37_def& settings);
+[[nodiscard]] std::string port_panel_tip(const Settings& settings);
 
 // The status panels as the window opens: the data directory, the port, "Wait...".
-void main_window_load(const kvtm37_def& settings, WindowOps& window);
+void main_window_load(const Settings& settings, WindowOps& window);
 
 // The Settings window's Close: the data file and the port on the main window.
-void show_settings_closed(const kvtm37_def& settings, const std::string& data_file,
+void show_settings_closed(const Settings& settings, const std::string& data_file,
                           WindowOps& window);
 
 }  // namespace sorvanta

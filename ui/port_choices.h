@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "session/port_directory.h"
+#include "serial/port_directory.h"
 
 class QComboBox;
 

@@ -5,7 +5,7 @@
 #include <QLabel>
 #include <QMessageBox>
 
-#include "acquisition/texts.h"
+#include "core/texts.h"
 #include "ui/display_box.h"
 #include "ui/status_panels.h"
 

@@ -7,7 +7,7 @@
 #include <array>
 #include <map>
 
-#include "acquisition/window_ops.h"
+#include "core/window_ops.h"
 #include "ui/screen_pace.h"
 
 class QLabel;

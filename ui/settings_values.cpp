@@ -6,15 +6,15 @@
 
 namespace sorvanta {
 
-SettingsForm settings_form_for(const kvtm37_def& settings) {
+SettingsForm settings_form_for(const Settings& settings) {
     SettingsForm form;
-    form.dir_path = settings.save_path;
+    form.dir_path = settings.data_directory;
     form.port_text = "COM" + std::to_string(settings.com_port);
-    form.speed_text = settings.baud_rate;
-    form.date_time = settings.flg_datetime;
-    form.milli_second = settings.flg_msec;
-    if (!settings.file_comment.empty()) {
-        form.comment = settings.file_comment;
+    form.speed_text = settings.speed;
+    form.date_time = settings.stamp_date_time;
+    form.milli_second = settings.stamp_milliseconds;
+    if (!settings.comment.empty()) {
+        form.comment = settings.comment;
     }
     form.hourly = settings.file_span == FileSpan::kHourly;
     form.line_format = settings.line_format;
@@ -39,18 +39,18 @@ std::optional<std::int16_t> port_number(std::string_view entry) {
     return static_cast<std::int16_t>(value);
 }
 
-kvtm37_def settings_from(const SettingsForm& form, const kvtm37_def& before) {
-    kvtm37_def settings = before;
-    settings.save_path = form.dir_path;
+Settings settings_from(const SettingsForm& form, const Settings& before) {
+    Settings settings = before;
+    settings.data_directory = form.dir_path;
     if (const auto port = port_number(form.port_text)) {
         settings.com_port = *port;
         settings.port_device.clear();
     }
-    settings.baud_rate = form.speed_text;
-    settings.flg_datetime = form.date_time;
-    settings.flg_msec = form.milli_second;
+    settings.speed = form.speed_text;
+    settings.stamp_date_time = form.date_time;
+    settings.stamp_milliseconds = form.milli_second;
     // The comment ends the header line of every new file: a pasted line break would split it.
-    settings.file_comment = one_line(form.comment);
+    settings.comment = one_line(form.comment);
     settings.file_span = form.hourly ? FileSpan::kHourly : FileSpan::kDaily;
     settings.line_format = form.line_format;
     return settings;

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "acquisition/kvtm37_def.h"
-#include "acquisition/one_line.h"
+#include "core/settings.h"
+#include "core/one_line.h"
 
 namespace sorvanta {
 
@@ -27,7 +27,7 @@ struct SettingsForm {
 
 // The controls as the window opens: the layout's values, then the shared settings over them.
 // An empty comment leaves the layout's text; "Date/Time" shows whether stamping is on.
-[[nodiscard]] SettingsForm settings_form_for(const kvtm37_def& settings);
+[[nodiscard]] SettingsForm settings_form_for(const Settings& settings);
 
 // A port entry is read by its trailing digits: "COM12" is 12, "7" is 7. No trailing digits, or
 // a number a port number cannot hold, gives nothing.
@@ -35,6 +35,6 @@ struct SettingsForm {
 
 // Close: the settings the controls give, over those the window opened with (the comment on one
 // line). A port entry that gives no number leaves the port as it was.
-[[nodiscard]] kvtm37_def settings_from(const SettingsForm& form, const kvtm37_def& before);
+[[nodiscard]] Settings settings_from(const SettingsForm& form, const Settings& before);
 
 }  // namespace sorvanta

@@ -7,7 +7,7 @@
 
 #include <array>
 
-#include "acquisition/window_ops.h"
+#include "core/window_ops.h"
 
 class QLabel;
 

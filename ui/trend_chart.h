@@ -10,9 +10,9 @@
 #include <span>
 #include <vector>
 
-#include "acquisition/trend_history.h"
-#include "acquisition/trend_time.h"
-#include "acquisition/trend_view.h"
+#include "trend/trend_history.h"
+#include "trend/trend_time.h"
+#include "trend/trend_view.h"
 
 class QLineSeries;
 class QValueAxis;

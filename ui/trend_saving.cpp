@@ -6,8 +6,8 @@
 #include <ostream>
 #include <streambuf>
 
-#include "acquisition/texts.h"
-#include "acquisition/trend_export.h"
+#include "core/texts.h"
+#include "trend/trend_export.h"
 
 namespace sorvanta {
 

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "acquisition/trend_history.h"
-#include "acquisition/trend_time.h"
+#include "trend/trend_history.h"
+#include "trend/trend_time.h"
 
 namespace sorvanta {
 

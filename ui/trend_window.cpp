@@ -23,8 +23,8 @@
 #include <string>
 #include <utility>
 
-#include "acquisition/texts.h"
-#include "acquisition/trend_fill.h"
+#include "core/texts.h"
+#include "trend/trend_fill.h"
 #include "session/session_control.h"
 #include "ui/trend_chart.h"
 #include "ui/trend_saving.h"
@@ -187,7 +187,7 @@ void TrendWindow::start_filling() {
     delete fill_.data();
     auto work = std::make_shared<FillWork>();
     fill_work_ = work;
-    const FillRequest request{session_.settings().save_path, day_of(clock_()), records_->options()};
+    const FillRequest request{session_.settings().data_directory, day_of(clock_()), records_->options()};
     fill_ = new WorkerJob(
         [work, request](WorkerJob& job) {
             FillHooks hooks;
@@ -388,7 +388,7 @@ void TrendWindow::double_clicked() {
 
 void TrendWindow::ask_file(bool png) {
     const std::string name = trend_file_name(clock_(), png ? "png" : "csv");
-    const QString suggested = QString::fromStdString(session_.settings().save_path) +
+    const QString suggested = QString::fromStdString(session_.settings().data_directory) +
                               QLatin1Char('/') + QString::fromStdString(name);
     auto* dialog =
         new QFileDialog(this, qtext(png ? text::kSavePngTitle : text::kSaveCsvTitle), suggested);

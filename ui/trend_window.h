@@ -10,12 +10,12 @@
 #include <memory>
 #include <vector>
 
-#include "acquisition/local_clock.h"
-#include "acquisition/record_value.h"
-#include "acquisition/trend_history.h"
-#include "acquisition/trend_records.h"
-#include "acquisition/trend_time.h"
-#include "acquisition/trend_view.h"
+#include "core/local_time.h"
+#include "trend/record_value.h"
+#include "trend/trend_history.h"
+#include "trend/trend_records.h"
+#include "trend/trend_time.h"
+#include "trend/trend_view.h"
 
 class QAbstractButton;
 class QButtonGroup;

@@ -9,7 +9,7 @@
 
 #include "acquisition/data_channel.h"
 #include "acquisition/data_files.h"
-#include "acquisition/texts.h"
+#include "core/texts.h"
 #include "tests/support/case_name.h"
 #include "tests/support/faulty_file_system.h"
 #include "tests/support/fixed_clock.h"
@@ -83,7 +83,7 @@ const AdviceCase kAdviceCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, DataFileAdvice, testing::ValuesIn(kAdviceCases),
                          test::case_name<AdviceCase>);
 
-// File_open's boxes over real files in a temporary directory: the message as ever, and below it
+// open_data_file's boxes over real files in a temporary directory: the message as ever, and below it
 // what the failure means for that directory and the records the caller says are kept.
 struct BoxCase {
     const char* name;
@@ -105,19 +105,19 @@ TEST_P(DataFileBox, TellsTheFailureBelowItsMessage) {
     test::FaultyFileSystem files;
     DataChannel channel(files);
     test::RecordingWindow window;
-    kvtm37_def settings;
-    settings.save_path = dir.file("data");
-    std::filesystem::create_directory(settings.save_path);
+    Settings settings;
+    settings.data_directory = dir.file("data");
+    std::filesystem::create_directory(settings.data_directory);
     c.fault(dir, files);
     std::string data_file;
 
-    EXPECT_FALSE(File_open(settings, data_file, channel, window, test::may25(10, 0, 0), 4));
+    EXPECT_FALSE(open_data_file(settings, data_file, channel, window, test::may25(10, 0, 0), 4));
     channel.close();
 
     EXPECT_EQ(window.messages, std::vector<std::string>{c.message});
     ASSERT_EQ(window.informative_texts.size(), 1u);
     std::string informative = c.informative;
-    informative.replace(informative.find("{dir}"), 5, settings.save_path);
+    informative.replace(informative.find("{dir}"), 5, settings.data_directory);
     EXPECT_EQ(window.informative_texts.front().substr(0, informative.size()), informative);
 }
 

@@ -63,13 +63,13 @@ TEST(DataFileHeader, ExactText) {
 class DataFiles : public testing::Test {
   protected:
     DataFiles() : clock(may25(13, 46, 5)) {
-        state.save_path = dir.path();
-        state.file_comment = "Vartu";
+        state.data_directory = dir.path();
+        state.comment = "Vartu";
     }
 
     // What the acquisition loop does with one record.
     bool store(const std::string& record) {
-        const bool open = File_open(state, data_file, channel(), window, clock.now(), /*kept=*/0);
+        const bool open = open_data_file(state, data_file, channel(), window, clock.now(), /*kept=*/0);
         if (open) {
             EXPECT_EQ(channel().write_line(record), 0);
         }
@@ -83,8 +83,8 @@ class DataFiles : public testing::Test {
     void start_again() { channel_ = std::make_unique<DataChannel>(files); }
 
     test::TempDir dir;
-    kvtm37_def state;
-    std::string data_file;  // the file File_open chose last
+    Settings state;
+    std::string data_file;  // the file open_data_file chose last
     FixedClock clock;
     test::FaultyFileSystem files;
     test::RecordingWindow window;
@@ -109,7 +109,7 @@ TEST_F(DataFiles, NewFileHoldsHeaderThenRecordsWithCrLf) {
 }
 
 TEST_F(DataFiles, EmptyCommentEndsTheHeaderAtTheThirdComma) {
-    state.file_comment.clear();
+    state.comment.clear();
     ASSERT_TRUE(store("A"));
     EXPECT_EQ(read_file(dir.file("20050525.txt")), " Recive Data ,05/05/25,13:46:05,\r\nA\r\n");
 }
@@ -237,7 +237,7 @@ TEST_F(DataFiles, FileChangedSinceTheLastRecordIsLookedAtAgain) {
 // unfinished: the next record looks at the file's end again and starts on a line of its own.
 TEST_F(DataFiles, RecordAfterAFailedWriteStartsOnALineOfItsOwn) {
     ASSERT_TRUE(store("A"));
-    ASSERT_TRUE(File_open(state, data_file, channel(), window, clock.now(), /*kept=*/0));
+    ASSERT_TRUE(open_data_file(state, data_file, channel(), window, clock.now(), /*kept=*/0));
     files.bytes_before_full = 3;
     files.truncate_fails = true;
     EXPECT_EQ(channel().write_line("a longer record"), ENOSPC);
@@ -286,7 +286,7 @@ TEST_F(DataFiles, FailuresReportTheirNumberInsteadOfWriting) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         test::TempDir local;
-        state.save_path = c.remove_dir ? local.file("gone") : local.path();
+        state.data_directory = c.remove_dir ? local.file("gone") : local.path();
         files.refuse_open = [&](const std::string&, int flags) {
             return (flags & O_ACCMODE) == O_RDONLY ? 0 : c.refused_errno;
         };
@@ -327,7 +327,7 @@ TEST_F(DataFiles, WhatIsNoRegularFileIsReportedAndLeftAlone) {
         SCOPED_TRACE(c.name);
         test::TempDir local;
         test::TempDir elsewhere;
-        state.save_path = local.path();
+        state.data_directory = local.path();
         const std::string path = local.file("20050525.txt");
         c.make(path, elsewhere);
         window.messages.clear();

@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "acquisition/file_system.h"
+#include "core/file_system.h"
 #include "tests/support/case_name.h"
 #include "tests/support/temp_dir.h"
 

@@ -60,15 +60,15 @@ TEST(StampText, FixedFormatZeroPadded) {
               "2026/12/31,23:59:59.999");
 
     const FixedClock clock(may25(4, 47, 0, 85));
-    EXPECT_EQ(Stamp_text(clock.clock(), true), "2005/05/25,04:47:00.085");
-    EXPECT_EQ(Stamp_text(clock.clock(), false), "2005/05/25,04:47:00");
+    EXPECT_EQ(read_stamp(clock.clock(), true), "2005/05/25,04:47:00.085");
+    EXPECT_EQ(read_stamp(clock.clock(), false), "2005/05/25,04:47:00");
 }
 
 struct AssemblyCase {
     const char* name;
     std::string bytes;
-    bool flg_datetime;
-    bool flg_msec;
+    bool stamp_date_time;
+    bool stamp_milliseconds;
     std::vector<std::string> records;
 };
 
@@ -81,7 +81,7 @@ class RecordAssembly : public testing::TestWithParam<AssemblyCase> {};
 
 TEST_P(RecordAssembly, BuildsTheRecords) {
     const AssemblyCase& c = GetParam();
-    const StampFlags flags{.flg_datetime = c.flg_datetime, .flg_msec = c.flg_msec};
+    const StampFlags flags{.stamp_date_time = c.stamp_date_time, .stamp_milliseconds = c.stamp_milliseconds};
     EXPECT_EQ(assemble(flags, bytes_from(c.bytes, may25(4, 47, 0, 85))), c.records);
 }
 
@@ -138,7 +138,7 @@ TEST(RecordAssembly, MultiByteChunkIsKeptOrDroppedByItsFirstByte) {
 // line, stamped when its first byte came. No byte is lost.
 TEST(RecordAssembly, LineAtTheBoundBecomesARecordAndTheRestGoesOn) {
     FixedClock clock(may25(1, 0, 0));
-    const StampFlags stamped{.flg_datetime = true, .flg_msec = false};
+    const StampFlags stamped{.stamp_date_time = true, .stamp_milliseconds = false};
     LineAssembler line;
     std::vector<std::string> records;
     const std::size_t bound = LineAssembler::kLongestLine;
@@ -164,7 +164,7 @@ TEST(RecordAssembly, LineAtTheBoundBecomesARecordAndTheRestGoesOn) {
 
 TEST(RecordAssembly, ClearForgetsTheLineBeingReceived) {
     FixedClock clock(may25(1, 0, 0));
-    const StampFlags stamped{.flg_datetime = true, .flg_msec = false};
+    const StampFlags stamped{.stamp_date_time = true, .stamp_milliseconds = false};
     LineAssembler line;
     EXPECT_FALSE(line.take("A", clock.clock(), stamped));
     EXPECT_EQ(line.kept(), "A");

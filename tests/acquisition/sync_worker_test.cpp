@@ -57,17 +57,17 @@ off_t size_of(const std::string& path) {
 class SyncFixture : public testing::Test {
   protected:
     SyncFixture() : clock(may25(10, 0, 0)) {
-        state.save_path = dir.path();
-        state.file_comment = "Vartu";
+        state.data_directory = dir.path();
+        state.comment = "Vartu";
     }
 
     void use(std::unique_ptr<SyncWorker> made) {
         worker = std::move(made);
         channel = std::make_unique<DataChannel>(files, worker.get());
     }
-    // One record, as the loop stores it: File_open, the line, the close.
+    // One record, as the loop stores it: open_data_file, the line, the close.
     void store(const std::string& record) {
-        ASSERT_TRUE(File_open(state, data_file, *channel, window, clock.clock()(), 0));
+        ASSERT_TRUE(open_data_file(state, data_file, *channel, window, clock.clock()(), 0));
         ASSERT_EQ(channel->write_line(record), 0);
         channel->close();
     }
@@ -79,8 +79,8 @@ class SyncFixture : public testing::Test {
     }
 
     test::TempDir dir;
-    kvtm37_def state;
-    std::string data_file;  // the data file File_open chose last
+    Settings state;
+    std::string data_file;  // the data file open_data_file chose last
     test::FixedClock clock;
     test::FaultyFileSystem files;
     test::RecordingWindow window;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "acquisition/texts.h"
+#include "core/texts.h"
 #include "tests/support/case_name.h"
 
 namespace sorvanta {

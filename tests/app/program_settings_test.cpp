@@ -12,13 +12,13 @@
 #include <string>
 
 #include "app/main_program.h"
-#include "app/start_settings.h"
-#include "session/settings_file.h"
+#include "settings/start_settings.h"
+#include "settings/settings_file.h"
 #include "tests/support/print_settings.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 #include "tests/ui/widget_lookup.h"
-#include "ui/frm_savepath.h"
+#include "ui/settings_window.h"
 #include "ui/status_panels.h"
 #include "ui/twips.h"
 
@@ -31,7 +31,7 @@ namespace fs = std::filesystem;
 // temporary one.
 class ProgramSettings : public ::testing::Test {
   protected:
-    ProgramSettings() { start.save_path = data.path(); }
+    ProgramSettings() { start.data_directory = data.path(); }
 
     [[nodiscard]] std::string file() const { return config.file("sorvanta/sorvanta.conf"); }
     void write(const std::string& text) {
@@ -47,7 +47,7 @@ class ProgramSettings : public ::testing::Test {
     template <typename Choose>
     static void set_in_settings_window(MainProgram& program, Choose choose) {
         QTest::mouseClick(find_control<QPushButton>(program.window, "Command2"), Qt::LeftButton);
-        Frm_Savepath* settings = program.window.settings_window();
+        SettingsWindow* settings = program.window.settings_window();
         ASSERT_NE(settings, nullptr);
         choose(*settings);
         QTest::mouseClick(find_control<QPushButton>(*settings, "Command1"), Qt::LeftButton);
@@ -64,7 +64,7 @@ class ProgramSettings : public ::testing::Test {
     TempDir config;
     ScopedEnv xdg{"XDG_CONFIG_HOME", config.path().c_str()};
     TempDir data;
-    kvtm37_def start;
+    Settings start;
 };
 
 TEST_F(ProgramSettings, CloseWritesTheFileTheNextStartReads) {
@@ -72,7 +72,7 @@ TEST_F(ProgramSettings, CloseWritesTheFileTheNextStartReads) {
         MainProgram program(start);
         program.window.show();
         EXPECT_FALSE(file_exists(file()));  // nothing is written before a Close
-        set_in_settings_window(program, [](Frm_Savepath& settings) {
+        set_in_settings_window(program, [](SettingsWindow& settings) {
             choose(find_control<QComboBox>(settings, "cmb3"), "7");
             choose(find_control<QComboBox>(settings, "cmb4"), "Even");
             choose(find_control<QComboBox>(settings, "cmb6"), "RTS/CTS");
@@ -89,37 +89,37 @@ TEST_F(ProgramSettings, CloseWritesTheFileTheNextStartReads) {
     EXPECT_NE(text.find("\nflow_control=rts_cts\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\ndata_directory=" + data.path() + "\n"), std::string::npos) << text;
 
-    const kvtm37_def next = start_settings(true);
-    EXPECT_EQ(next.baud_rate, "115200");
+    const Settings next = start_settings(true);
+    EXPECT_EQ(next.speed, "115200");
     EXPECT_EQ(next.line_format, (LineFormat{7, Parity::kEven, 1, FlowControl::kRtsCts}));
-    EXPECT_EQ(next.save_path, data.path());
+    EXPECT_EQ(next.data_directory, data.path());
 }
 
 // --default-settings: the file is neither read nor touched until a Close writes it.
 TEST_F(ProgramSettings, DefaultSettingsLeaveTheFileAloneUntilClose) {
     const std::string lab = "[settings]\nspeed=4800\nstamp_date_time=true\n";
     write(lab);
-    kvtm37_def defaults = start_settings(false);
-    EXPECT_EQ(defaults.baud_rate, "9600");
-    EXPECT_FALSE(defaults.flg_datetime);
-    EXPECT_FALSE(defaults.save_path.empty());
-    EXPECT_EQ(start_settings(true).baud_rate, "4800");
+    Settings defaults = start_settings(false);
+    EXPECT_EQ(defaults.speed, "9600");
+    EXPECT_FALSE(defaults.stamp_date_time);
+    EXPECT_FALSE(defaults.data_directory.empty());
+    EXPECT_EQ(start_settings(true).speed, "4800");
 
-    defaults.save_path = data.path();
+    defaults.data_directory = data.path();
     MainProgram program(defaults);
     program.window.show();
     until_quiet();
     EXPECT_EQ(read_file(file()), lab);
-    set_in_settings_window(program, [](Frm_Savepath&) {});
+    set_in_settings_window(program, [](SettingsWindow&) {});
     EXPECT_NE(read_file(file()).find("\nspeed=9600\n"), std::string::npos);
 }
 
 TEST_F(ProgramSettings, UnusableValuesAreToldOnStandardError) {
     write("[settings]\ndata_bits=9\nspeed=4800\nflow_control=sometimes\n");
     testing::internal::CaptureStderr();
-    const kvtm37_def read = start_settings(true);
+    const Settings read = start_settings(true);
     const std::string told = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(read.baud_rate, "4800");
+    EXPECT_EQ(read.speed, "4800");
     EXPECT_EQ(read.line_format, LineFormat{});
     EXPECT_EQ(told, "sorvanta: " + file() +
                         ": data_bits \"9\" is not 7 or 8; the start value 8 is used\n"
@@ -132,7 +132,7 @@ TEST_F(ProgramSettings, UnusableValuesAreToldOnStandardError) {
 // A device path in the file is that device chosen in the port list: it gets a COM number.
 TEST_F(ProgramSettings, DevicePathGetsAComNumberAtStart) {
     const std::string adapter = config.file("by-id/usb-Lab_Balance_0042-if00-port0");
-    kvtm37_def settings = start;
+    Settings settings = start;
     settings.port_device = adapter;
     MainProgram program(settings);
     program.window.show();
@@ -158,7 +158,7 @@ TEST_F(ProgramSettings, PortPanelShowsTheLineFormat) {
     EXPECT_EQ(port->width(), px(1200));
     EXPECT_EQ(panel(program, 1)->width(), px(4200));
 
-    set_in_settings_window(program, [](Frm_Savepath& settings) {
+    set_in_settings_window(program, [](SettingsWindow& settings) {
         choose(find_control<QComboBox>(settings, "cmb2"), "921600");
         choose(find_control<QComboBox>(settings, "cmb3"), "7");
         choose(find_control<QComboBox>(settings, "cmb4"), "Even");
@@ -173,7 +173,7 @@ TEST_F(ProgramSettings, PortPanelShowsTheLineFormat) {
     EXPECT_EQ(panel(program, 3)->geometry(), phase);
     EXPECT_EQ(panel(program, 4)->geometry(), clock);
 
-    set_in_settings_window(program, [](Frm_Savepath& settings) {
+    set_in_settings_window(program, [](SettingsWindow& settings) {
         choose(find_control<QComboBox>(settings, "cmb2"), "9600");
         choose(find_control<QComboBox>(settings, "cmb3"), "8");
         choose(find_control<QComboBox>(settings, "cmb4"), "None");

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "acquisition/texts.h"
+#include "core/texts.h"
 #include "tests/support/case_name.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/waiting.h"

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "acquisition/file_system.h"
+#include "core/file_system.h"
 
 namespace sorvanta::test {
 class MemoryFileSystem;

@@ -79,7 +79,7 @@ class NotingFileSystem final : public FileSystem {
     std::bitset<256> failures_;
 };
 
-// Remembers the messages of one File_open.
+// Remembers the messages of one open_data_file.
 class MessagesWindow final : public WindowOps {
   public:
     void set_status_panel(StatusPanel, std::string_view) override {}
@@ -239,7 +239,7 @@ void refuse_opens(test::MemoryFileSystem& memory, std::uint8_t how, std::uint8_t
     };
 }
 
-// A message of File_open must be one of its two texts, with a number that a system call gave
+// A message of open_data_file must be one of its two texts, with a number that a system call gave
 // (or the channel's own for a name that is no regular file), never "busy": the channel is
 // always closed between records.
 void check_message(const std::string& text, const NotingFileSystem& files, bool planted_here) {
@@ -251,7 +251,7 @@ void check_message(const std::string& text, const NotingFileSystem& files, bool 
     } else if (number_text.starts_with(kAppend)) {
         number_text.remove_prefix(kAppend.size());
     } else {
-        fail("message is none of File_open's", text);
+        fail("message is none of open_data_file's", text);
     }
     int number = 0;
     const auto [end, error] =
@@ -295,14 +295,14 @@ void run_record_files(const std::uint8_t* data, std::size_t size, FuzzDisk& disk
         troubled = true;
     }
 
-    kvtm37_def state;
-    state.save_path = disk.data_dir();
+    Settings state;
+    state.data_directory = disk.data_dir();
     const bool flags[] = {true, false};
     const FileSpan spans[] = {FileSpan::kDaily, FileSpan::kHourly};
-    state.flg_datetime = input.PickValueInArray(flags);
-    state.flg_msec = input.PickValueInArray(flags);
+    state.stamp_date_time = input.PickValueInArray(flags);
+    state.stamp_milliseconds = input.PickValueInArray(flags);
     state.file_span = input.PickValueInArray(spans);
-    state.file_comment = input.ConsumeRandomLengthString(40);
+    state.comment = input.ConsumeRandomLengthString(40);
 
     // From 2000 to 2099, to the millisecond.
     std::int64_t now_ms =
@@ -355,12 +355,12 @@ void run_record_files(const std::uint8_t* data, std::size_t size, FuzzDisk& disk
             continue;
         } else if (op < 249) {
             // The settings change mid-stream, as a Close of the Setting window does.
-            state.flg_datetime = input.PickValueInArray(flags);
-            state.flg_msec = input.PickValueInArray(flags);
+            state.stamp_date_time = input.PickValueInArray(flags);
+            state.stamp_milliseconds = input.PickValueInArray(flags);
             state.file_span = input.PickValueInArray(spans);
             continue;
         } else if (op == 249) {
-            state.file_comment = input.ConsumeRandomLengthString(40);
+            state.comment = input.ConsumeRandomLengthString(40);
             header_second = -1;
             continue;
         } else if (op == 250) {
@@ -394,7 +394,7 @@ void run_record_files(const std::uint8_t* data, std::size_t size, FuzzDisk& disk
         if (!is_line_end(chunk)) {
             if (kept.empty()) {
                 stamp_time = clock();
-                stamp_msec = state.flg_msec;
+                stamp_msec = state.stamp_milliseconds;
             }
             line_char_seen = true;
             if (!chunk.empty() && static_cast<unsigned char>(chunk[0]) > 15) {
@@ -411,14 +411,14 @@ void run_record_files(const std::uint8_t* data, std::size_t size, FuzzDisk& disk
 
         if (!line_char_seen) {
             stamp_time = clock();
-            stamp_msec = state.flg_msec;
+            stamp_msec = state.stamp_milliseconds;
         }
         const std::optional<std::string> ended = line.take(chunk, clock, stamp_flags(state));
         if (!ended) {
             fail("a line end gave no record");
         }
         const std::string& record = *ended;
-        if (state.flg_datetime) {
+        if (state.stamp_date_time) {
             const std::string_view whole = record;
             if (whole.size() < kept.size() + 1 || !whole.ends_with(kept) ||
                 whole[whole.size() - kept.size() - 1] != ',') {
@@ -435,7 +435,7 @@ void run_record_files(const std::uint8_t* data, std::size_t size, FuzzDisk& disk
         const std::string name = expected_name(at, state.file_span);
         ExpectedFile& file = expected[name];
         if (now_ms / 1000 != header_second) {
-            expected_header(at, state.file_comment, header);
+            expected_header(at, state.comment, header);
             header_second = now_ms / 1000;
         }
         if (file.headers.empty() || file.headers.back() != header) {
@@ -444,7 +444,7 @@ void run_record_files(const std::uint8_t* data, std::size_t size, FuzzDisk& disk
 
         window.messages.clear();
         files.forget();
-        const bool opened = File_open(state, data_file, channel, window, at, /*kept=*/0);
+        const bool opened = open_data_file(state, data_file, channel, window, at, /*kept=*/0);
         if (const std::string_view path = data_file;
             path.size() != disk.data_dir().size() + 1 + name.size() ||
             !path.starts_with(disk.data_dir()) || path[disk.data_dir().size()] != '/' ||
@@ -452,7 +452,7 @@ void run_record_files(const std::uint8_t* data, std::size_t size, FuzzDisk& disk
             fail("data file path", data_file);
         }
         if (opened != window.messages.empty() || window.messages.size() > 1) {
-            fail("File_open must say open, or show one message");
+            fail("open_data_file must say open, or show one message");
         }
         if (!opened) {
             if (!troubled) {
@@ -461,7 +461,7 @@ void run_record_files(const std::uint8_t* data, std::size_t size, FuzzDisk& disk
             check_message(window.messages.front(), files, planted.contains(name));
         } else {
             if (!channel.is_open()) {
-                fail("File_open said open, but the channel is closed");
+                fail("open_data_file said open, but the channel is closed");
             }
             files.forget();
             if (const int failure = channel.write_line(record); failure == 0) {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "acquisition/texts.h"
+#include "core/texts.h"
 #include "tests/support/case_name.h"
 
 namespace sorvanta {
@@ -195,36 +195,36 @@ TEST(LoggerCommandLineAnswers, HelpNamesEveryOption) {
 }
 
 TEST(LoggerOptionsOverSettings, EachOptionGivenWinsAndTheRestStays) {
-    kvtm37_def file;
+    Settings file;
     file.com_port = 6;
-    file.baud_rate = "4800";
+    file.speed = "4800";
     file.line_format = {7, Parity::kEven, 2, FlowControl::kRtsCts};
-    file.save_path = "/from/the/file";
-    file.flg_datetime = true;
+    file.data_directory = "/from/the/file";
+    file.stamp_date_time = true;
     file.file_span = FileSpan::kHourly;
-    file.file_comment = "from the file";
+    file.comment = "from the file";
 
     EXPECT_EQ(with_options(file, {}), file);
 
     const LoggerCommandLine command =
         read({"--port", "/dev/serial/by-id/usb-Example_Meter-if00", "--format", "8N1", "--stamp",
               "milliseconds", "--daily", "--comment", "two\r\nlines"});
-    kvtm37_def expected = file;
+    Settings expected = file;
     expected.port_device = "/dev/serial/by-id/usb-Example_Meter-if00";
     expected.line_format = {8, Parity::kNone, 1, FlowControl::kRtsCts};  // flow is its own
-    expected.flg_datetime = true;
-    expected.flg_msec = true;
+    expected.stamp_date_time = true;
+    expected.stamp_milliseconds = true;
     expected.file_span = FileSpan::kDaily;
-    expected.file_comment = "two lines";  // a header stays one line
+    expected.comment = "two lines";  // a header stays one line
     EXPECT_EQ(with_options(file, command.options), expected);
 
     // A COM number given takes the place of a device path from the file.
-    kvtm37_def device = file;
+    Settings device = file;
     device.port_device = "/dev/serial/by-id/usb-Example_Balance-if00-port0";
-    const kvtm37_def numbered = with_options(device, read({"--port", "COM2"}).options);
+    const Settings numbered = with_options(device, read({"--port", "COM2"}).options);
     EXPECT_EQ(numbered.com_port, 2);
     EXPECT_TRUE(numbered.port_device.empty());
-    EXPECT_FALSE(with_options(file, read({"--stamp", "none"}).options).flg_datetime);
+    EXPECT_FALSE(with_options(file, read({"--stamp", "none"}).options).stamp_date_time);
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "acquisition/texts.h"
+#include "core/texts.h"
 #include "tests/support/aliased_instrument.h"
 #include "tests/support/temp_dir.h"
 
@@ -38,7 +38,7 @@ TEST(NoticeLinesPort, NamesTheComNumberAndTheDeviceItLeadsTo) {
     ASSERT_TRUE(com6.aliased()) << com6.error();
     NoticeFile err_file;
     OutputStream err(err_file.fd());
-    kvtm37_def settings;
+    Settings settings;
     settings.com_port = 6;
     NoticeLines lines(err, settings);
     EXPECT_EQ(lines.port(), "COM6 (" + com6.instrument().slave_path() + ")");
@@ -56,7 +56,7 @@ TEST(NoticeLinesPort, NamesTheComNumberAndTheDeviceItLeadsTo) {
 TEST(NoticeLinesLabel, ACaptionIsToldWhenTheLabelChanges) {
     NoticeFile err_file;
     OutputStream err(err_file.fd());
-    kvtm37_def settings;
+    Settings settings;
     settings.port_device = "/dev/ttyNONE";
     NoticeLines lines(err, settings);
     for (const char* caption :

@@ -18,12 +18,12 @@ namespace {
 // A settings file reader that gives what the test says, and notes what it was asked.
 struct FakeFiles {
     std::string read_path;
-    kvtm37_def gives;
+    Settings gives;
     std::vector<std::string> warnings;
 
     SettingsSources sources(std::string default_file, std::string default_dir) {
         return {std::move(default_file),
-                [this](const std::string& path, const kvtm37_def&) {
+                [this](const std::string& path, const Settings&) {
                     read_path = path;
                     return SettingsRead{gives, warnings};
                 },
@@ -45,7 +45,7 @@ class LoggerStartSettings : public ::testing::Test {
 
 TEST_F(LoggerStartSettings, TheWindowsFileOverTheStartValuesWithItsWarnings) {
     files.gives.com_port = 4;
-    files.gives.save_path = dir.file("from-file");
+    files.gives.data_directory = dir.file("from-file");
     files.warnings = {"a value that could not be used"};
     const LoggerStart start = logger_start({}, files.sources(dir.file("sorvanta.conf"), "/unused"));
     ASSERT_TRUE(start.settings);
@@ -58,14 +58,14 @@ TEST_F(LoggerStartSettings, TheWindowsFileOverTheStartValuesWithItsWarnings) {
 
 TEST_F(LoggerStartSettings, OptionsWinOverTheFile) {
     files.gives.com_port = 4;
-    files.gives.save_path = dir.file("from-file");
+    files.gives.data_directory = dir.file("from-file");
     LoggerOptions options;
     options.com_port = 9;
     options.data_directory = dir.file("from/the/command/line");
     const LoggerStart start = logger_start(options, files.sources("", "/unused"));
     ASSERT_TRUE(start.settings);
     EXPECT_EQ(start.settings->com_port, 9);
-    EXPECT_EQ(start.settings->save_path, dir.file("from/the/command/line"));
+    EXPECT_EQ(start.settings->data_directory, dir.file("from/the/command/line"));
     EXPECT_TRUE(std::filesystem::is_directory(dir.file("from/the/command/line")));
     EXPECT_FALSE(std::filesystem::exists(dir.file("from-file")));
 }
@@ -73,7 +73,7 @@ TEST_F(LoggerStartSettings, OptionsWinOverTheFile) {
 TEST_F(LoggerStartSettings, NoDirectoryGivenIsTheWindowsAtStart) {
     const LoggerStart start = logger_start({}, files.sources("", dir.file("program")));
     ASSERT_TRUE(start.settings);
-    EXPECT_EQ(start.settings->save_path, dir.file("program"));
+    EXPECT_EQ(start.settings->data_directory, dir.file("program"));
 }
 
 TEST_F(LoggerStartSettings, AFileNamedThatCannotBeReadStopsTheStart) {

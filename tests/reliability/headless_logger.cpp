@@ -32,7 +32,7 @@
 #include <string>
 #include <string_view>
 
-#include "headless/headless_logger.h"
+#include "logger/headless_logger.h"
 #include "serial/port_names.h"
 #include "session/termination_signals.h"
 
@@ -68,9 +68,9 @@ int main(int argc, char** argv) {
                      static_cast<int>(com_port));
         return 2;
     }
-    kvtm37_def settings;
+    Settings settings;
     settings.com_port = com_port;
-    settings.save_path = argv[2];
+    settings.data_directory = argv[2];
     HeadlessLogger logger(settings);
     HeadlessWindow& window = logger.window;
     window.on_message = [](const std::string& text) { say("message", text); };

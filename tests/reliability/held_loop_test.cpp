@@ -56,7 +56,7 @@ TEST_F(HeldLoop, LosesNothingWhileTheBuffersHoldTheLine) {
             [&] {
                 in_buffer = port.InBufferCount();
                 in_kernel = instrument().unread_by_program();
-                return sent.load() && in_buffer == static_cast<int>(MSComm::kInBufferSize) &&
+                return sent.load() && in_buffer == static_cast<int>(SerialPort::kInBufferSize) &&
                        in_kernel > 0;
             },
             kPatienceMs))
@@ -123,7 +123,7 @@ TEST_F(HeldLoop, PastWhatTheLineHoldsTheLabelReportsTheOverflow) {
     delivered += after;
 
     RecordProperty("bytes_held_while_the_loop_stood", static_cast<int>(held));
-    EXPECT_GE(held, MSComm::kInBufferSize);
+    EXPECT_GE(held, SerialPort::kInBufferSize);
     EXPECT_GT(refused.load(), 0u);
     EXPECT_EQ(label_while_held, "Com1 : Receive buffer overflow detected");
     EXPECT_GE(window.beeps(), 1);

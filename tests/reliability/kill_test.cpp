@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "acquisition/data_files.h"
-#include "acquisition/local_clock.h"
+#include "core/local_time.h"
 #include "pty/pty_instrument.h"
 #include "tests/reliability/line_model.h"
 #include "tests/reliability/logger_process.h"

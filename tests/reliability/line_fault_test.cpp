@@ -25,8 +25,8 @@ std::vector<std::string> stamped(const std::string& stamp, std::vector<std::stri
 }
 
 TEST_F(LineFault, HangUpMidLineKeepsEveryFinishedLine) {
-    kvtm37_def settings = session.settings();
-    settings.flg_datetime = true;
+    Settings settings = session.settings();
+    settings.stamp_date_time = true;
     session.set_settings(settings);
     // Synchronisation takes the first line ends one byte a tick, and no more than these.
     constexpr std::size_t kSyncBytes = std::string_view("s1\r\ns2\r\ns3\r\n").size();

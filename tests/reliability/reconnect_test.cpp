@@ -236,7 +236,7 @@ TEST_P(StartAfterUnplug, LabelSaysWhetherTheDisconnectionStillHolds) {
             }
         })
         .start_run()
-        // Init_Comm has run: the port is open, or its failure has been shown.
+        // set_up_port has run: the port is open, or its failure has been shown.
         .then([this] { return port.PortOpen() || !window.messages().empty(); })
         .act([this] { stop(); });
     ASSERT_TRUE(play()) << "stuck at step " << script.step();

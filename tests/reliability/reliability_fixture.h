@@ -11,9 +11,9 @@
 #include <thread>
 #include <vector>
 
-#include "headless/headless_logger.h"
+#include "logger/headless_logger.h"
 #include "pty/pty_instrument.h"
-#include "serial/mscomm.h"
+#include "serial/serial_port.h"
 #include "tests/reliability/line_model.h"
 #include "tests/support/aliased_instrument.h"
 #include "tests/support/faulty_file_system.h"
@@ -47,7 +47,7 @@ class ReliabilityTest : public testing::Test {
             ADD_FAILURE() << com1.error();
             // Without its alias COM1 would name a real serial device: point the program at a
             // number that names nothing instead.
-            kvtm37_def settings = session.settings();
+            Settings settings = session.settings();
             settings.com_port = com1.com_port();
             session.set_settings(settings);
         }
@@ -105,7 +105,7 @@ class ReliabilityTest : public testing::Test {
     HeadlessLogger logger{settings_in(data.path(), "Vartu"),
                           {.clock = clock.clock(), .files = &files}};
     AcquisitionSession& session = logger.session;
-    MSComm& port = session.port();
+    SerialPort& port = session.port();
     HeadlessWindow& window = logger.window;
     Script script;
 };

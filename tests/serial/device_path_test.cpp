@@ -8,7 +8,7 @@
 #include <string>
 
 #include "pty/pty_instrument.h"
-#include "serial/mscomm.h"
+#include "serial/serial_port.h"
 #include "serial/port_error.h"
 #include "serial/port_names.h"
 #include "tests/support/temp_dir.h"
@@ -20,7 +20,7 @@ class DevicePath : public ::testing::Test {
   protected:
     PtyInstrument instrument;
     TempDir dir;
-    MSComm port;
+    SerialPort port;
 };
 
 TEST_F(DevicePath, OpensTheDeviceGivenInsteadOfTheComNumbers) {
@@ -50,7 +50,7 @@ TEST_F(DevicePath, ALinkToTheDeviceIsFollowed) {
 TEST_F(DevicePath, OpeningIsExclusiveAsForAComNumber) {
     ASSERT_EQ(port.CommDevice(instrument.slave_path()), 0);
     ASSERT_EQ(port.PortOpen(true), 0);
-    MSComm second;
+    SerialPort second;
     ASSERT_EQ(second.CommDevice(instrument.slave_path()), 0);
     EXPECT_EQ(second.PortOpen(true), port_error::kBusy);
     EXPECT_FALSE(second.PortOpen());
@@ -61,7 +61,7 @@ TEST_F(DevicePath, WhatIsNoSerialLineIsNoPort) {
     write_file(file, "text");
     for (const std::string& path : {file, dir.file("nothing-here"), dir.path()}) {
         SCOPED_TRACE(path);
-        MSComm other;
+        SerialPort other;
         ASSERT_EQ(other.CommDevice(path), 0);
         EXPECT_NE(other.PortOpen(true), 0);
         EXPECT_FALSE(other.PortOpen());

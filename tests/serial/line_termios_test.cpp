@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The kernel flags a line format becomes. A pseudo-terminal keeps its line at 8 bits without
 // parity whatever it is asked, so the data bits and parity are checked here, in the flags handed
-// to the driver; the tests of Init_Comm read back what a pseudo-terminal holds.
+// to the driver; the tests of set_up_port read back what a pseudo-terminal holds.
 #include "serial/line_termios.h"
 
 #include <gtest/gtest.h>

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "pty/pty_instrument.h"
-#include "serial/mscomm.h"
+#include "serial/serial_port.h"
 #include "tests/support/aliased_instrument.h"
 #include "tests/support/temp_dir.h"
 
@@ -30,7 +30,7 @@ class PortFixture : public ::testing::Test {
     // Opens COM1 as the program does, at `settings`.
     void open(const std::string& settings = "9600,N,8,1") {
         ASSERT_EQ(port.CommPort(1), 0);
-        ASSERT_EQ(port.Settings(settings), 0);
+        ASSERT_EQ(port.LineSettings(settings), 0);
         ASSERT_EQ(port.PortOpen(true), 0);
         ASSERT_TRUE(port.PortOpen());
     }
@@ -47,7 +47,7 @@ class PortFixture : public ::testing::Test {
     const TempDir& config = com1.config();
     PtyInstrument& instrument = com1.instrument();
     TempDir no_devices;
-    MSComm port;
+    SerialPort port;
     std::vector<int> events;
 };
 

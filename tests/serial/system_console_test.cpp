@@ -12,7 +12,7 @@
 #include <string>
 
 #include "pty/pty_instrument.h"
-#include "serial/mscomm.h"
+#include "serial/serial_port.h"
 #include "serial/port_error.h"
 #include "serial/port_names.h"
 #include "tests/support/case_name.h"
@@ -158,7 +158,7 @@ class ConsoleLine : public testing::TestWithParam<OpenCase> {
     PtyInstrument other_line;
     TempDir config;
     ScopedEnv xdg{"XDG_CONFIG_HOME", config.path().c_str()};
-    MSComm port;
+    SerialPort port;
 };
 
 TEST_P(ConsoleLine, IsRefusedAsBusyWithoutBeingOpened) {

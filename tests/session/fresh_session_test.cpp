@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "headless/headless_logger.h"
+#include "logger/headless_logger.h"
 #include "serial/line_termios.h"
-#include "serial/mscomm.h"
+#include "serial/serial_port.h"
 #include "tests/support/aliased_instrument.h"
 #include "tests/support/fixed_clock.h"
 #include "tests/support/temp_dir.h"
@@ -34,8 +34,8 @@ TEST(FreshSession, RunsOnCom1At9600IntoDailyUnstampedFilesWithAnEmptyComment) {
     ASSERT_TRUE(com1.aliased()) << com1.error();
     test::TempDir data;
     test::FixedClock clock(may25(10, 30, 0));
-    kvtm37_def settings;
-    settings.save_path = data.path();
+    Settings settings;
+    settings.data_directory = data.path();
     HeadlessLogger logger(settings, {.clock = clock.clock()});
 
     ASSERT_TRUE(logger.session.start());

@@ -154,7 +154,7 @@ class PortFactsFromTheSystem : public testing::Test {
 
 TEST_F(PortFactsFromTheSystem, NoSuchDeviceListsTheDevicesPresent) {
     const std::string link = alias(6, home.file("unplugged"));
-    kvtm37_def settings;
+    Settings settings;
     settings.com_port = 6;
     const PortFacts facts = port_facts(settings, 2, roots);
     EXPECT_EQ(facts.device, home.file("unplugged"));
@@ -171,9 +171,9 @@ TEST_F(PortFactsFromTheSystem, BusyNamesTheHolderAndTheSettingsTheSpeed) {
     std::filesystem::create_directories(home.file("proc/4711/fd"));
     write_file(home.file("proc/4711/comm"), "minicom\n");
     std::filesystem::create_symlink(device, home.file("proc/4711/fd/3"));
-    kvtm37_def settings;
+    Settings settings;
     settings.com_port = 3;
-    settings.baud_rate = "abc";
+    settings.speed = "abc";
 
     const PortFacts busy = port_facts(settings, 16, roots);
     EXPECT_EQ(busy.device, std::filesystem::canonical(device).string());
@@ -193,7 +193,7 @@ TEST_F(PortFactsFromTheSystem, BusyOnTheConsoleSaysSo) {
     devices.add_node("ttyS0");
     devices.set_console("tty0 ttyS0");
     alias(1, devices.root() + "/dev/ttyS0");
-    kvtm37_def settings;
+    Settings settings;
     settings.com_port = 1;
 
     const PortFacts busy = port_facts(settings, 16, roots);
@@ -205,7 +205,7 @@ TEST_F(PortFactsFromTheSystem, BusyOnTheConsoleSaysSo) {
 
 // Without an alias the number leads to the traditional device, and no link is told.
 TEST_F(PortFactsFromTheSystem, NumberWithoutAliasLeadsToTheTraditionalDevice) {
-    kvtm37_def settings;
+    Settings settings;
     settings.com_port = 200;
     const PortFacts facts = port_facts(settings, 2, roots);
     EXPECT_EQ(facts.device, "/dev/ttyS199");

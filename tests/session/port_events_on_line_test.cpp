@@ -154,12 +154,12 @@ TEST_F(Events, OutputSendsTextUnchanged) {
 
 TEST_F(Events, TextThatDoesNotFitIsRefusedWith1010) {
     open();
-    EXPECT_NE(port.Output(std::string(MSComm::kOutBufferSize + 1, 'a')), 0);
+    EXPECT_NE(port.Output(std::string(SerialPort::kOutBufferSize + 1, 'a')), 0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return has(events, comm_event::kTxFull); }, kPatienceMs));
     ASSERT_EQ(port.Output("Z"), 0);
     // The first byte to reach the instrument is the marker sent after the refused text.
     EXPECT_EQ(instrument.read_at_least(1, std::chrono::seconds(20)), "Z");
-    EXPECT_EQ(port.Output(std::string(MSComm::kOutBufferSize, 'b')), 0);
+    EXPECT_EQ(port.Output(std::string(SerialPort::kOutBufferSize, 'b')), 0);
 }
 
 TEST_F(Events, SendNotificationWhenTheSendBufferDrains) {

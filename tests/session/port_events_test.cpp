@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "headless/headless_logger.h"
+#include "logger/headless_logger.h"
 #include "serial/line_counters.h"
-#include "serial/mscomm.h"
+#include "serial/serial_port.h"
 #include "tests/support/aliased_instrument.h"
 #include "tests/support/case_name.h"
 #include "tests/support/fixed_clock.h"
@@ -41,9 +41,9 @@ class SessionPortEvents : public testing::Test {
         };
     }
 
-    [[nodiscard]] static kvtm37_def settings_in(const TempDir& data) {
-        kvtm37_def settings;
-        settings.save_path = data.path();
+    [[nodiscard]] static Settings settings_in(const TempDir& data) {
+        Settings settings;
+        settings.data_directory = data.path();
         return settings;
     }
     // START, and the three line ends of the synchronisation.
@@ -62,7 +62,7 @@ class SessionPortEvents : public testing::Test {
     FixedClock clock{may25(10, 0, 0)};
     HeadlessLogger logger{settings_in(data), {.clock = clock.clock()}};
     AcquisitionSession& session = logger.session;
-    MSComm& port = session.port();
+    SerialPort& port = session.port();
     HeadlessWindow& window = logger.window;
     LineCounters counters;
     std::vector<int> events;
@@ -85,7 +85,7 @@ class PortEventLabel : public SessionPortEvents, public testing::WithParamInterf
   public:
     void rise(std::uint32_t LineCounters::*counter) { counters.*counter += 1; }
     void send_too_long() {
-        EXPECT_NE(session.send(std::string(MSComm::kOutBufferSize + 1, 'a')), 0);
+        EXPECT_NE(session.send(std::string(SerialPort::kOutBufferSize + 1, 'a')), 0);
     }
     void hang_up() { com1.instrument().hang_up(); }
 };
@@ -132,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
 // the port was opened.
 TEST_F(SessionPortEvents, LabelNamesTheCurrentPortNumber) {
     ASSERT_NO_FATAL_FAILURE(start_receiving());
-    kvtm37_def changed = session.settings();
+    Settings changed = session.settings();
     changed.com_port = 12;
     session.set_settings(changed);
     counters.frame += 1;
@@ -167,10 +167,10 @@ TEST(PortEvents, CodesOutsideTheTableShowNothing) {
         SCOPED_TRACE(code);
         EventOnly port;
         port.code = code;
-        kvtm37_def state;
+        Settings state;
         RecordingWindow window;
         window.label = "Com1 : Framing error detected";
-        MSComm1_OnComm(port, state, window);
+        report_port_event(port, state, window);
         EXPECT_EQ(window.label, "Com1 : Framing error detected");
         EXPECT_EQ(window.beeps, 0);
     }

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "acquisition/file_system.h"
+#include "core/file_system.h"
 
 namespace sorvanta::test {
 

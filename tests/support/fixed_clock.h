@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "acquisition/local_clock.h"
+#include "core/local_time.h"
 
 namespace sorvanta::test {
 

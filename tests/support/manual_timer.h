@@ -4,7 +4,7 @@
 #include <chrono>
 #include <optional>
 
-#include "acquisition/loop_timer.h"
+#include "core/loop_timer.h"
 
 namespace sorvanta::test {
 

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "acquisition/file_system.h"
+#include "core/file_system.h"
 
 namespace sorvanta::test {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "acquisition/comm_control.h"
+#include "core/comm_control.h"
 
 namespace sorvanta::test {
 
@@ -15,7 +15,7 @@ class NullPort : public CommControl {
   public:
     int CommPort(std::int16_t) override { return 0; }
     [[nodiscard]] std::int16_t CommPort() const override { return 0; }
-    int Settings(std::string_view) override { return 0; }
+    int LineSettings(std::string_view) override { return 0; }
     int Handshaking(FlowControl) override { return 0; }
     int InputLen(int) override { return 0; }
     int DTREnable(bool) override { return 0; }

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "acquisition/window_ops.h"
+#include "core/window_ops.h"
 
 namespace sorvanta::test {
 

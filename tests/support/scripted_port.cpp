@@ -14,7 +14,7 @@ int ScriptedPort::CommPort(std::int16_t port) {
     return 0;
 }
 
-int ScriptedPort::Settings(std::string_view text) {
+int ScriptedPort::LineSettings(std::string_view text) {
     settings = text;
     return 0;
 }

@@ -18,7 +18,7 @@ class ScriptedPort : public NullPort {
   public:
     int CommPort(std::int16_t port) override;
     [[nodiscard]] std::int16_t CommPort() const override { return port_; }
-    int Settings(std::string_view text) override;
+    int LineSettings(std::string_view text) override;
     int InputLen(int count) override;
 
     int PortOpen(bool open) override;

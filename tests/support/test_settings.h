@@ -4,15 +4,15 @@
 #include <string>
 #include <utility>
 
-#include "acquisition/kvtm37_def.h"
+#include "core/settings.h"
 
 namespace sorvanta::test {
 
 // The start values, with data files in `directory` and the header's comment.
-[[nodiscard]] inline kvtm37_def settings_in(std::string directory, std::string comment = {}) {
-    kvtm37_def settings;
-    settings.save_path = std::move(directory);
-    settings.file_comment = std::move(comment);
+[[nodiscard]] inline Settings settings_in(std::string directory, std::string comment = {}) {
+    Settings settings;
+    settings.data_directory = std::move(directory);
+    settings.comment = std::move(comment);
     return settings;
 }
 

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "serial/mscomm.h"
+#include "serial/serial_port.h"
 #include "serial/port_names.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/waiting.h"
@@ -95,9 +95,9 @@ TEST_P(DemoInstrumentEnds, AliasGoesWhenTheInstrumentEnds) {
     ASSERT_EQ(::stat(target.c_str(), &st), 0) << target;
     EXPECT_TRUE(S_ISCHR(st.st_mode));
 
-    MSComm port;
+    SerialPort port;
     ASSERT_EQ(port.CommPort(3), 0);
-    ASSERT_EQ(port.Settings("9600,N,8,1"), 0);
+    ASSERT_EQ(port.LineSettings("9600,N,8,1"), 0);
     ASSERT_EQ(port.PortOpen(true), 0);
     ASSERT_EQ(port.InputLen(0), 0);
     std::string received;

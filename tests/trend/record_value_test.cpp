@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "acquisition/record_value.h"
+#include "trend/record_value.h"
 #include "tests/support/case_name.h"
 
 namespace sorvanta {

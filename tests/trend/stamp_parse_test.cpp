@@ -5,7 +5,7 @@
 #include <string>
 
 #include "acquisition/record_assembly.h"
-#include "acquisition/stamp_parse.h"
+#include "trend/stamp_parse.h"
 #include "tests/support/case_name.h"
 
 namespace sorvanta {

@@ -6,8 +6,8 @@
 #include <sstream>
 #include <string>
 
-#include "acquisition/iso_time.h"
-#include "acquisition/trend_export.h"
+#include "trend/iso_time.h"
+#include "trend/trend_export.h"
 #include "tests/support/case_name.h"
 #include "tests/support/scoped_env.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "acquisition/record_assembly.h"
-#include "acquisition/trend_feed.h"
+#include "trend/trend_feed.h"
 #include "tests/support/fixed_clock.h"
 
 namespace sorvanta {

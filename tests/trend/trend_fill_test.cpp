@@ -14,7 +14,7 @@
 
 #include "acquisition/data_files.h"
 #include "acquisition/record_assembly.h"
-#include "acquisition/trend_fill.h"
+#include "trend/trend_fill.h"
 #include "tests/support/faulty_file_system.h"
 #include "tests/support/temp_dir.h"
 

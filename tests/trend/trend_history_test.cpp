@@ -8,7 +8,7 @@
 #include <set>
 #include <vector>
 
-#include "acquisition/trend_history.h"
+#include "trend/trend_history.h"
 #include "tests/support/case_name.h"
 
 namespace sorvanta {

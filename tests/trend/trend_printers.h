@@ -3,8 +3,8 @@
 
 #include <ostream>
 
-#include "acquisition/trend_history.h"
-#include "acquisition/trend_time.h"
+#include "trend/trend_history.h"
+#include "trend/trend_time.h"
 
 namespace sorvanta {
 

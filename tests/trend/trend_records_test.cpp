@@ -4,7 +4,7 @@
 #include <string>
 
 #include "acquisition/record_assembly.h"
-#include "acquisition/trend_records.h"
+#include "trend/trend_records.h"
 #include "tests/support/fixed_clock.h"
 
 namespace sorvanta {

@@ -13,7 +13,7 @@
 
 #include "acquisition/data_files.h"
 #include "acquisition/record_assembly.h"
-#include "serial/mscomm.h"
+#include "serial/serial_port.h"
 #include "session/acquisition_session.h"
 #include "tests/support/aliased_instrument.h"
 #include "tests/support/fixed_clock.h"
@@ -23,7 +23,7 @@
 #include "tests/support/waiting.h"
 #include "tests/trend/trend_printers.h"
 #include "tests/trend/view_session.h"
-#include "ui/frm_kvtm37.h"
+#include "ui/main_window.h"
 #include "ui/trend_window.h"
 #include "ui/twips.h"
 
@@ -49,10 +49,10 @@ class TrendOverASession : public testing::Test {
   protected:
     void SetUp() override { ASSERT_TRUE(com1.aliased()) << com1.error(); }
 
-    [[nodiscard]] kvtm37_def stamped_settings() const {
-        kvtm37_def settings = test::settings_in(data.path(), "e2e");
-        settings.flg_datetime = true;
-        settings.flg_msec = true;
+    [[nodiscard]] Settings stamped_settings() const {
+        Settings settings = test::settings_in(data.path(), "e2e");
+        settings.stamp_date_time = true;
+        settings.stamp_milliseconds = true;
         return settings;
     }
 
@@ -123,7 +123,7 @@ class TrendFromTheMainWindow : public testing::Test {
 
     test::TempDir data;
     test::ViewSession session;
-    Frm_Kvtm37 window;
+    MainWindow window;
 };
 
 TEST_F(TrendFromTheMainWindow, TheButtonStandsRightOfTheCaptionLabel) {

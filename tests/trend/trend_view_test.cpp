@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "acquisition/trend_view.h"
+#include "trend/trend_view.h"
 #include "tests/support/case_name.h"
 
 namespace sorvanta {

@@ -27,8 +27,8 @@
 
 #include "acquisition/data_files.h"
 #include "acquisition/record_assembly.h"
-#include "acquisition/trend_export.h"
-#include "acquisition/trend_view.h"
+#include "trend/trend_export.h"
+#include "trend/trend_view.h"
 #include "tests/support/fixed_clock.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_settings.h"

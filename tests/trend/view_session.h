@@ -7,10 +7,10 @@
 #include <utility>
 #include <vector>
 
-#include "acquisition/kvtm37_def.h"
-#include "acquisition/local_clock.h"
+#include "core/settings.h"
+#include "core/local_time.h"
 #include "acquisition/record_assembly.h"
-#include "acquisition/record_event.h"
+#include "core/record_event.h"
 #include "session/session_control.h"
 
 namespace sorvanta::test {
@@ -18,14 +18,14 @@ namespace sorvanta::test {
 // A session whose records the test hands to its views, as a run would, with the settings given.
 class ViewSession : public SessionControl {
   public:
-    explicit ViewSession(kvtm37_def settings) : settings_(std::move(settings)) {}
+    explicit ViewSession(Settings settings) : settings_(std::move(settings)) {}
 
     bool start() override { return false; }
     bool stop() override { return false; }
     void end() override {}
     [[nodiscard]] bool running() const override { return false; }
-    [[nodiscard]] const kvtm37_def& settings() const override { return settings_; }
-    void set_settings(const kvtm37_def& settings) override { settings_ = settings; }
+    [[nodiscard]] const Settings& settings() const override { return settings_; }
+    void set_settings(const Settings& settings) override { settings_ = settings; }
     [[nodiscard]] const std::string& data_file() const override { return data_file_; }
     int send(std::string_view) override { return 0; }
 
@@ -56,7 +56,7 @@ class ViewSession : public SessionControl {
         }
     }
 
-    kvtm37_def settings_;
+    Settings settings_;
     std::string data_file_;
     std::vector<std::pair<int, RecordView>> views_;
     int next_ = 1;

@@ -18,8 +18,8 @@
 
 #include "tests/support/fake_devices.h"
 #include "tests/support/recording_window.h"
-#include "ui/frm_kvtm37.h"
-#include "ui/frm_savepath.h"
+#include "ui/main_window.h"
+#include "ui/settings_window.h"
 #include "ui/status_panels.h"
 
 namespace sorvanta {
@@ -106,7 +106,7 @@ void expect_whole(const std::vector<CaptionFit>& fits) {
 }
 
 TEST(Captions, WholeInTheMainWindow) {
-    Frm_Kvtm37 window;
+    MainWindow window;
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     const std::vector<CaptionFit> fits = captions_of(window);
@@ -115,10 +115,10 @@ TEST(Captions, WholeInTheMainWindow) {
 }
 
 TEST(Captions, WholeInTheSettingsWindow) {
-    kvtm37_def state;
+    Settings state;
     test::RecordingWindow main_window;
     test::FakeDevices devices;
-    Frm_Savepath window(state, main_window, nullptr, devices.root());
+    SettingsWindow window(state, main_window, nullptr, devices.root());
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     const std::vector<CaptionFit> fits = captions_of(window);

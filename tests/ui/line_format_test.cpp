@@ -17,7 +17,7 @@
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 #include "tests/ui/widget_lookup.h"
-#include "ui/frm_savepath.h"
+#include "ui/settings_window.h"
 #include "ui/twips.h"
 
 namespace sorvanta::test {
@@ -25,14 +25,14 @@ namespace {
 
 class LineFormatChoices : public ::testing::Test {
   protected:
-    LineFormatChoices() { settings.save_path = data.path(); }
+    LineFormatChoices() { settings.data_directory = data.path(); }
     ~LineFormatChoices() override { delete window; }
 
-    Frm_Savepath& open() {
+    SettingsWindow& open() {
         delete window;
-        window = new Frm_Savepath(settings, main_window, nullptr, devices.root());
-        QObject::connect(window, &Frm_Savepath::settings_closed,
-                         [this](const kvtm37_def& closed) { settings = closed; });
+        window = new SettingsWindow(settings, main_window, nullptr, devices.root());
+        QObject::connect(window, &SettingsWindow::settings_closed,
+                         [this](const Settings& closed) { settings = closed; });
         window->show();
         return *window;
     }
@@ -53,8 +53,8 @@ class LineFormatChoices : public ::testing::Test {
     TempDir config;
     ScopedEnv xdg{"XDG_CONFIG_HOME", config.path().c_str()};
     RecordingWindow main_window;
-    kvtm37_def settings;
-    Frm_Savepath* window = nullptr;
+    Settings settings;
+    SettingsWindow* window = nullptr;
 };
 
 TEST_F(LineFormatChoices, ColumnOnTheRightWithItsFourLists) {
@@ -98,7 +98,7 @@ TEST_F(LineFormatChoices, ColumnOnTheRightWithItsFourLists) {
 
 TEST_F(LineFormatChoices, ShownFromTheSettingsAndHandedOverAtClose) {
     settings.line_format = {7, Parity::kOdd, 2, FlowControl::kXonXoff};
-    settings.file_comment = "room 3";  // an empty one comes back as the layout's text
+    settings.comment = "room 3";  // an empty one comes back as the layout's text
     open();
     EXPECT_EQ(box("cmb3")->currentText(), QStringLiteral("7"));
     EXPECT_EQ(box("cmb4")->currentText(), QStringLiteral("Odd"));
@@ -106,7 +106,7 @@ TEST_F(LineFormatChoices, ShownFromTheSettingsAndHandedOverAtClose) {
     EXPECT_EQ(box("cmb6")->currentText(), QStringLiteral("XON/XOFF"));
 
     // Unchanged, Close hands the same format back.
-    const kvtm37_def before = settings;
+    const Settings before = settings;
     press_close();
     EXPECT_EQ(settings, before);
 
@@ -119,7 +119,7 @@ TEST_F(LineFormatChoices, ShownFromTheSettingsAndHandedOverAtClose) {
     box("cmb2")->setEditText(QStringLiteral("250000"));
     press_close();
     EXPECT_EQ(settings.line_format, (LineFormat{8, Parity::kEven, 1, FlowControl::kRtsCts}));
-    EXPECT_EQ(settings.baud_rate, "250000");
+    EXPECT_EQ(settings.speed, "250000");
 }
 
 }  // namespace

@@ -20,11 +20,11 @@
 #include <vector>
 
 #include "acquisition/data_files.h"
-#include "acquisition/local_clock.h"
+#include "core/local_time.h"
 #include "acquisition/record_assembly.h"
 #include "app/main_program.h"
 #include "pty/pty_instrument.h"
-#include "serial/mscomm.h"
+#include "serial/serial_port.h"
 #include "session/acquisition_session.h"
 #include "tests/support/aliased_instrument.h"
 #include "tests/support/script.h"
@@ -32,7 +32,7 @@
 #include "tests/support/test_settings.h"
 #include "tests/ui/widget_lookup.h"
 #include "ui/display_box.h"
-#include "ui/frm_kvtm37.h"
+#include "ui/main_window.h"
 #include "ui/status_panels.h"
 
 namespace sorvanta {
@@ -50,18 +50,18 @@ class OnInstrument : public testing::Test {
     void SetUp() override { ASSERT_TRUE(com1.aliased()) << com1.error(); }
 
     // Where Setting would put them; the comment goes into the header.
-    [[nodiscard]] kvtm37_def settings() const { return test::settings_in(data.path(), "e2e"); }
+    [[nodiscard]] Settings settings() const { return test::settings_in(data.path(), "e2e"); }
 
     test::AliasedInstrument com1;
     PtyInstrument& instrument = com1.instrument();
     test::TempDir data;
 };
 
-QString panel(Frm_Kvtm37& window, StatusPanel panel) {
+QString panel(MainWindow& window, StatusPanel panel) {
     return find_control<StatusPanels>(window, "SB1")->panel_text(panel);
 }
 
-void click(Frm_Kvtm37& window, const char* button) {
+void click(MainWindow& window, const char* button) {
     QTest::mouseClick(find_control<QPushButton>(window, button), Qt::LeftButton);
 }
 
@@ -85,15 +85,15 @@ class ButtonsOnInstrument : public OnInstrument {
         };
         return {on("Command1"), on("Command4"), on("Command2"), on("Command3"), on("Command5")};
     }
-    Frm_Kvtm37& window() { return program->window; }
-    MSComm& port() { return program->session.port(); }
+    MainWindow& window() { return program->window; }
+    SerialPort& port() { return program->session.port(); }
 
     std::unique_ptr<MainProgram> program;
 };
 
 TEST_F(ButtonsOnInstrument, PortAndTimerBelongToTheSession) {
-    EXPECT_NE(program->session.findChild<QObject*>(QStringLiteral("MSComm1")), nullptr);
-    EXPECT_NE(program->session.findChild<QObject*>(QStringLiteral("tim_f")), nullptr);
+    EXPECT_NE(program->session.findChild<QObject*>(QStringLiteral("port")), nullptr);
+    EXPECT_NE(program->session.findChild<QObject*>(QStringLiteral("tick_timer")), nullptr);
 }
 
 TEST_F(ButtonsOnInstrument, GuardedPressesChangeNothing) {
@@ -152,7 +152,7 @@ TEST_F(ButtonsOnInstrument, LineErrorsShowInTheLabel) {
 
 // Shows the window and plays the script while the application runs; closes the window should the
 // script not reach its end. The status is the application's.
-bool play(test::Script& script, Frm_Kvtm37& window, int& status,
+bool play(test::Script& script, MainWindow& window, int& status,
           std::chrono::milliseconds deadline = std::chrono::seconds(30)) {
     window.show();
     return test::play_in_real_time(
@@ -168,8 +168,8 @@ test::Script& start_run(test::Script& script, MainProgram& program) {
 
 TEST_F(OnInstrument, RecordsFromStartToStopThenEnd) {
     MainProgram program(settings());
-    Frm_Kvtm37& window = program.window;
-    MSComm& port = program.session.port();
+    MainWindow& window = program.window;
+    SerialPort& port = program.session.port();
     const std::string first = "first";
     const std::string second = "second caf\xc3\xa9";
     const std::string third = "bytes \xff\x80 end";
@@ -216,11 +216,11 @@ TEST_F(OnInstrument, RecordsFromStartToStopThenEnd) {
 // box for the spell; STOP and END work with it standing.
 TEST_F(OnInstrument, MessageBoxStandsWhileRecordsGoOn) {
     const std::string dir = data.file("day");
-    kvtm37_def not_there_yet = settings();
-    not_there_yet.save_path = dir;
-    not_there_yet.file_comment.clear();
+    Settings not_there_yet = settings();
+    not_there_yet.data_directory = dir;
+    not_there_yet.comment.clear();
     MainProgram program(not_there_yet);
-    Frm_Kvtm37& window = program.window;
+    MainWindow& window = program.window;
     const auto boxes = [&] { return window.findChildren<QMessageBox*>().size(); };
     test::Script script;
     start_run(script, program)
@@ -261,7 +261,7 @@ TEST_F(OnInstrument, TwoHundredMegabytesWithoutALineEndReachTheFileWhole) {
     constexpr std::size_t kBytes = (std::size_t{200} << 20) + 1000;
     const auto byte_at = [](std::size_t i) { return static_cast<char>('!' + i % 89); };
     MainProgram program(settings());
-    Frm_Kvtm37& window = program.window;
+    MainWindow& window = program.window;
     std::jthread instrument_thread;
     int turns_while_receiving = 0;
     test::Script script;
@@ -330,7 +330,7 @@ TEST_F(OnInstrument, TwoHundredMegabytesWithoutALineEndReachTheFileWhole) {
 // exactly the records the loop set last: of 25, the 21st to the 25th.
 TEST_F(OnInstrument, OnceQuietTheDisplayShowsTheLastRecordsOfABurst) {
     MainProgram program(settings());
-    Frm_Kvtm37& window = program.window;
+    MainWindow& window = program.window;
     std::string burst;
     for (int i = 1; i <= 25; ++i) {
         burst += "R" + std::to_string(100 + i) + "\r\n";
@@ -359,8 +359,8 @@ TEST_F(OnInstrument, OnceQuietTheDisplayShowsTheLastRecordsOfABurst) {
 // port again and receives.
 TEST_F(OnInstrument, StopAndStartInOnePassBeginAFreshRun) {
     MainProgram program(settings());
-    Frm_Kvtm37& window = program.window;
-    MSComm& port = program.session.port();
+    MainWindow& window = program.window;
+    SerialPort& port = program.session.port();
     const std::string preamble = "skip 1\r\nskip 2\r\nskip 3\r\n";
 
     test::Script script;
@@ -387,7 +387,7 @@ TEST_F(OnInstrument, StopAndStartInOnePassBeginAFreshRun) {
 
 // The program as main() runs it: END, or closing the window by its frame, ends the process
 // with status 0.
-void run_until_ended(const std::function<void(Frm_Kvtm37&)>& end) {
+void run_until_ended(const std::function<void(MainWindow&)>& end) {
     test::TempDir data;
     MainProgram program(test::settings_in(data.path()));
     QTimer::singleShot(0, [&] { end(program.window); });
@@ -399,12 +399,12 @@ void run_until_ended(const std::function<void(Frm_Kvtm37&)>& end) {
 }
 
 TEST(ProgramEnd, EndExitsWithStatusZero) {
-    EXPECT_EXIT(run_until_ended([](Frm_Kvtm37& w) { click(w, "Command3"); }),
+    EXPECT_EXIT(run_until_ended([](MainWindow& w) { click(w, "Command3"); }),
                 testing::ExitedWithCode(0), "");
 }
 
 TEST(ProgramEnd, ClosingTheWindowExitsWithStatusZero) {
-    EXPECT_EXIT(run_until_ended([](Frm_Kvtm37& w) { w.close(); }), testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(run_until_ended([](MainWindow& w) { w.close(); }), testing::ExitedWithCode(0), "");
 }
 
 // Closing the window by its frame during a run ends the program as END does: the port is

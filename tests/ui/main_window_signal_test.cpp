@@ -15,7 +15,7 @@
 
 #include "app/main_program.h"
 #include "pty/pty_instrument.h"
-#include "serial/mscomm.h"
+#include "serial/serial_port.h"
 #include "session/acquisition_session.h"
 #include "session/termination_signals.h"
 #include "tests/support/aliased_instrument.h"
@@ -25,14 +25,14 @@
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_settings.h"
 #include "tests/ui/widget_lookup.h"
-#include "ui/frm_kvtm37.h"
+#include "ui/main_window.h"
 
 namespace sorvanta {
 namespace {
 
 using test::find_control;
 
-void click(Frm_Kvtm37& window, const char* button) {
+void click(MainWindow& window, const char* button) {
     QTest::mouseClick(find_control<QPushButton>(window, button), Qt::LeftButton);
 }
 
@@ -64,7 +64,7 @@ class WindowSignal : public testing::TestWithParam<WindowSignalCase> {
 
     // Plays the script while the application runs; the signal is what must end it: the window
     // is closed only should it not have come by the deadline.
-    int play(test::Script& script, Frm_Kvtm37& window) {
+    int play(test::Script& script, MainWindow& window) {
         script.then([] { return false; });
         int status = -1;
         (void)test::play_in_real_time(
@@ -89,7 +89,7 @@ test::Script& start_run(test::Script& script, MainProgram& program) {
 TEST_P(WindowSignal, EndsAsEndDoes) {
     const WindowSignalCase& c = GetParam();
     MainProgram program(test::settings_in(data.path()));
-    Frm_Kvtm37& window = program.window;
+    MainWindow& window = program.window;
     int signalled = 0;
     const TerminationSignals termination([&](int) {
         ++signalled;
@@ -148,7 +148,7 @@ TEST_F(WindowClosed, RecordsKeptAtTheFrameCloseGoToTheRescueFile) {
     const std::string data_dir = data.file("data");
     std::filesystem::create_directory(data_dir);
     MainProgram program(test::settings_in(data_dir));
-    Frm_Kvtm37& window = program.window;
+    MainWindow& window = program.window;
     test::Script script;
     start_run(script, program)
         .act([&] { EXPECT_TRUE(instrument.write_all("s1\r\ns2\r\ns3\r\nFIRST\r\nA\r\n")); })

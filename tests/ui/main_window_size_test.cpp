@@ -6,7 +6,7 @@
 #include <QTest>
 
 #include "tests/ui/widget_lookup.h"
-#include "ui/frm_kvtm37.h"
+#include "ui/main_window.h"
 #include "ui/twips.h"
 
 namespace sorvanta {
@@ -17,7 +17,7 @@ using test::find_control;
 // The main window may grow but never shrinks below its layout, so no button is ever hidden or
 // cut by the status bar.
 TEST(MainWindowSize, NeverSmallerThanItsLayout) {
-    Frm_Kvtm37 window;
+    MainWindow window;
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     const QSize layout(px(7890), px(5025));

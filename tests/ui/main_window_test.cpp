@@ -20,10 +20,10 @@
 #include "session/session_control.h"
 #include "tests/support/test_settings.h"
 #include "tests/ui/widget_lookup.h"
-#include "ui/data_directory.h"
+#include "settings/data_directory.h"
 #include "ui/fonts.h"
-#include "ui/frm_kvtm37.h"
-#include "ui/frm_savepath.h"
+#include "ui/main_window.h"
+#include "ui/settings_window.h"
 #include "ui/status_panels.h"
 #include "ui/twips.h"
 
@@ -39,8 +39,8 @@ class RecordingSession : public SessionControl {
     bool stop() override { return std::exchange(running_, false); }
     void end() override { ++ends; }
     [[nodiscard]] bool running() const override { return running_; }
-    [[nodiscard]] const kvtm37_def& settings() const override { return settings_; }
-    void set_settings(const kvtm37_def& settings) override { settings_ = settings; }
+    [[nodiscard]] const Settings& settings() const override { return settings_; }
+    void set_settings(const Settings& settings) override { settings_ = settings; }
     [[nodiscard]] const std::string& data_file() const override { return data_file_; }
     int send(std::string_view text) override {
         sent.emplace_back(text);
@@ -54,15 +54,15 @@ class RecordingSession : public SessionControl {
 
   private:
     bool running_ = false;
-    kvtm37_def settings_ = test::settings_in(program_data_directory());
+    Settings settings_ = test::settings_in(program_data_directory());
     std::string data_file_;
 };
 
 // The main window over a session that only records: these tests look at the controls and their
 // handlers alone.
-class MainWindow : public testing::Test {
+class MainWindowTest : public testing::Test {
   protected:
-    MainWindow() {
+    MainWindowTest() {
         window.attach(session);
         window.show();
         EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
@@ -92,10 +92,10 @@ class MainWindow : public testing::Test {
     }
 
     RecordingSession session;
-    Frm_Kvtm37 window;
+    MainWindow window;
 };
 
-TEST_F(MainWindow, Layout) {
+TEST_F(MainWindowTest, Layout) {
     struct Place {
         const char* name;
         int left, top, width, height;  // twips, in the client area
@@ -150,7 +150,7 @@ TEST_F(MainWindow, Layout) {
     EXPECT_TRUE(window.centralWidget()->autoFillBackground());
 }
 
-TEST_F(MainWindow, Appearance) {
+TEST_F(MainWindowTest, Appearance) {
     auto* received = control<QLabel>("Label1");
     auto* title = control<QLabel>("lbl_title");
     auto* display = control<QPlainTextEdit>("txt_meas");
@@ -193,7 +193,7 @@ TEST_F(MainWindow, Appearance) {
     EXPECT_TRUE(QFontDatabase::families(QFontDatabase::Japanese).contains(mincho_family()));
 }
 
-TEST_F(MainWindow, LoadFillsTheStatusBar) {
+TEST_F(MainWindowTest, LoadFillsTheStatusBar) {
     // The test program's own directory, which is writable: the data directory at start.
     EXPECT_EQ(panel(StatusPanel::kPath), QCoreApplication::applicationDirPath());
     EXPECT_EQ(panel(StatusPanel::kPort), QStringLiteral("COM1/9600"));
@@ -207,7 +207,7 @@ TEST_F(MainWindow, LoadFillsTheStatusBar) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return panel(StatusPanel::kClock) != first; }, 5000));
 }
 
-TEST_F(MainWindow, TabOrderStartsAtSetting) {
+TEST_F(MainWindowTest, TabOrderStartsAtSetting) {
     EXPECT_EQ(QApplication::focusWidget(), control<QWidget>("Command2"));
     const char* order[] = {"Command3", "Command1", "Command4", "txt_meas", "Command2"};
     for (const char* next : order) {
@@ -224,7 +224,7 @@ TEST_F(MainWindow, TabOrderStartsAtSetting) {
     EXPECT_EQ(session.ends, 0);
 }
 
-TEST_F(MainWindow, ButtonsFollowTheEnableTable) {
+TEST_F(MainWindowTest, ButtonsFollowTheEnableTable) {
     const Enables stopped{true, true, true, true, false};
     const Enables running{false, true, false, false, true};
     EXPECT_EQ(enables(), stopped);
@@ -240,9 +240,9 @@ TEST_F(MainWindow, ButtonsFollowTheEnableTable) {
     EXPECT_EQ(enables(), running);
 }
 
-TEST_F(MainWindow, SettingShowsOneNonModalSettingsWindow) {
+TEST_F(MainWindowTest, SettingShowsOneNonModalSettingsWindow) {
     click("Command2");
-    Frm_Savepath* settings = window.settings_window();
+    SettingsWindow* settings = window.settings_window();
     ASSERT_NE(settings, nullptr);
     EXPECT_TRUE(settings->isVisible());
     EXPECT_FALSE(settings->isModal());
@@ -270,9 +270,9 @@ TEST_F(MainWindow, SettingShowsOneNonModalSettingsWindow) {
               QStringLiteral("Vartu"));
 }
 
-TEST_F(MainWindow, SettingsCloseShowsThePortOnTheMainWindow) {
+TEST_F(MainWindowTest, SettingsCloseShowsThePortOnTheMainWindow) {
     click("Command2");
-    Frm_Savepath* settings = window.settings_window();
+    SettingsWindow* settings = window.settings_window();
     ASSERT_NE(settings, nullptr);
     auto* port = find_control<QComboBox>(*settings, "cmb1");
     port->setEditText(QStringLiteral("COM12"));

@@ -17,7 +17,7 @@
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 #include "tests/ui/widget_lookup.h"
-#include "ui/frm_savepath.h"
+#include "ui/settings_window.h"
 #include "ui/twips.h"
 
 namespace sorvanta {
@@ -39,16 +39,16 @@ class PortList : public testing::Test {
     PortList() {
         devices.add_node("ttyACM0");
         devices.set_console("tty0");
-        state.save_path = data.path();
+        state.data_directory = data.path();
     }
     ~PortList() override { delete window.data(); }
 
     void open() {
-        window = new Frm_Savepath(state, main_window, nullptr, devices.root(),
+        window = new SettingsWindow(state, main_window, nullptr, devices.root(),
                                   test::FakeDevices::device_test());
         window->setAttribute(Qt::WA_DeleteOnClose);
-        QObject::connect(window, &Frm_Savepath::settings_closed,
-                         [this](const kvtm37_def& closed) { state = closed; });
+        QObject::connect(window, &SettingsWindow::settings_closed,
+                         [this](const Settings& closed) { state = closed; });
         window->show();
         box = find_control<QComboBox>(*window, "cmb1");
     }
@@ -78,9 +78,9 @@ class PortList : public testing::Test {
     test::FakeDevices devices;
     test::TempDir config;
     test::ScopedEnv xdg{"XDG_CONFIG_HOME", config.path().c_str()};
-    kvtm37_def state;
+    Settings state;
     test::RecordingWindow main_window;
-    QPointer<Frm_Savepath> window;
+    QPointer<SettingsWindow> window;
     QComboBox* box = nullptr;
 };
 

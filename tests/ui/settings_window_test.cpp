@@ -24,7 +24,7 @@
 #include "tests/ui/widget_lookup.h"
 #include "ui/dir_list.h"
 #include "ui/drive_list.h"
-#include "ui/frm_savepath.h"
+#include "ui/settings_window.h"
 #include "ui/main_window_handlers.h"
 #include "ui/settings_values.h"
 #include "ui/twips.h"
@@ -72,23 +72,23 @@ TEST(PortEntries, ReadByTheirTrailingDigits) {
 
 // A Settings window over settings of its own, with a recording main window: Close hands them back
 // as the main window takes them.
-class SettingsWindow : public testing::Test {
+class SettingsWindowTest : public testing::Test {
   protected:
-    SettingsWindow() {
-        state.save_path = data.path();
+    SettingsWindowTest() {
+        state.data_directory = data.path();
         std::filesystem::create_directory(data.file("beta"));
         std::filesystem::create_directory(data.file("Alpha"));
         std::filesystem::create_directory(data.file("gamma"));
         test::write_file(data.file("notes.txt"), "not a directory");
     }
-    ~SettingsWindow() override { delete window.data(); }
+    ~SettingsWindowTest() override { delete window.data(); }
 
-    Frm_Savepath& open() {
+    SettingsWindow& open() {
         delete window.data();
-        window = new Frm_Savepath(state, main_window, nullptr, devices.root(),
+        window = new SettingsWindow(state, main_window, nullptr, devices.root(),
                                   test::FakeDevices::device_test());
         window->setAttribute(Qt::WA_DeleteOnClose);
-        QObject::connect(window, &Frm_Savepath::settings_closed, [this](const kvtm37_def& closed) {
+        QObject::connect(window, &SettingsWindow::settings_closed, [this](const Settings& closed) {
             state = closed;
             show_settings_closed(state, data_file, main_window);
         });
@@ -118,10 +118,10 @@ class SettingsWindow : public testing::Test {
     test::FakeDevices devices;
     test::TempDir config;
     test::ScopedEnv xdg{"XDG_CONFIG_HOME", config.path().c_str()};
-    kvtm37_def state;
+    Settings state;
     std::string data_file;  // the data file the main window last chose
     test::RecordingWindow main_window;
-    QPointer<Frm_Savepath> window;
+    QPointer<SettingsWindow> window;
 };
 
 QString caption_of(const QWidget* widget) {
@@ -137,7 +137,7 @@ QString caption_of(const QWidget* widget) {
     return {};
 }
 
-TEST_F(SettingsWindow, Layout) {
+TEST_F(SettingsWindowTest, Layout) {
     open();
     struct Place {
         const char* name;
@@ -145,23 +145,23 @@ TEST_F(SettingsWindow, Layout) {
         int left, top, width, height;  // twips, within the parent
         const char* caption;
     } places[] = {
-        {"Frame1", "Frm_Savepath", 120, 120, 3135, 735, "Save Data"},
+        {"Frame1", "SettingsWindow", 120, 120, 3135, 735, "Save Data"},
         {"Check1", "Frame1", 360, 360, 1335, 255, "Date/Time"},
         // Check3 and Label1 are wider than the drawn 1215 twips so that their captions are
         // whole in the sans face present (DejaVu Sans stands in for the narrower Tahoma).
         {"Check3", "Frame1", 1680, 360, 1335, 255, "Mili Second"},
-        {"Frame2", "Frm_Savepath", 120, 960, 3135, 855, "COM Port"},
+        {"Frame2", "SettingsWindow", 120, 960, 3135, 855, "COM Port"},
         {"cmb1", "Frame2", 480, 360, 975, 300, ""},
         {"cmb2", "Frame2", 1680, 360, 1335, 300, ""},
-        {"Frame3", "Frm_Savepath", 120, 1920, 3135, 855, "File Comment"},
+        {"Frame3", "SettingsWindow", 120, 1920, 3135, 855, "File Comment"},
         {"Text1", "Frame3", 480, 360, 2535, 270, ""},
-        {"frm4", "Frm_Savepath", 120, 2880, 3135, 735, "File Save Interval"},
+        {"frm4", "SettingsWindow", 120, 2880, 3135, 735, "File Save Interval"},
         {"Option1_0", "frm4", 360, 360, 855, 255, "Date"},
         {"Option1_1", "frm4", 1440, 360, 855, 255, "Hour"},
-        {"Label1", "Frm_Savepath", 3480, 120, 2655, 255, "Data Save Path"},
-        {"Drive1", "Frm_Savepath", 3480, 360, 2655, 300, ""},
-        {"Dir1", "Frm_Savepath", 3480, 720, 2655, 1980, ""},
-        {"Command1", "Frm_Savepath", 3600, 3120, 2415, 375, "Close"},
+        {"Label1", "SettingsWindow", 3480, 120, 2655, 255, "Data Save Path"},
+        {"Drive1", "SettingsWindow", 3480, 360, 2655, 300, ""},
+        {"Dir1", "SettingsWindow", 3480, 720, 2655, 1980, ""},
+        {"Command1", "SettingsWindow", 3600, 3120, 2415, 375, "Close"},
     };
     for (const Place& p : places) {
         auto* widget = control<QWidget>(p.name);
@@ -198,12 +198,12 @@ TEST_F(SettingsWindow, Layout) {
     EXPECT_EQ(control<QComboBox>("Drive1")->itemText(0), QStringLiteral("/"));
 }
 
-TEST_F(SettingsWindow, LoadShowsTheSharedSettings) {
+TEST_F(SettingsWindowTest, LoadShowsTheSharedSettings) {
     state.com_port = 12;
-    state.baud_rate = "14400";
-    state.flg_datetime = true;
-    state.flg_msec = true;
-    state.file_comment = "Lab 2 測定";
+    state.speed = "14400";
+    state.stamp_date_time = true;
+    state.stamp_milliseconds = true;
+    state.comment = "Lab 2 測定";
     state.file_span = FileSpan::kHourly;
     open();
     EXPECT_EQ(control<QComboBox>("cmb1")->currentText(), QStringLiteral("COM12"));
@@ -217,7 +217,7 @@ TEST_F(SettingsWindow, LoadShowsTheSharedSettings) {
     EXPECT_EQ(control<DirList>("Dir1")->path(), data.path());
 }
 
-TEST_F(SettingsWindow, CloseWithTheStartValuesChangesNothing) {
+TEST_F(SettingsWindowTest, CloseWithTheStartValuesChangesNothing) {
     open();
     // "Date/Time" shows the setting, not its ticked layout state, so Close keeps stamping off.
     EXPECT_FALSE(control<QCheckBox>("Check1")->isChecked());
@@ -226,21 +226,21 @@ TEST_F(SettingsWindow, CloseWithTheStartValuesChangesNothing) {
     EXPECT_EQ(control<QLineEdit>("Text1")->text(), QStringLiteral("Vartu"));
     EXPECT_TRUE(control<QRadioButton>("Option1_0")->isChecked());
 
-    state.file_comment = "";
-    const kvtm37_def before = state;
+    state.comment = "";
+    const Settings before = state;
     control<QLineEdit>("Text1")->clear();  // the comment as it was: empty
     press_close();
     EXPECT_TRUE(window.isNull());
-    EXPECT_EQ(state.save_path, before.save_path);
+    EXPECT_EQ(state.data_directory, before.data_directory);
     EXPECT_EQ(state.com_port, before.com_port);
-    EXPECT_EQ(state.baud_rate, before.baud_rate);
-    EXPECT_FALSE(state.flg_datetime);
-    EXPECT_FALSE(state.flg_msec);
-    EXPECT_EQ(state.file_comment, "");
+    EXPECT_EQ(state.speed, before.speed);
+    EXPECT_FALSE(state.stamp_date_time);
+    EXPECT_FALSE(state.stamp_milliseconds);
+    EXPECT_EQ(state.comment, "");
     EXPECT_EQ(state.file_span, FileSpan::kDaily);
 }
 
-TEST_F(SettingsWindow, PortEntriesAtClose) {
+TEST_F(SettingsWindowTest, PortEntriesAtClose) {
     struct Case {
         const char* typed;
         std::int16_t port;
@@ -262,7 +262,7 @@ TEST_F(SettingsWindow, PortEntriesAtClose) {
     EXPECT_EQ(state.com_port, 2);
 }
 
-TEST_F(SettingsWindow, RoundTrip) {
+TEST_F(SettingsWindowTest, RoundTrip) {
     open();
     type_into(control<QComboBox>("cmb1"), QStringLiteral("COM12"));
     type_into(control<QComboBox>("cmb2"), QStringLiteral("4800x"));  // stored as typed
@@ -276,12 +276,12 @@ TEST_F(SettingsWindow, RoundTrip) {
     press_close();
 
     EXPECT_EQ(state.com_port, 12);
-    EXPECT_EQ(state.baud_rate, "4800x");
-    EXPECT_TRUE(state.flg_datetime);
-    EXPECT_TRUE(state.flg_msec);
-    EXPECT_EQ(state.file_comment, "測定 A");
+    EXPECT_EQ(state.speed, "4800x");
+    EXPECT_TRUE(state.stamp_date_time);
+    EXPECT_TRUE(state.stamp_milliseconds);
+    EXPECT_EQ(state.comment, "測定 A");
     EXPECT_EQ(state.file_span, FileSpan::kHourly);
-    EXPECT_EQ(state.save_path, data.path());
+    EXPECT_EQ(state.data_directory, data.path());
     EXPECT_EQ(main_window.panels[1], "COM12/4800x");
     // No data file yet: panel 1 goes blank rather than showing the directory.
     ASSERT_EQ(main_window.path_panel_history.size(), 1u);
@@ -298,7 +298,7 @@ TEST_F(SettingsWindow, RoundTrip) {
     QTest::mouseClick(control<QRadioButton>("Option1_0"), Qt::LeftButton);
     data_file = data.file("20050525.txt");
     press_close();
-    EXPECT_EQ(state.file_comment, "");
+    EXPECT_EQ(state.comment, "");
     EXPECT_EQ(state.file_span, FileSpan::kDaily);
     EXPECT_EQ(main_window.panels[0], data.file("20050525.txt"));
 
@@ -307,19 +307,19 @@ TEST_F(SettingsWindow, RoundTrip) {
 }
 
 // A comment pasted with its line breaks is stored on one line, so every header stays one line.
-TEST_F(SettingsWindow, PastedCommentIsStoredOnOneLine) {
+TEST_F(SettingsWindowTest, PastedCommentIsStoredOnOneLine) {
     open();
     QApplication::clipboard()->setText(QStringLiteral("Lab 2\r\nroom 3\n"));
     auto* comment = control<QLineEdit>("Text1");
     comment->selectAll();
     comment->paste();
     press_close();
-    EXPECT_EQ(state.file_comment, "Lab 2 room 3 ");
+    EXPECT_EQ(state.comment, "Lab 2 room 3 ");
 }
 
-TEST_F(SettingsWindow, UntickingDateTimeTakesMillisecondsAway) {
-    state.flg_datetime = true;
-    state.flg_msec = true;
+TEST_F(SettingsWindowTest, UntickingDateTimeTakesMillisecondsAway) {
+    state.stamp_date_time = true;
+    state.stamp_milliseconds = true;
     open();
     auto* date_time = control<QCheckBox>("Check1");
     auto* msec = control<QCheckBox>("Check3");
@@ -334,12 +334,12 @@ TEST_F(SettingsWindow, UntickingDateTimeTakesMillisecondsAway) {
     EXPECT_TRUE(msec->isEnabled());
     EXPECT_FALSE(msec->isChecked());
     press_close();
-    EXPECT_TRUE(state.flg_datetime);
-    EXPECT_FALSE(state.flg_msec);
+    EXPECT_TRUE(state.stamp_date_time);
+    EXPECT_FALSE(state.stamp_milliseconds);
 }
 
-TEST_F(SettingsWindow, ClosingByTheFrameStoresNothing) {
-    state.flg_datetime = true;
+TEST_F(SettingsWindowTest, ClosingByTheFrameStoresNothing) {
+    state.stamp_date_time = true;
     open();
     type_into(control<QComboBox>("cmb1"), QStringLiteral("COM4"));
     type_into(control<QComboBox>("cmb2"), QStringLiteral("38400"));
@@ -350,9 +350,9 @@ TEST_F(SettingsWindow, ClosingByTheFrameStoresNothing) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(window.isNull());
     EXPECT_EQ(state.com_port, 1);
-    EXPECT_EQ(state.baud_rate, "9600");
-    EXPECT_TRUE(state.flg_datetime);
-    EXPECT_EQ(state.file_comment, "");
+    EXPECT_EQ(state.speed, "9600");
+    EXPECT_TRUE(state.stamp_date_time);
+    EXPECT_EQ(state.comment, "");
     EXPECT_EQ(state.file_span, FileSpan::kDaily);
     EXPECT_TRUE(main_window.path_panel_history.empty());
 }
@@ -375,7 +375,7 @@ QStringList ancestors_of(const std::string& path) {
     return chain;
 }
 
-TEST_F(SettingsWindow, DirectoryListOpensByDoubleClick) {
+TEST_F(SettingsWindowTest, DirectoryListOpensByDoubleClick) {
     open();
     auto* dirs = control<DirList>("Dir1");
     const QString base = QString::fromStdString(data.path());
@@ -393,10 +393,10 @@ TEST_F(SettingsWindow, DirectoryListOpensByDoubleClick) {
     EXPECT_EQ(listed_paths(dirs), ancestors_of(data.file("beta")));
 
     press_close();
-    EXPECT_EQ(state.save_path, data.file("beta"));
+    EXPECT_EQ(state.data_directory, data.file("beta"));
 }
 
-TEST_F(SettingsWindow, ChoosingADriveOpensItsRoot) {
+TEST_F(SettingsWindowTest, ChoosingADriveOpensItsRoot) {
     open();
     auto* drives = control<DriveList>("Drive1");
     auto* dirs = control<DirList>("Dir1");
@@ -410,11 +410,11 @@ TEST_F(SettingsWindow, ChoosingADriveOpensItsRoot) {
     drives->setCurrentIndex(0);
     EXPECT_EQ(dirs->path(), "/");
     press_close();
-    EXPECT_EQ(state.save_path, "/");
+    EXPECT_EQ(state.data_directory, "/");
 }
 
-TEST_F(SettingsWindow, DataDirectoryThatIsGoneStaysChosen) {
-    state.save_path = data.file("gone/deeper");
+TEST_F(SettingsWindowTest, DataDirectoryThatIsGoneStaysChosen) {
+    state.data_directory = data.file("gone/deeper");
     open();
     auto* dirs = control<DirList>("Dir1");
     EXPECT_EQ(dirs->path(), data.file("gone/deeper"));
@@ -423,7 +423,7 @@ TEST_F(SettingsWindow, DataDirectoryThatIsGoneStaysChosen) {
     EXPECT_EQ(control<DriveList>("Drive1")->drive(), drive_of(data.path(), mounted_roots()));
     press_close();
     // Nothing was chosen behind the user's back: the next record reports the missing directory.
-    EXPECT_EQ(state.save_path, data.file("gone/deeper"));
+    EXPECT_EQ(state.data_directory, data.file("gone/deeper"));
 }
 
 QStringList items_of(const QComboBox* box) {
@@ -435,7 +435,7 @@ QStringList items_of(const QComboBox* box) {
 }
 
 // Two USB adapters, one known by id, and the console's UART, which is never offered.
-class SettingsWindowDevices : public SettingsWindow {
+class SettingsWindowDevices : public SettingsWindowTest {
   protected:
     SettingsWindowDevices() {
         devices.add_node("ttyUSB0");

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "acquisition/failure_notices.h"
-#include "acquisition/texts.h"
+#include "core/texts.h"
 #include "tests/support/waiting.h"
 #include "tests/ui/widget_lookup.h"
 #include "ui/display_box.h"

@@ -1,0 +1,64 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace sorvanta {
+
+// One data file a day ("yyyymmdd.txt") or one an hour ("yyyymmdd_hh.txt").
+enum class FileSpan { kDaily, kHourly };
+
+enum class Parity { kNone, kEven, kOdd };
+enum class FlowControl { kNone, kRtsCts, kXonXoff };
+
+// How the bytes are framed on the line.
+struct LineFormat {
+    int data_bits = 8;  // 7 or 8
+    Parity parity = Parity::kNone;
+    int stop_bits = 1;  // 1 or 2
+    FlowControl flow_control = FlowControl::kNone;
+
+    friend bool operator==(const LineFormat&, const LineFormat&) = default;
+};
+
+// The parity's letter in a port settings text and in a format such as "7E1".
+[[nodiscard]] constexpr char parity_letter(Parity parity) {
+    switch (parity) {
+        case Parity::kEven:
+            return 'E';
+        case Parity::kOdd:
+            return 'O';
+        case Parity::kNone:
+            break;
+    }
+    return 'N';
+}
+
+// The framing as it is usually written: data bits, parity letter, stop bits ("8N1", "7E1").
+[[nodiscard]] inline std::string format_text(const LineFormat& format) {
+    return std::to_string(format.data_bits) + parity_letter(format.parity) +
+           std::to_string(format.stop_bits);
+}
+
+// The settings: what the Settings window shows and hands over whole at its Close, and what a
+// run reads. The members' initial values are the start values, except the data directory,
+// which is chosen when the program starts. Text is bytes: the comment is UTF-8.
+struct Settings {
+    std::string data_directory;      // directory for data files
+    std::int16_t com_port = 1;  // serial port number
+    // A device path given instead of a COM number (a settings file's "/dev/serial/by-id/...");
+    // empty: com_port is the port. The window gives such a device a COM number at start; the
+    // logger without a window opens the path itself.
+    std::string port_device;
+    std::string speed = "9600";  // first field of the port settings text, used verbatim
+    LineFormat line_format;
+    bool stamp_date_time = false;  // records carry the date/time stamp
+    bool stamp_milliseconds = false;      // the stamp carries milliseconds
+    std::string comment;   // last field of every data-file header
+    FileSpan file_span = FileSpan::kDaily;
+
+    friend bool operator==(const Settings&, const Settings&) = default;
+};
+
+}  // namespace sorvanta

@@ -1,0 +1,388 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/texts.h"
+
+#include <cerrno>
+#include <system_error>
+
+namespace sorvanta::text {
+
+std::string data_file_output_error(int failure) {
+    return "Data file output error.  " + std::to_string(failure);
+}
+
+std::string unable_to_open_data_file(int failure) {
+    return "Unable to open data file1.  " + std::to_string(failure);
+}
+
+namespace {
+
+// The directory part of a data file's path ("/" for a file at the top).
+std::string_view directory_of(std::string_view path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string_view::npos) {
+        return path;
+    }
+    return slash == 0 ? path.substr(0, 1) : path.substr(0, slash);
+}
+
+// What stands where a data file should be, as the failure to open it as a regular file says.
+std::string_view not_a_regular_file(int failure) {
+    switch (failure) {
+        case ELOOP:
+            return "a symbolic link";
+        case EISDIR:
+            return "a directory";
+        default:
+            return "a pipe, a device or a socket";
+    }
+}
+
+}  // namespace
+
+std::string data_file_advice(int failure, std::string_view data_file, std::size_t kept) {
+    const std::string directory(directory_of(data_file));
+    const std::string elsewhere = "choose another directory with Setting (after STOP)";
+    std::string what;
+    std::string remedy;
+    std::string_view until = "as soon as the file can be written again";
+    switch (failure) {
+        case ENOSPC:
+            what = "The disk that holds " + directory + " is full.";
+            until = "as soon as there is space again";
+            remedy = "Make room on that disk, or " + elsewhere + ".";
+            break;
+        case ENOENT:
+            what = "The directory " + directory + " is gone.";
+            until = "as soon as the directory is back";
+            remedy = "Make it again, or " + elsewhere + ".";
+            break;
+        case EACCES:
+            what = "You have no permission to write in " + directory + ".";
+            remedy = "Ask for write permission there, or " + elsewhere + ".";
+            break;
+        case EROFS:
+            what = directory + " is on a file system that is read-only.";
+            remedy = "Mount it for writing, or " + elsewhere + ".";
+            break;
+        case ELOOP:
+        case ENXIO:
+        case EISDIR:
+            what = "Where the data file " + std::string(data_file) + " should be stands " +
+                   std::string(not_a_regular_file(failure)) +
+                   ", not a regular file: nothing is written into it.";
+            remedy = "Move it away; the data file is then made afresh.";
+            break;
+        default:
+            what = "The system says: " + std::generic_category().message(failure) + ".";
+            break;
+    }
+    std::string advice = what;
+    if (kept > 0) {
+        advice += kept == 1 ? " 1 record is kept in memory; it is written "
+                            : " " + std::to_string(kept) +
+                                  " records are kept in memory; they are written, in order, ";
+        advice += until;
+        advice += '.';
+    }
+    if (!remedy.empty()) {
+        advice += ' ';
+        advice += remedy;
+    }
+    return advice;
+}
+
+std::string port_setup_error(std::int16_t com_port, int failure) {
+    return "Error : <COM" + std::to_string(com_port) + "> " + std::to_string(failure);
+}
+
+std::string port_setup_error(std::string_view device, int failure) {
+    return "Error : <" + std::string(device) + "> " + std::to_string(failure);
+}
+
+std::string kept_records_dropped(std::size_t limit_bytes) {
+    // Bounds are whole mebibytes in practice; a smaller one (a test's) is told in bytes.
+    constexpr std::size_t kMebibyte = std::size_t{1} << 20;
+    const std::string bound = limit_bytes % kMebibyte == 0
+                                  ? std::to_string(limit_bytes / kMebibyte) + " MiB"
+                                  : std::to_string(limit_bytes) + " bytes";
+    return "Records that could not be written exceed " + bound + ": the oldest are being dropped.";
+}
+
+std::string no_com_number(std::string_view device, int failure) {
+    return "Unable to give " + std::string(device) + " a COM number.  " + std::to_string(failure);
+}
+
+std::string numbered_device_choice(std::int16_t com_port, std::string_view device) {
+    return "COM" + std::to_string(com_port) + ": " + std::string(device);
+}
+
+std::string_view parity_name(Parity parity) {
+    switch (parity) {
+        case Parity::kEven:
+            return "Even";
+        case Parity::kOdd:
+            return "Odd";
+        case Parity::kNone:
+            break;
+    }
+    return "None";
+}
+
+std::string_view flow_control_name(FlowControl flow) {
+    switch (flow) {
+        case FlowControl::kRtsCts:
+            return "RTS/CTS";
+        case FlowControl::kXonXoff:
+            return "XON/XOFF";
+        case FlowControl::kNone:
+            break;
+    }
+    return "None";
+}
+
+std::string flow_control_tip(FlowControl flow) {
+    return "Flow control: " + std::string(flow_control_name(flow));
+}
+
+std::string settings_not_saved(std::string_view file, int failure) {
+    return "Unable to save the settings to " + std::string(file) + ".  " + std::to_string(failure);
+}
+
+std::string port_event_caption(std::int16_t com_port, std::string_view event) {
+    return "Com" + std::to_string(com_port) + " : " + std::string(event);
+}
+
+std::string port_event_caption(std::string_view device, std::string_view event) {
+    return std::string(device) + " : " + std::string(event);
+}
+
+namespace {
+constexpr std::string_view kProgram = "sorvanta: ";
+
+// "1 record that could not be written to the data files", or "3 records that ...".
+std::string kept_records(std::size_t records) {
+    return std::to_string(records) + (records == 1 ? " record that" : " records that") +
+           " could not be written to the data files";
+}
+}  // namespace
+
+std::string kept_records_rescued(std::size_t records, std::string_view path) {
+    return std::string(kProgram) + kept_records(records) + " went to " + std::string(path);
+}
+
+std::string kept_records_lost(std::size_t records, std::string_view why) {
+    return std::string(kProgram) + kept_records(records) + (records == 1 ? " was" : " were") +
+           " lost: " + std::string(why);
+}
+
+std::string kept_records_partly_rescued(std::size_t rescued, std::string_view path,
+                                        std::size_t lost, std::string_view why) {
+    return kept_records_rescued(rescued, path) + "; " + std::to_string(lost) +
+           (lost == 1 ? " more was" : " more were") + " lost: " + std::string(why);
+}
+
+std::string unusable_setting(std::string_view file, std::string_view key, std::string_view value,
+                             std::string_view expected, std::string_view start_value) {
+    return std::string(kProgram) + std::string(file) + ": " + std::string(key) + " \"" +
+           std::string(value) + "\" is not " + std::string(expected) + "; the start value " +
+           std::string(start_value) + " is used";
+}
+
+std::string settings_file_unreadable(std::string_view file, std::string_view why) {
+    return std::string(kProgram) + std::string(file) + " cannot be read (" + std::string(why) +
+           "); the start values are used";
+}
+
+std::string signals_not_handled(int failure) {
+    return std::string(kProgram) +
+           "a logout, a shutdown or Ctrl+C will end the program without closing it as END does: " +
+           std::generic_category().message(failure);
+}
+
+std::string window_help() {
+    return std::string(kWindowUsage) +
+           "\n"
+           "Logs the lines a serial instrument sends, each a record, optionally stamped\n"
+           "with the local date and time, into a text file per day or per hour.\n"
+           "START, STOP, Setting and END in the window drive it.\n"
+           "\n"
+           "Options:\n"
+           "  --default-settings  start with the start values (COM1 at 9600, 8N1, no\n"
+           "                      stamps, daily files) and leave the settings file alone\n"
+           "                      until the Setting window is next closed with Close\n"
+           "  -h, --help          show this text and exit\n"
+           "  --version           show the version and exit\n"
+           "Qt's own options, such as -platform NAME, -display HOST:N and -style NAME,\n"
+           "work too.\n"
+           "\n"
+           "Files:\n"
+           "  $XDG_CONFIG_HOME/sorvanta/sorvanta.conf  the settings (~/.config by default)\n"
+           "  $XDG_CONFIG_HOME/sorvanta/ports/comN     a link making a serial device COMN;\n"
+           "                                           without it COMN is /dev/ttyS<N-1>\n"
+           "  $XDG_DATA_HOME/sorvanta/kept-*.txt       records no data file could take by\n"
+           "                                           the end (~/.local/share by default)\n"
+           "Data files (20050525.txt, or 20050525_04.txt per hour) go to the data\n"
+           "directory of the Setting window: at first the program's own directory when\n"
+           "you may write there, otherwise Sorvanta in your documents folder\n"
+           "(~/Documents/Sorvanta).\n"
+           "\n"
+           "Exit status: 0; 1 with no display to open the window on; 2 for a bad option.\n";
+}
+
+std::string window_version(std::string_view version) {
+    return "sorvanta " + std::string(version);
+}
+
+std::string unknown_option(std::string_view option) {
+    return std::string(kProgram) + "unknown option " + std::string(option);
+}
+
+std::string option_needs_value(std::string_view option) {
+    return std::string(kProgram) + "option " + std::string(option) + " needs a value";
+}
+
+std::string unexpected_argument(std::string_view argument) {
+    return std::string(kProgram) + "unexpected argument " + std::string(argument);
+}
+
+namespace {
+constexpr std::string_view kLogger = "sorvanta-logger: ";
+}  // namespace
+
+std::string logger_help() {
+    return std::string(kLoggerUsage) +
+           "\n"
+           "Logs the lines a serial instrument sends without a window: every line a\n"
+           "record, optionally stamped with the local date and time, appended to a text\n"
+           "file per day or per hour. The run starts at once; each record is printed on\n"
+           "standard output, messages go to standard error, one line each. A port that\n"
+           "is not there yet is waited for. SIGTERM, SIGINT and SIGHUP end it.\n"
+           "\n"
+           "Options (each wins over the settings file):\n"
+           "  --settings FILE        read the settings from FILE instead of\n"
+           "                         $XDG_CONFIG_HOME/sorvanta/sorvanta.conf\n"
+           "  --port PORT            COM6 (or 6), or a device path such as\n"
+           "                         /dev/serial/by-id/..., opened directly\n"
+           "  --speed N              the speed in baud, such as 9600 or 115200\n"
+           "  --format FORMAT        data bits, parity (N, E, O) and stop bits: 8N1, 7E1\n"
+           "  --flow FLOW            flow control: none, rts_cts or xon_xoff\n"
+           "  --data-directory DIR   where the data files go; made when missing\n"
+           "  --stamp STAMP          none, date-time or milliseconds\n"
+           "  --hourly, --daily      one data file per hour, or per day\n"
+           "  --comment TEXT         the comment in each new data file's header\n"
+           "  --quiet                do not print the records on standard output\n"
+           "  -h, --help             show this text and exit\n"
+           "  --version              show the version and exit\n"
+           "\n"
+           "Settings neither the file nor an option gives take the start values: COM1\n"
+           "at 9600, 8N1, no flow control, no stamps, daily files in the directory the\n"
+           "window would start with.\n"
+           "\n"
+           "Exit status: 0 when ended by a signal; 1 when it cannot start (the --settings\n"
+           "file cannot be read, the data directory cannot be made); 2 for a bad option.\n";
+}
+
+std::string logger_version(std::string_view version) {
+    return "sorvanta-logger " + std::string(version);
+}
+
+std::string logger_unknown_option(std::string_view option) {
+    return std::string(kLogger) + "unknown option " + std::string(option);
+}
+
+std::string logger_option_needs_value(std::string_view option) {
+    return std::string(kLogger) + "option " + std::string(option) + " needs a value";
+}
+
+std::string logger_option_takes_no_value(std::string_view option) {
+    return std::string(kLogger) + "option " + std::string(option) + " takes no value";
+}
+
+std::string logger_unexpected_argument(std::string_view argument) {
+    return std::string(kLogger) + "unexpected argument " + std::string(argument);
+}
+
+std::string logger_bad_value(std::string_view option, std::string_view value,
+                             std::string_view expected) {
+    return std::string(kLogger) + std::string(option) + " \"" + std::string(value) + "\" is not " +
+           std::string(expected);
+}
+
+std::string logger_settings_unreadable(std::string_view path, std::string_view why) {
+    return std::string(kLogger) + "the settings file " + std::string(path) +
+           " cannot be read: " + std::string(why);
+}
+
+std::string logger_no_data_directory(std::string_view dir, std::string_view why) {
+    return std::string(kLogger) + "the data directory " + std::string(dir) +
+           " cannot be made: " + std::string(why);
+}
+
+std::string com_port_name(std::int16_t com_port) {
+    return "COM" + std::to_string(com_port);
+}
+
+std::string logger_port(std::string_view name, std::string_view device) {
+    if (device.empty() || device == name) {
+        return std::string(name);
+    }
+    return std::string(name) + " (" + std::string(device) + ")";
+}
+
+std::string logger_port_line(std::string_view port, std::string_view what) {
+    return std::string(kLogger) + std::string(port) + ": " + std::string(what);
+}
+
+std::string records_not_printed(std::size_t records) {
+    return std::string(kLogger) + "standard output was not being read: " + std::to_string(records) +
+           (records == 1 ? " record was" : " records were") +
+           " not printed (the data files have them)";
+}
+
+std::string trend_replace_file(std::string_view path) {
+    return std::string(path) + " already exists. Replace it?";
+}
+
+std::string trend_saved(std::string_view path) {
+    return "Saved " + std::string(path);
+}
+
+std::string trend_not_saved(std::string_view path, std::string_view why) {
+    return "Could not save " + std::string(path) + ": " + std::string(why);
+}
+
+std::string trend_statistics(std::string_view last, std::string_view minimum,
+                             std::string_view maximum, std::string_view mean,
+                             std::string_view unit) {
+    std::string line = "Last " + std::string(last);
+    if (!unit.empty()) {
+        line += " " + std::string(unit);
+    }
+    return line + "   Min " + std::string(minimum) + "   Max " + std::string(maximum) + "   Mean " +
+           std::string(mean);
+}
+
+std::string records_without_number(std::uint64_t records) {
+    return "Without a number: " + std::to_string(records);
+}
+
+std::string trend_filled(std::uint64_t values, std::uint64_t files, std::uint64_t unstamped) {
+    if (files == 0) {
+        return "No data file of today to read";
+    }
+    std::string read =
+        "Read " + std::to_string(values) + (values == 1 ? " value from " : " values from ");
+    read += files == 1 ? "today's data file" : std::to_string(files) + " of today's data files";
+    if (unstamped > 0) {
+        read +=
+            "; " + std::to_string(unstamped) +
+            (unstamped == 1 ? " line without a stamp left out" : " lines without a stamp left out");
+    }
+    return read;
+}
+
+std::string trend_fill_failed(int failure) {
+    return "A data file of today could not be read.  " + std::to_string(failure);
+}
+
+}  // namespace sorvanta::text

@@ -1,0 +1,34 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <string>
+
+#include "core/settings.h"
+#include "core/window_ops.h"
+#include "settings/settings_keys.h"
+
+// The settings kept between runs: an INI file whose [settings] group holds the keys of
+// settings_keys.h. The window reads it at start and writes it at the Setting window's Close;
+// the logger without a window reads the same file.
+namespace sorvanta {
+
+// sorvanta.conf in the configuration directory ($XDG_CONFIG_HOME/sorvanta, by default
+// ~/.config/sorvanta); empty when there is no configuration directory.
+[[nodiscard]] std::string settings_file_path();
+
+// The settings the file at path gives over start (the start values). A missing file gives start
+// as it is; a file that cannot be read gives start and one warning; each value that cannot be
+// used keeps its start value, with a warning naming its key. Never fails otherwise.
+[[nodiscard]] SettingsRead read_settings_file(const std::string& path, const Settings& start);
+
+// Writes every key of settings into the file's [settings] group, making its directory when
+// missing and leaving other groups and keys as they are. The file is replaced whole, so a
+// reader never sees half of it. 0, or the failure number (an errno value).
+[[nodiscard]] int write_settings_file(const std::string& path, const Settings& settings);
+
+// The Setting window's Close: the settings written to the file at path, the window told when
+// that fails ("Unable to save the settings to <path>.  <n>").
+void save_settings(const Settings& settings, WindowOps& window,
+                   const std::string& path = settings_file_path());
+
+}  // namespace sorvanta

@@ -1,0 +1,14 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "core/settings.h"
+
+namespace sorvanta {
+
+// The settings the window starts with: the start values with data files in the directory
+// chosen at start, and over them what the settings file holds, unless read_file is false
+// (--default-settings: the file is left alone until the next Close writes it). Each value of
+// the file that cannot be used is told in one line on standard error and keeps its start value.
+[[nodiscard]] Settings start_settings(bool read_file);
+
+}  // namespace sorvanta

@@ -1,0 +1,209 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <stop_token>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "acquisition/data_files.h"
+#include "logger/headless_logger.h"
+#include "pty/pty_instrument.h"
+#include "serial/serial_port.h"
+#include "tests/acquisition/loop_fixture.h"
+#include "tests/support/aliased_instrument.h"
+#include "tests/support/fixed_clock.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/waiting.h"
+
+namespace sorvanta {
+namespace {
+
+using Phase = AcquisitionLoop::Phase;
+using test::kPatienceMs;
+using test::kSyncLines;
+using test::may25;
+using test::read_file;
+
+// The whole path without widgets, on the application's event loop: a pseudo-terminal instrument
+// aliased as COM1, the serial component, the session with its loop and tick timer, the headless
+// window, and data files in a temporary directory. Port events are left unwired: these tests
+// look at the loop alone.
+class LoopOverPty : public testing::Test {
+  protected:
+    // Without the alias, COM1 would be the machine's first serial device: the test must not run.
+    void SetUp() override { ASSERT_TRUE(com1.aliased()) << com1.error(); }
+
+    [[nodiscard]] static Settings settings_in(const test::TempDir& data) {
+        Settings settings;
+        settings.data_directory = data.path();
+        settings.comment = "Vartu";
+        return settings;
+    }
+
+    // Writes the bytes as fast as the line takes them while the event loop runs the session;
+    // false if the line would not take them all in time.
+    [[nodiscard]] bool feed(std::string_view bytes) {
+        std::size_t sent = 0;
+        return QTest::qWaitFor(
+            [&] {
+                sent += instrument.write_some(bytes.substr(sent));
+                return sent == bytes.size();
+            },
+            kPatienceMs);
+    }
+    [[nodiscard]] bool wait_for_display(const std::string& text) {
+        return QTest::qWaitFor([&] { return window.display_text() == text; }, kPatienceMs);
+    }
+    [[nodiscard]] std::string day_file() const { return read_file(data.file("20050525.txt")); }
+    [[nodiscard]] const std::string& phase() const { return window.panel(StatusPanel::kPhase); }
+    [[nodiscard]] static std::string header() {
+        return header_line(may25(10, 0, 0), "Vartu") + "\r\n";
+    }
+    // The session takes the settings whole, as at the Setting window's Close.
+    void change_settings(const std::function<void(Settings&)>& change) {
+        Settings settings = session.settings();
+        change(settings);
+        session.set_settings(settings);
+    }
+
+    test::AliasedInstrument com1;
+    PtyInstrument& instrument = com1.instrument();
+    test::TempDir data;
+    test::FixedClock clock{may25(10, 0, 0)};
+    HeadlessLogger logger{settings_in(data),
+                          {.clock = clock.clock(), .port_events = PortEvents::kUnwired}};
+    AcquisitionSession& session = logger.session;
+    SerialPort& port = session.port();
+    HeadlessWindow& window = logger.window;
+};
+
+TEST_F(LoopOverPty, LinesFromTheInstrumentBecomeRecordsInTheDayFile) {
+    constexpr int kLines = 2000;
+    std::string lines;
+    for (int i = 1; i <= kLines; ++i) {
+        lines += "L" + std::to_string(100000 + i) + ",+12.5 g\r\n";
+    }
+    const std::string last = "L" + std::to_string(100000 + kLines) + ",+12.5 g";
+
+    // Waiting in the line before START: thrown away, not counted.
+    ASSERT_TRUE(instrument.write_all("old\r\nold\r\nold\r\nOLD\r\n"));
+    ASSERT_TRUE(session.start());
+    ASSERT_TRUE(feed(std::string(kSyncLines) + "FIRST\r\n" + lines));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return window.display_text().ends_with(last); }, kPatienceMs));
+    ASSERT_TRUE(session.stop());
+    // STOP and START: the port opens again and the first record of the new run is written.
+    ASSERT_TRUE(session.start());
+    ASSERT_TRUE(feed(std::string(kSyncLines) + "AGAIN\r\n"));
+    ASSERT_TRUE(wait_for_display("AGAIN"));
+    ASSERT_TRUE(session.stop());
+
+    EXPECT_EQ(day_file(), header() + lines + "AGAIN\r\n");
+    EXPECT_EQ(window.panel(StatusPanel::kPath), data.file("20050525.txt"));
+    EXPECT_EQ(phase(), "Stop...");
+    EXPECT_TRUE(window.messages().empty());
+    EXPECT_FALSE(port.PortOpen());
+    EXPECT_FALSE(session.ticking());
+}
+
+TEST_F(LoopOverPty, RecordsKeptWhileTheDirectoryIsGoneAreWrittenWhenItIsBack) {
+    const std::string dir = data.file("day");
+    const std::string away = data.file("away");
+    std::filesystem::create_directory(dir);
+    change_settings([&](Settings& s) { s.data_directory = dir; });
+    // The box holds nothing up: the instrument goes on sending while it stands, and the user
+    // puts the directory back.
+    window.on_message = [&](const std::string&) {
+        EXPECT_TRUE(instrument.write_all("C\r\nD\r\n"));
+        std::filesystem::rename(away, dir);
+    };
+    ASSERT_TRUE(session.start());
+    ASSERT_TRUE(feed(std::string(kSyncLines) + "FIRST\r\nA\r\n"));
+    ASSERT_TRUE(wait_for_display("FIRST\r\nA"));
+    std::filesystem::rename(dir, away);
+    ASSERT_TRUE(feed("B\r\n"));
+    ASSERT_TRUE(wait_for_display("FIRST\r\nA\r\nB\r\nC\r\nD"));
+    ASSERT_TRUE(session.stop());
+
+    EXPECT_EQ(read_file(dir + "/20050525.txt"), header() + "A\r\nB\r\nC\r\nD\r\n");
+    EXPECT_EQ(window.messages(), std::vector<std::string>{"Data file output error.  2"});
+}
+
+// Records taken back to back do not shut the window out: a STOP pressed in the middle of a long
+// burst ends the run while the instrument is still sending.
+TEST_F(LoopOverPty, StopInTheMiddleOfABurstEndsTheRun) {
+    constexpr int kLines = 200000;
+    std::string lines;
+    for (int i = 1; i <= kLines; ++i) {
+        lines += "L" + std::to_string(1000000 + i) + "\r\n";
+    }
+    ASSERT_TRUE(session.start());
+    // Its first three lines are the synchronisation's.
+    std::jthread sender([&](const std::stop_token& stopped) {
+        std::size_t sent = 0;
+        while (sent < lines.size() && !stopped.stop_requested()) {
+            const std::size_t n = instrument.write_some(std::string_view(lines).substr(sent, 4096));
+            sent += n;
+            if (n == 0) {
+                std::this_thread::sleep_for(std::chrono::microseconds(200));  // the line is full
+            }
+        }
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.display_updates() >= 100; }, kPatienceMs));
+    ASSERT_TRUE(session.stop());
+    sender.request_stop();
+
+    EXPECT_EQ(phase(), "Stop...");
+    EXPECT_EQ(session.phase(), Phase::kIdle);
+    EXPECT_FALSE(port.PortOpen());
+    EXPECT_FALSE(session.ticking());
+    EXPECT_LT(window.display_updates(), static_cast<std::uint64_t>(kLines) / 2);
+}
+
+// The watch for a pulled adapter starts from the disconnection even when port events are not
+// shown: the port comes back under its COM number, and the label stays as it was.
+TEST_F(LoopOverPty, PortComingBackIsReopenedWithoutTouchingTheLabel) {
+    ASSERT_TRUE(session.start());
+    ASSERT_TRUE(feed(std::string(kSyncLines) + "FIRST\r\nA\r\n"));
+    ASSERT_TRUE(wait_for_display("FIRST\r\nA"));
+    ASSERT_TRUE(com1.plug_in_new()) << com1.error();
+    // The old line's hang-up, then the reopening under the same COM number.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session.reconnect_watch().watching(); }, kPatienceMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return port.PortOpen(); }, kPatienceMs));
+    // The new connection starts inside a line: up to its first line end is dropped.
+    ASSERT_TRUE(com1.instrument().write_all("ail\r\nB\r\n"));
+    ASSERT_TRUE(wait_for_display("FIRST\r\nA\r\nB"));
+    ASSERT_TRUE(session.stop());
+
+    EXPECT_EQ(day_file(), header() + "A\r\nB\r\n");
+    EXPECT_EQ(window.label(), ".");
+    EXPECT_EQ(window.beeps(), 0);
+    EXPECT_TRUE(window.messages().empty());
+}
+
+// A port that cannot be opened is reported once; the run synchronises with nothing to take and
+// nothing ticking, and STOP ends it.
+TEST_F(LoopOverPty, PortThatDoesNotExistIsReportedOnce) {
+    change_settings([](Settings& s) { s.com_port = test::AliasedInstrument::kNoDevice; });
+    ASSERT_TRUE(session.start());
+    EXPECT_EQ(window.messages(), std::vector<std::string>{"Error : <COM200> 2"});
+    EXPECT_EQ(session.phase(), Phase::kSynchronising);
+    EXPECT_FALSE(session.ticking());
+    ASSERT_TRUE(session.stop());
+
+    EXPECT_EQ(phase(), "Stop...");
+    EXPECT_EQ(window.messages().size(), 1u);
+    EXPECT_TRUE(window.display_text().empty());
+    EXPECT_FALSE(test::file_exists(data.file("20050525.txt")));
+}
+
+}  // namespace
+}  // namespace sorvanta

@@ -1,0 +1,45 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/local_time.h"
+#include "trend/record_value.h"
+#include "trend/trend_history.h"
+
+namespace sorvanta {
+
+// What became of the records a trend was given.
+struct TrendCounts {
+    std::uint64_t values = 0;         // went into the history
+    std::uint64_t without_value = 0;  // no number at the chosen position
+    std::uint64_t dropped = 0;        // of a day before the history's
+
+    friend bool operator==(const TrendCounts&, const TrendCounts&) = default;
+};
+
+// Turns the records of a run into a trend's values: each record's value at the moment of its
+// stamp, or of its line end when it has none, so a history filled from the data files and one
+// fed live agree. Keeps the unit of the latest value for the axis.
+class TrendFeed {
+  public:
+    explicit TrendFeed(ValueOptions options) : options_(options) {}
+
+    // A record as the session gives it: its text, its stamp ("" when unstamped) and the local
+    // time its line ended.
+    void take(std::string_view record, std::string_view stamp, const LocalTime& line_end,
+              TrendHistory& history);
+
+    [[nodiscard]] const TrendCounts& counts() const { return counts_; }
+    [[nodiscard]] const std::string& unit() const { return unit_; }
+    [[nodiscard]] const ValueOptions& options() const { return options_; }
+
+  private:
+    ValueOptions options_;
+    TrendCounts counts_;
+    std::string unit_;
+};
+
+}  // namespace sorvanta

@@ -1,0 +1,93 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include <memory>
+
+#include "core/settings.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace sorvanta {
+
+class DisplayBox;
+class SettingsWindow;
+class TrendWindow;
+class QtWindowOps;
+class SessionControl;
+class WindowOps;
+class StatusPanels;
+
+// The main window: the record display, the line-event label, the four buttons and the status
+// bar. What the acquisition shows comes in through its window operations; its buttons and the
+// Settings window reach the session through SessionControl.
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+
+  public:
+    explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // What the session shows on this window.
+    [[nodiscard]] WindowOps& window_ops();
+    // The session the buttons drive, which must outlive the window's use of it; the window
+    // shows its settings at once. The buttons do nothing before.
+    void attach(SessionControl& session);
+    // The session is about to go: the views of its records (the trend) close with their views
+    // removed, and the buttons do nothing any more.
+    void detach();
+    // The open Settings window, if any.
+    [[nodiscard]] SettingsWindow* settings_window() const;
+    // The open trend window, if any.
+    [[nodiscard]] TrendWindow* trend_window() const;
+
+    // The handlers, one per control and event.
+    void start_clicked();
+    void stop_clicked();
+    void setting_clicked();
+    void end_clicked();
+    void send_clicked();
+    // The Trend button and Ctrl+T: the trend window, non-modal, beside the records.
+    void trend_clicked();
+
+  signals:
+    // The Settings window's Close, once the session has its settings: for what else keeps them.
+    void settings_closed(const sorvanta::Settings& settings);
+
+  protected:
+    // Closing the window by its frame ends the program as END does.
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    void build_layout();
+    void load_settings();
+    void show_button_enables();
+    void show_port_tip(const Settings& settings);
+    void end_program();
+
+    SessionControl* session_ = nullptr;
+
+    QLabel* received_caption_ = nullptr;
+    QLabel* event_label_ = nullptr;
+    DisplayBox* display_ = nullptr;
+    QPushButton* send_button_ = nullptr;
+    QLineEdit* send_text_ = nullptr;
+    QPushButton* start_button_ = nullptr;
+    QPushButton* stop_button_ = nullptr;
+    QPushButton* setting_button_ = nullptr;
+    QPushButton* end_button_ = nullptr;
+    QPushButton* trend_button_ = nullptr;
+    StatusPanels* status_bar_ = nullptr;
+
+    std::unique_ptr<QtWindowOps> window_ops_;
+
+    QPointer<SettingsWindow> settings_;
+    QPointer<TrendWindow> trend_;
+    bool ending_ = false;
+};
+
+}  // namespace sorvanta

@@ -1,0 +1,255 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ui/settings_window.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <string_view>
+#include <utility>
+
+#include "core/texts.h"
+#include "serial/directory_watch.h"
+#include "ui/dir_list.h"
+#include "ui/drive_list.h"
+#include "ui/fonts.h"
+#include "ui/icon.h"
+#include "ui/twips.h"
+
+namespace sorvanta {
+
+namespace {
+
+const QStringList kPortChoices{"COM1", "COM2", "COM3", "COM4", "COM5"};
+// The layout's four speeds, then the common ones from 1200 to 921600.
+const QStringList kSpeedChoices{"4800",  "9600",  "14400",  "38400",  "1200",   "2400",
+                                "19200", "57600", "115200", "230400", "460800", "921600"};
+
+QString shown(std::string_view bytes) {
+    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+std::string bytes_of(const QString& text) {
+    return text.toUtf8().toStdString();
+}
+
+template <typename Widget>
+Widget* place(Widget* widget, const char* name, const QRect& geometry) {
+    widget->setObjectName(QString::fromLatin1(name));
+    widget->setGeometry(geometry);
+    return widget;
+}
+
+QGroupBox* frame(QWidget* parent, const char* name, const char* caption, const QRect& geometry) {
+    return place(new QGroupBox(QString::fromLatin1(caption), parent), name, geometry);
+}
+
+QComboBox* combo(QWidget* parent, const char* name, const QRect& geometry) {
+    auto* box = place(new QComboBox(parent), name, geometry);
+    box->setEditable(true);
+    // Typed text is used as it stands; it is not added to the fixed choices.
+    box->setInsertPolicy(QComboBox::NoInsert);
+    return box;
+}
+
+// A list of fixed choices, each keeping its value as item data: what is read back is the
+// value, never the text shown.
+QComboBox* choices(QWidget* parent, const char* name, const QRect& geometry) {
+    return place(new QComboBox(parent), name, geometry);
+}
+
+template <typename Value>
+void add_choice(QComboBox* box, std::string_view text, Value value) {
+    box->addItem(shown(text), static_cast<int>(value));
+}
+
+template <typename Value>
+void select_choice(QComboBox* box, Value value) {
+    const int index = box->findData(static_cast<int>(value));
+    if (index >= 0) {
+        box->setCurrentIndex(index);
+    }
+}
+
+template <typename Value>
+Value chosen_value(const QComboBox* box) {
+    return static_cast<Value>(box->currentData().toInt());
+}
+
+}  // namespace
+
+SettingsWindow::SettingsWindow(const Settings& settings, WindowOps& main_window, QWidget* parent,
+                           std::string device_root, PortDirectory::CharacterDeviceTest is_device)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                          Qt::MSWindowsFixedSizeDialogHint),
+      settings_(settings),
+      main_window_(main_window),
+      ports_(std::move(device_root), is_device) {
+    build_layout();
+    load_settings();
+}
+
+SettingsWindow::~SettingsWindow() = default;
+
+void SettingsWindow::build_layout() {
+    setObjectName(QStringLiteral("SettingsWindow"));
+    setWindowTitle(QStringLiteral("Setting"));
+    setWindowIcon(settings_window_icon());
+    setModal(false);
+    // The layout's 6240 twips, and a column on the right for the line format.
+    setFixedSize(px(8055), px(3675));
+    // The boxes are sized for an 8 pt face; the desktop's larger default would cut captions.
+    setFont(sans_font(8.25));
+
+    save_data_frame_ = frame(this, "Frame1", "Save Data", twips_rect(120, 120, 3135, 735));
+    date_time_box_ = place(new QCheckBox(QStringLiteral("Date/Time"), save_data_frame_), "Check1",
+                           twips_rect(360, 360, 1335, 255));
+    date_time_box_->setChecked(true);
+    // Check3 and Label1 are wider than the layout draws them, so that their captions stay
+    // whole in DejaVu Sans, which stands in for the narrower Tahoma; they keep their places.
+    msec_box_ = place(new QCheckBox(QStringLiteral("Mili Second"), save_data_frame_), "Check3",
+                      twips_rect(1680, 360, 1335, 255));
+
+    port_frame_ = frame(this, "Frame2", "COM Port", twips_rect(120, 960, 3135, 855));
+    port_box_ = combo(port_frame_, "cmb1", twips_rect(480, 360, 975, 300));
+    port_box_->setEditText(QStringLiteral("COM1"));
+    speed_box_ = combo(port_frame_, "cmb2", twips_rect(1680, 360, 1335, 300));
+    speed_box_->setEditText(QStringLiteral("9600"));
+
+    comment_frame_ = frame(this, "Frame3", "File Comment", twips_rect(120, 1920, 3135, 855));
+    comment_text_ = place(new QLineEdit(QStringLiteral("Vartu"), comment_frame_), "Text1",
+                          twips_rect(480, 360, 2535, 270));
+
+    interval_frame_ = frame(this, "frm4", "File Save Interval", twips_rect(120, 2880, 3135, 735));
+    daily_option_ = place(new QRadioButton(QStringLiteral("Date"), interval_frame_), "Option1_0",
+                          twips_rect(360, 360, 855, 255));
+    daily_option_->setChecked(true);
+    hourly_option_ = place(new QRadioButton(QStringLiteral("Hour"), interval_frame_), "Option1_1",
+                           twips_rect(1440, 360, 855, 255));
+
+    path_caption_ = place(new QLabel(QStringLiteral("Data Save Path"), this), "Label1",
+                          twips_rect(3480, 120, 2655, 255));
+    drive_list_ = place(new DriveList(this), "Drive1", twips_rect(3480, 360, 2655, 300));
+    dir_list_ = place(new DirList(this), "Dir1", twips_rect(3480, 720, 2655, 1980));
+
+    close_button_ = place(new QPushButton(QStringLiteral("Close"), this), "Command1",
+                          twips_rect(3600, 3120, 2415, 375));
+    // Enter in a text box must not store the settings by itself.
+    close_button_->setAutoDefault(false);
+    close_button_->setDefault(false);
+
+    build_line_format();
+
+    connect(drive_list_, &QComboBox::currentIndexChanged, this, &SettingsWindow::drive_changed);
+    connect(date_time_box_, &QCheckBox::clicked, this, &SettingsWindow::date_time_clicked);
+    connect(close_button_, &QPushButton::clicked, this, &SettingsWindow::close_clicked);
+}
+
+void SettingsWindow::build_line_format() {
+    line_format_frame_ = place(new QGroupBox(shown(text::kLineFormatCaption), this), "Frame5",
+                               twips_rect(6360, 120, 1575, 3375));
+    // Each list under its caption, a row of 780 twips each.
+    constexpr int kRowTwips = 780;
+    const auto row = [this](int index, const char* label_name, std::string_view caption,
+                            const char* box_name) {
+        const int top = 330 + index * kRowTwips;
+        place(new QLabel(shown(caption), line_format_frame_), label_name,
+              twips_rect(120, top, 1335, 255));
+        return choices(line_format_frame_, box_name, twips_rect(120, top + 255, 1335, 300));
+    };
+    data_bits_box_ = row(0, "Label2", text::kDataBitsCaption, "cmb3");
+    add_choice(data_bits_box_, "7", 7);
+    add_choice(data_bits_box_, "8", 8);
+    parity_box_ = row(1, "Label3", text::kParityCaption, "cmb4");
+    for (const Parity parity : {Parity::kNone, Parity::kEven, Parity::kOdd}) {
+        add_choice(parity_box_, text::parity_name(parity), parity);
+    }
+    stop_bits_box_ = row(2, "Label4", text::kStopBitsCaption, "cmb5");
+    add_choice(stop_bits_box_, "1", 1);
+    add_choice(stop_bits_box_, "2", 2);
+    flow_control_box_ = row(3, "Label5", text::kFlowControlCaption, "cmb6");
+    for (const FlowControl flow :
+         {FlowControl::kNone, FlowControl::kRtsCts, FlowControl::kXonXoff}) {
+        add_choice(flow_control_box_, text::flow_control_name(flow), flow);
+    }
+}
+
+void SettingsWindow::load_settings() {
+    const SettingsForm form = settings_form_for(settings_);
+
+    // The drive first: its change handler opens the drive's root, then the directory itself.
+    drive_list_->set_drive(form.dir_path);
+    dir_list_->set_path(form.dir_path);
+
+    port_box_->addItems(kPortChoices);
+    // Watched before the first look, so a device that comes meanwhile is not missed.
+    device_watch_ =
+        std::make_unique<DirectoryWatch>(ports_.watched_directories(), [this] { offer_devices(); });
+    offer_devices();
+    port_box_->setEditText(shown(form.port_text));
+    speed_box_->addItems(kSpeedChoices);
+    speed_box_->setEditText(shown(form.speed_text));
+
+    date_time_box_->setChecked(form.date_time);
+    date_time_clicked();
+    if (form.milli_second) {
+        msec_box_->setChecked(true);
+    }
+
+    comment_text_->setText(shown(form.comment));
+    (form.hourly ? hourly_option_ : daily_option_)->setChecked(true);
+
+    select_choice(data_bits_box_, form.line_format.data_bits);
+    select_choice(parity_box_, form.line_format.parity);
+    select_choice(stop_bits_box_, form.line_format.stop_bits);
+    select_choice(flow_control_box_, form.line_format.flow_control);
+}
+
+SettingsForm SettingsWindow::form() const {
+    SettingsForm form;
+    form.dir_path = dir_list_->path();
+    form.port_text = bytes_of(port_box_->currentText());
+    form.speed_text = bytes_of(speed_box_->currentText());
+    form.date_time = date_time_box_->isChecked();
+    form.milli_second = msec_box_->isChecked();
+    form.comment = bytes_of(comment_text_->text());
+    form.hourly = !daily_option_->isChecked();
+    form.line_format.data_bits = chosen_value<int>(data_bits_box_);
+    form.line_format.parity = chosen_value<Parity>(parity_box_);
+    form.line_format.stop_bits = chosen_value<int>(stop_bits_box_);
+    form.line_format.flow_control = chosen_value<FlowControl>(flow_control_box_);
+    return form;
+}
+
+void SettingsWindow::offer_devices() {
+    port_choices_.offer(*port_box_, ports_.devices());
+}
+
+void SettingsWindow::drive_changed() {
+    dir_list_->set_path(drive_list_->drive());
+}
+
+void SettingsWindow::date_time_clicked() {
+    if (!date_time_box_->isChecked()) {
+        msec_box_->setChecked(false);
+        msec_box_->setEnabled(false);
+    } else {
+        msec_box_->setEnabled(true);
+    }
+}
+
+void SettingsWindow::close_clicked() {
+    SettingsForm values = form();
+    values.port_text =
+        ports_.entry_at_close(values.port_text, port_choices_.chosen(*port_box_), main_window_);
+    settings_ = settings_from(values, settings_);
+    emit settings_closed(settings_);
+    close();
+}
+
+}  // namespace sorvanta
