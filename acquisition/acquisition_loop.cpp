@@ -270,7 +270,8 @@ void AcquisitionLoop::write_batch() {
             const std::size_t stamp = settings_.stamp_date_time ? stamp_length(text) : 0;
             record_view_(RecordEvent{.text = text,
                                      .stamp = std::string_view(text).substr(0, stamp),
-                                     .line_ended = record.line_ended});
+                                     .line_ended = record.line_ended,
+                                     .data_file = record.write ? std::string_view(data_file_) : std::string_view()});
         }
     }
     batch_.clear();

@@ -4,23 +4,12 @@
 #include <cstdint>
 #include <string>
 
+#include "core/port.h"
+
 namespace sorvanta {
 
 // One data file a day ("yyyymmdd.txt") or one an hour ("yyyymmdd_hh.txt").
 enum class FileSpan { kDaily, kHourly };
-
-enum class Parity { kNone, kEven, kOdd };
-enum class FlowControl { kNone, kRtsCts, kXonXoff };
-
-// How the bytes are framed on the line.
-struct LineFormat {
-    int data_bits = 8;  // 7 or 8
-    Parity parity = Parity::kNone;
-    int stop_bits = 1;  // 1 or 2
-    FlowControl flow_control = FlowControl::kNone;
-
-    friend bool operator==(const LineFormat&, const LineFormat&) = default;
-};
 
 // The parity's letter in a port settings text and in a format such as "7E1".
 [[nodiscard]] constexpr char parity_letter(Parity parity) {

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <utility>
 
+#include "core/session_events.h"
+
 namespace sorvanta {
 
 // The main window's status bar panels, left to right, numbered as the layout numbers them.
@@ -15,18 +17,6 @@ enum class StatusPanel {
     kClock = 4,  // the time of day, kept by the status bar itself
 };
 
-// What a message box shows: the message itself, and below it, in plain words, what it means
-// and what to do about it. A message alone converts, for the boxes that need no more.
-struct Message {
-    // Not explicit: a message alone is a box without an informative text.
-    Message(std::string message, std::string informative_text = {})
-        : text(std::move(message)), informative(std::move(informative_text)) {}
-
-    std::string text;         // "Error : <COM1> 13"
-    std::string informative;  // empty when the message says it all
-
-    friend bool operator==(const Message&, const Message&) = default;
-};
 
 // What the logic asks of the main window. The Qt window implements it; tests and the
 // headless driver implement it without a display. Text is bytes (UTF-8 where it is shown).

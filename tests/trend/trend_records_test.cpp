@@ -17,7 +17,7 @@ struct Record {
     std::string stamp;
     std::string text;
     LocalTime ended;
-    [[nodiscard]] RecordEvent event() const { return {text, stamp, ended}; }
+    [[nodiscard]] RecordEvent event() const { return {.text = text, .stamp = stamp, .line_ended = ended, .data_file = {}}; }
 };
 
 Record balance(int second, const std::string& line) {

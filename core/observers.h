@@ -1,0 +1,98 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <utility>
+#include <vector>
+
+namespace sorvanta {
+
+// The listeners of one source, told in the order they subscribed. A listener subscribed or
+// unsubscribed while the source tells takes effect from the next telling. The source must
+// outlive its subscriptions' use: a Subscription ends the listening when it goes.
+template <class Listener>
+class Observers {
+  public:
+    class Subscription {
+      public:
+        Subscription() = default;
+        Subscription(Observers* source, Listener* listener) : source_(source), listener_(listener) {}
+        Subscription(Subscription&& other) noexcept { *this = std::move(other); }
+        Subscription& operator=(Subscription&& other) noexcept {
+            if (this != &other) {
+                reset();
+                source_ = other.source_;
+                listener_ = other.listener_;
+                other.source_ = nullptr;
+                other.listener_ = nullptr;
+            }
+            return *this;
+        }
+        Subscription(const Subscription&) = delete;
+        Subscription& operator=(const Subscription&) = delete;
+        ~Subscription() { reset(); }
+
+        void reset() {
+            if (source_ != nullptr) {
+                source_->remove(listener_);
+                source_ = nullptr;
+                listener_ = nullptr;
+            }
+        }
+
+      private:
+        Observers* source_ = nullptr;
+        Listener* listener_ = nullptr;
+    };
+
+    [[nodiscard]] Subscription subscribe(Listener& listener) {
+        listeners_.push_back(&listener);
+        return Subscription(this, &listener);
+    }
+
+    // Calls `tell(listener)` for each listener. Listeners subscribed meanwhile wait for the next
+    // telling; those unsubscribed meanwhile are not told.
+    template <class Tell>
+    void tell(Tell&& tell) {
+        ++depth_;
+        const std::size_t count = listeners_.size();
+        for (std::size_t i = 0; i < count; ++i) {
+            if (listeners_[i] != nullptr) {
+                tell(*listeners_[i]);
+            }
+        }
+        if (--depth_ == 0 && removed_) {
+            listeners_.erase(std::remove(listeners_.begin(), listeners_.end(), nullptr),
+                             listeners_.end());
+            removed_ = false;
+        }
+    }
+
+    [[nodiscard]] bool empty() const {
+        return std::none_of(listeners_.begin(), listeners_.end(),
+                            [](const Listener* l) { return l != nullptr; });
+    }
+
+  private:
+    void remove(Listener* listener) {
+        for (Listener*& l : listeners_) {
+            if (l == listener) {
+                l = nullptr;
+                removed_ = true;
+                break;
+            }
+        }
+        if (depth_ == 0 && removed_) {
+            listeners_.erase(std::remove(listeners_.begin(), listeners_.end(), nullptr),
+                             listeners_.end());
+            removed_ = false;
+        }
+    }
+
+    int depth_ = 0;
+    bool removed_ = false;
+    std::vector<Listener*> listeners_;
+};
+
+}  // namespace sorvanta
