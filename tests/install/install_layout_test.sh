@@ -3,8 +3,8 @@
 # Installs the build into a temporary DESTDIR under /usr and checks what a desktop needs: the
 # programs, each with its manual page, the menu entry, the icon at each size, the description, the
 # copyright and the changelog, the logger's systemd unit, and that the desktop's own validators,
-# man and systemd-analyze accept the entry, the description, the pages and the unit (each skipped,
-# saying so, when missing).
+# man and systemd-analyze accept the entry, the description, the pages and the unit, and that the
+# unit's sandbox rates 4.0 or lower (each skipped, saying so, when missing).
 # Usage: install_layout_test.sh BUILD_DIR APP_ID
 set -euo pipefail
 build=$1
@@ -96,8 +96,16 @@ if [[ -f "$unit" ]]; then
         'Environment=XDG_DATA_HOME=%S/sorvanta/%i XDG_CONFIG_HOME=%S/sorvanta/%i' \
         'Restart=on-failure' 'RestartSec=5s' 'ProtectSystem=strict' 'ProtectHome=yes' \
         'NoNewPrivileges=yes' 'PrivateTmp=yes' 'DevicePolicy=closed' 'DeviceAllow=char-ttyS rw' \
-        'DeviceAllow=char-ttyUSB rw' 'DeviceAllow=char-ttyACM rw' 'WantedBy=multi-user.target'; do
+        'DeviceAllow=char-ttyUSB rw' 'DeviceAllow=char-ttyACM rw' 'WantedBy=multi-user.target' \
+        'RestrictAddressFamilies=AF_UNIX AF_INET AF_INET6'; do
         grep -qxF "$line" "$unit" || fail "the unit lacks: $line"
+    done
+    # The sandbox leaves what the logger needs: the serial devices in the host's /dev and the
+    # network for network ports and publishing.
+    for line in 'PrivateDevices=yes' 'PrivateNetwork=yes' 'IPAddressDeny=any'; do
+        if grep -qxF "$line" "$unit"; then
+            fail "the unit shuts the logger out of what it needs: $line"
+        fi
     done
     if command -v systemd-analyze >/dev/null 2>&1; then
         # verify runs ExecStart's program and the Documentation's man page as the system would
@@ -109,6 +117,18 @@ if [[ -f "$unit" ]]; then
         verdict=$(MANPATH="$root/share/man" systemd-analyze verify "$check" 2>&1) || status=$?
         [[ $status -eq 0 && -z "$verdict" ]] ||
             fail "systemd-analyze verify finds fault with the unit (status $status): $verdict"
+        # The sandbox's rating: 4.0 or lower is OK. The threshold is in tenths.
+        status=0
+        rating=$(systemd-analyze security --offline=yes --threshold=40 "$check" 2>&1) || status=$?
+        exposure=$(sed -n 's/^.*Overall exposure level for [^:]*: \([0-9.]*\) .*$/\1/p' <<<"$rating")
+        if [[ -z "$exposure" ]]; then
+            fail "systemd-analyze security gives the unit no exposure level (status $status): $rating"
+        elif [[ $status -ne 0 ]]; then
+            echo "$rating"
+            fail "the unit's exposure level is $exposure, above 4.0"
+        else
+            echo "the unit's exposure level: $exposure"
+        fi
     else
         echo "SKIPPED: systemd-analyze is not installed (Debian package systemd)"
     fi
