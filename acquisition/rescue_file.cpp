@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "core/digits.h"
@@ -37,12 +38,25 @@ std::string reason(const std::string& path, int failure) {
     return path + ": " + std::generic_category().message(failure);
 }
 
-// Makes the directory and any missing parents. 0, or the errno of the first that could not be
-// made.
-int make_directories(std::string dir) {
+std::string without_trailing_slashes(std::string dir) {
     while (dir.size() > 1 && dir.back() == '/') {
         dir.pop_back();
     }
+    return dir;
+}
+
+std::string parent_of(const std::string& dir) {
+    const auto slash = dir.find_last_of('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return slash == 0 ? std::string("/") : dir.substr(0, slash);
+}
+
+// Makes the directory and any missing parents, noting in `made` each one this made, outermost
+// first. 0, or the errno of the first that could not be made.
+int make_directories(std::string dir, std::vector<std::string>& made) {
+    dir = without_trailing_slashes(std::move(dir));
     struct stat info {};
     if (::stat(dir.c_str(), &info) == 0) {
         return S_ISDIR(info.st_mode) ? 0 : ENOTDIR;
@@ -51,14 +65,26 @@ int make_directories(std::string dir) {
         return errno;
     }
     if (const auto slash = dir.find_last_of('/'); slash != std::string::npos && slash > 0) {
-        if (const int failure = make_directories(dir.substr(0, slash)); failure != 0) {
+        if (const int failure = make_directories(dir.substr(0, slash), made); failure != 0) {
             return failure;
         }
     }
-    if (::mkdir(dir.c_str(), kDirectoryMode) != 0 && errno != EEXIST) {
+    if (::mkdir(dir.c_str(), kDirectoryMode) != 0) {
+        return errno == EEXIST ? 0 : errno;
+    }
+    made.push_back(std::move(dir));
+    return 0;
+}
+
+// Puts a directory's entries on the disk. 0 or errno.
+int sync_directory(FileSystem& files, const std::string& dir) {
+    const int fd = files.open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+    if (fd < 0) {
         return errno;
     }
-    return 0;
+    const int failure = files.fsync(fd) == 0 ? 0 : errno;
+    (void)files.close(fd);
+    return failure;
 }
 
 // All of `bytes`, however many writes it takes. 0 or errno; `written` says how many got out.
@@ -76,6 +102,17 @@ int write_all(FileSystem& files, int fd, std::string_view bytes, std::size_t& wr
         }
     }
     return 0;
+}
+
+// Every record lost, with why: none is known to be on the disk.
+RescueOutcome unsynced(RescueOutcome outcome, const KeptRecords& records, int failure,
+                       std::string why) {
+    outcome.rescued = 0;
+    outcome.lost = records.size();
+    outcome.path.clear();
+    outcome.failure = failure;
+    outcome.why = std::move(why);
+    return outcome;
 }
 
 }  // namespace
@@ -125,7 +162,8 @@ RescueOutcome rescue_records(const std::string& directory, const KeptRecords& re
         outcome.why = "no directory for them: neither XDG_DATA_HOME nor HOME names one";
         return outcome;
     }
-    if (const int failure = make_directories(directory); failure != 0) {
+    std::vector<std::string> made;
+    if (const int failure = make_directories(directory, made); failure != 0) {
         outcome.failure = failure;
         outcome.why = reason(directory, failure);
         return outcome;
@@ -201,12 +239,37 @@ RescueOutcome rescue_records(const std::string& directory, const KeptRecords& re
     if (outcome.failure != 0) {
         outcome.why = reason(path, outcome.failure);
     }
-    (void)files.close(fd);
     if (outcome.rescued == 0) {
+        (void)files.close(fd);
         (void)files.unlink(path.c_str());
-    } else {
-        outcome.path = path;
+        return outcome;
     }
+
+    // The line that names the file is the last word on these records: the records reach the
+    // disk, and so do the file's name and those of the directories made for it, before it is
+    // printed, or a power cut could leave it naming an empty file or none. Records whose file
+    // is not known to be on the disk are not counted rescued; the file is left, as it may hold
+    // them all the same.
+    if (files.fdatasync(fd) != 0) {
+        const int failure = errno;
+        (void)files.close(fd);
+        return unsynced(outcome, records, failure,
+                        path + " may hold them but could not be put on the disk: " +
+                            std::generic_category().message(failure));
+    }
+    (void)files.close(fd);
+    std::vector<std::string> entries{without_trailing_slashes(directory)};
+    for (auto dir = made.rbegin(); dir != made.rend(); ++dir) {
+        entries.push_back(parent_of(*dir));
+    }
+    for (const std::string& dir : entries) {
+        if (const int failure = sync_directory(files, dir); failure != 0) {
+            return unsynced(outcome, records, failure,
+                            path + " may hold them but its name could not be put on the disk: " +
+                                reason(dir, failure));
+        }
+    }
+    outcome.path = path;
     outcome.lost = records.size() - outcome.rescued;
     return outcome;
 }

@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <string>
 
-#include "core/file_system.h"
 #include "acquisition/kept_records.h"
+#include "core/file_system.h"
 #include "core/local_time.h"
 
 namespace sorvanta {
@@ -24,7 +24,7 @@ namespace sorvanta {
 
 // What became of the records handed to rescue_records.
 struct RescueOutcome {
-    std::size_t rescued = 0;  // records whole in the rescue file
+    std::size_t rescued = 0;  // records whole in the rescue file, on the disk
     std::size_t lost = 0;     // records that did not get there
     std::string path;         // the rescue file; empty when none holds anything
     int failure = 0;          // errno of the step that failed, 0 when none did
@@ -37,7 +37,9 @@ struct RescueOutcome {
 // the directory, named after `time`; the directory is made (0700, with any missing parents) when
 // it is not there. An existing file, link or anything else at the name is never opened: the next
 // copy's name is tried instead. A write that fails leaves the file holding whole records only;
-// a file that got none is removed again. No records: nothing is made.
+// a file that got none is removed again. The file's data, its name and those of the directories
+// made for it are synced before this returns; records whose file could not be synced count as
+// lost, and the file stays. No records: nothing is made.
 [[nodiscard]] RescueOutcome rescue_records(const std::string& directory, const KeptRecords& records,
                                            const LocalTime& time,
                                            FileSystem& files = posix_file_system());

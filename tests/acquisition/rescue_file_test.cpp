@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -267,6 +269,81 @@ TEST_F(RescueFile, DiskFullFromTheStartLeavesNoEmptyFile) {
     EXPECT_EQ(outcome, expected_outcome(0, 3, "", ENOSPC, file() + ": No space left on device"));
     EXPECT_FALSE(std::filesystem::exists(file()));
 }
+
+// The line that names the file comes after the records, the file's name and the names of the
+// directories made for it are on the disk: a power cut after it leaves the file whole.
+TEST_F(RescueFile, IsOnTheDiskWithItsNameWhenItIsNamed) {
+    test::FaultyFileSystem noting;
+    const RescueOutcome outcome = rescue(noting);
+
+    ASSERT_EQ(outcome, expected_outcome(3, 0, file(), 0, ""));
+    const auto data = noting.syncs_of(file());
+    ASSERT_EQ(data.size(), 1u);
+    EXPECT_EQ(data[0].size, static_cast<off_t>(std::string_view(kLines).size()));
+    // The file's entry, and those of share/sorvanta and share, both made for it.
+    for (const std::string& dir : {directory, home.file("share"), home.path()}) {
+        EXPECT_EQ(noting.syncs_of(dir).size(), 1u) << dir;
+    }
+}
+
+// A sync that fails leaves the records in a file that a power cut may empty or lose: the line
+// says they are lost and why, never that they went there, and the file stays for what it holds.
+struct UnsyncedCase {
+    const char* name;
+    void (*fail)(test::FaultyFileSystem& files);
+    int failure;
+    std::string (*why)(const std::string& file, const std::string& directory);
+};
+
+void PrintTo(const UnsyncedCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class RescueFileNotSynced : public RescueFile, public testing::WithParamInterface<UnsyncedCase> {};
+
+TEST_P(RescueFileNotSynced, CountsTheRecordsLostWithTheReason) {
+    test::FaultyFileSystem failing;
+    GetParam().fail(failing);
+
+    const RescueOutcome outcome = rescue(failing);
+
+    const std::string why = GetParam().why(file(), directory);
+    EXPECT_EQ(outcome, expected_outcome(0, 3, "", GetParam().failure, why));
+    EXPECT_EQ(rescue_report(outcome),
+              "sorvanta: 3 records that could not be written to the data files were lost: " + why);
+    EXPECT_EQ(read_file(file()), kLines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Syncs, RescueFileNotSynced,
+    testing::Values(
+        UnsyncedCase{"FileData",
+                     [](test::FaultyFileSystem& files) { files.data_sync_failure = EIO; }, EIO,
+                     [](const std::string& file, const std::string&) {
+                         return file +
+                                " may hold them but could not be put on the disk: Input/output "
+                                "error";
+                     }},
+        UnsyncedCase{"DirectoryEntries",
+                     [](test::FaultyFileSystem& files) { files.directory_sync_failure = EIO; }, EIO,
+                     [](const std::string& file, const std::string& directory) {
+                         return file +
+                                " may hold them but its name could not be put on the disk: " +
+                                directory + ": Input/output error";
+                     }},
+        UnsyncedCase{"DirectoryNotOpened",
+                     [](test::FaultyFileSystem& files) {
+                         files.refuse_open = [](const std::string&, int flags) {
+                             return (flags & O_DIRECTORY) != 0 ? EACCES : 0;
+                         };
+                     },
+                     EACCES,
+                     [](const std::string& file, const std::string& directory) {
+                         return file +
+                                " may hold them but its name could not be put on the disk: " +
+                                directory + ": Permission denied";
+                     }}),
+    test::case_name<UnsyncedCase>);
 
 TEST(RescueReport, SaysHowManyRecordsWentWhere) {
     struct Case {

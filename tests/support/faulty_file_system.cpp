@@ -91,6 +91,12 @@ int FaultyFileSystem::sync(int fd, Sync::Kind kind) {
         sync_released_.wait(lock, [this] { return !syncs_held_; });
         --syncs_waiting_;
     }
+    if (const int failure =
+            kind == Sync::Kind::kData ? data_sync_failure.load() : directory_sync_failure.load();
+        failure != 0) {
+        errno = failure;
+        return -1;
+    }
     // What the file holds before the sync is what the sync puts on the disk.
     struct stat info {};
     if (posix_file_system().fstat(fd, &info) != 0) {

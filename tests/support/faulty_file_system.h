@@ -60,6 +60,10 @@ class FaultyFileSystem : public FileSystem {
     long space_left = -1;
     // Taking back part of a line fails (EIO) while this is true.
     bool truncate_fails = false;
+    // While non-zero, syncs fail with this errno and put nothing on the disk: fdatasync, of a
+    // file's data, and fsync, of a directory's entries.
+    std::atomic<int> data_sync_failure = 0;
+    std::atomic<int> directory_sync_failure = 0;
 
     int open(const char* path, int flags, mode_t mode) override;
     ssize_t write(int fd, const void* data, std::size_t size) override;
