@@ -3,7 +3,15 @@
 // the main window.
 #include <gtest/gtest.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
+#include <QAbstractAxis>
+#include <QAbstractSeries>
+#include <QChart>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -24,6 +32,7 @@
 #include "tests/trend/trend_printers.h"
 #include "tests/trend/view_session.h"
 #include "ui/main_window.h"
+#include "ui/trend_chart.h"
 #include "ui/trend_window.h"
 #include "ui/twips.h"
 
@@ -176,6 +185,43 @@ TEST_F(TrendFromTheMainWindow, ButtonAndCtrlTOpenOneNonModalTrend) {
     window.detach();
     EXPECT_EQ(window.trend_window(), nullptr);
     EXPECT_EQ(session.views(), 0u);
+}
+
+// Each trend window goes whole when it closes: its chart, the chart's series and axes with it.
+// What a view or a chart might make for itself and drop, out of the test's sight, is for
+// LeakSanitizer to find in the sanitizers' build; one window alone can leave a stale pointer
+// that hides its leak, many cannot.
+TEST_F(TrendFromTheMainWindow, OpenedAndClosedOverAndOverLeavesNothingBehind) {
+    constexpr int kCycles = 20;
+    for (int cycle = 0; cycle < kCycles; ++cycle) {
+        SCOPED_TRACE(cycle);
+        QTest::mouseClick(control<QPushButton>(window, "cmdTrend"), Qt::LeftButton);
+        const QPointer<TrendWindow> trend = window.trend_window();
+        ASSERT_NE(trend, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(trend));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !trend->filling(); }, test::kPatienceMs));
+        auto* view = control<TrendChart>(*trend, "trendChart");
+        ASSERT_NE(view, nullptr);
+        std::vector<QPointer<QObject>> parts{view, view->chart()};
+        for (QAbstractSeries* series : view->chart()->series()) {
+            parts.emplace_back(series);
+        }
+        for (QAbstractAxis* axis : view->chart()->axes()) {
+            parts.emplace_back(axis);
+        }
+        ASSERT_EQ(parts.size(), 5u);  // the view, its chart, one series and two axes
+
+        trend->close();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return trend == nullptr; }, test::kPatienceMs));
+        EXPECT_EQ(window.trend_window(), nullptr);
+        for (const QPointer<QObject>& part : parts) {
+            EXPECT_TRUE(part.isNull()) << "a part of the closed trend is still there";
+        }
+    }
+    EXPECT_EQ(session.views(), 0u);
+#if defined(__SANITIZE_ADDRESS__)
+    EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0) << "the trend windows left memory behind";
+#endif
 }
 
 }  // namespace
