@@ -39,10 +39,10 @@ namespace sorvanta {
 // 93 the server refuses the COM-port option, 22 it keeps another speed or format), while
 // reached() tells the two apart.
 //
-// A lost link (the server gone, a reset, a dead peer found by TCP keepalive, or an RFC 2217
-// server that does not answer a question within kProbeAnswer after kQuietBeforeProbe of
-// silence) is kHangUp too: the bytes received before it stay readable until taken. The port
-// never reconnects by itself.
+// A lost link (the server gone, a reset, a dead peer found by TCP keepalive or by sent bytes
+// left unacknowledged, within about half a minute, or an RFC 2217 server that does not answer a
+// question within kProbeAnswer after kQuietBeforeProbe of silence) is kHangUp too: the bytes
+// received before it stay readable until taken. The port never reconnects by itself.
 class NetworkPort final : public QObject, public Port {
   public:
     static constexpr std::chrono::milliseconds kConnectTimeout{5000};
@@ -56,7 +56,8 @@ class NetworkPort final : public QObject, public Port {
     static constexpr std::chrono::seconds kKeepAliveIdle{10};
     static constexpr std::chrono::seconds kKeepAliveInterval{5};
     static constexpr int kKeepAliveProbes = 3;
-    // Sent bytes left unacknowledged this long end the link.
+    // Sent bytes left unacknowledged this long end the link; on Linux this also bounds how long
+    // keepalive probes go unanswered.
     static constexpr std::chrono::milliseconds kUnacknowledgedLimit{30000};
 
     // Received bytes held for the reader. Past this the socket is left unread, so the server

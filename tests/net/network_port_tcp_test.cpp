@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -189,8 +191,31 @@ TEST_F(NetworkPortTcp, ReachesIpv6Loopback) {
     EXPECT_EQ(listener.received, "v6\r\n");
 }
 
+// Whether the hosts file gives "localhost" a loopback address, so resolving it asks no name
+// server.
+bool hosts_file_names_localhost() {
+    std::ifstream hosts("/etc/hosts");
+    std::string line;
+    while (std::getline(hosts, line)) {
+        std::istringstream fields(line.substr(0, line.find('#')));
+        std::string address;
+        std::string name;
+        fields >> address;
+        const bool loopback = address.rfind("127.", 0) == 0 || address == "::1";
+        while (loopback && fields >> name) {
+            if (name == "localhost") {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 TEST_F(NetworkPortTcp, ReachesAServerByName) {
-    // "localhost" comes from the hosts file: the system resolver, no name server.
+    if (!hosts_file_names_localhost()) {
+        GTEST_SKIP() << "/etc/hosts gives localhost no loopback address: resolving it could "
+                        "reach a name server";
+    }
     ASSERT_EQ(open(NetworkAddress{"tcp", "localhost", server.port()}), PortError{});
     ASSERT_TRUE(server.accept());
     ASSERT_TRUE(wait_for(State::kConnected));
