@@ -62,7 +62,6 @@ class TcpConnector : public QObject {
                Done done);
     // Drops the attempt under way: `done` is not called for it.
     void cancel();
-    [[nodiscard]] bool busy() const { return static_cast<bool>(done_); }
 
     // The system's resolver unless replaced; tests give one that needs no name server.
     void set_resolver(Resolver resolver) { resolver_ = std::move(resolver); }
