@@ -8,7 +8,6 @@
 #include <utility>
 
 #include "acquisition/data_files.h"
-#include "core/quiet_window.h"
 #include "acquisition/rescue_file.h"
 #include "core/text_room.h"
 #include "core/texts.h"
@@ -17,7 +16,6 @@ namespace sorvanta {
 
 namespace {
 constexpr std::int16_t kSyncLineEnds = 3;  // line ends skipped before the first record
-constexpr std::int16_t kDisplayRecords = 10;
 // Characters of one line taken between two looks at the clock: a megabyte without a line end
 // still lets the window have its turn.
 constexpr unsigned kChunksPerLook = 4096;
@@ -32,17 +30,18 @@ std::size_t stamp_length(std::string_view record) {
 }
 }  // namespace
 
-AcquisitionLoop::AcquisitionLoop(const Settings& settings, CommControl& port, WindowOps& window,
-                                 LoopTimer& tick_timer, std::function<void()> set_up_port, Clock clock,
+AcquisitionLoop::AcquisitionLoop(const Settings& settings, CommControl& port,
+                                 SessionObservers& observers, LoopTimer& tick_timer,
+                                 std::function<void()> set_up_port, Clock clock,
                                  DataChannel& channel, std::size_t kept_limit_bytes)
     : settings_(settings),
       port_(port),
-      window_(window),
+      observers_(observers),
       tick_timer_(tick_timer),
       set_up_port_(std::move(set_up_port)),
       clock_(std::move(clock)),
       channel_(channel),
-      notices_(window),
+      notices_(observers),
       kept_(kept_limit_bytes) {}
 
 bool AcquisitionLoop::start() {
@@ -50,7 +49,7 @@ bool AcquisitionLoop::start() {
         return false;
     }
     phase_ = Phase::kSynchronising;
-    window_.set_status_panel(StatusPanel::kPhase, text::kInitializing);
+    observers_.tell(&SessionListener::on_phase, SessionPhase::kInitializing);
     set_up_port_();
     // A port that failed to open still synchronises: it simply finds nothing waiting until STOP.
     port_.InBufferCount(0);
@@ -65,7 +64,7 @@ bool AcquisitionLoop::stop() {
     }
     phase_ = Phase::kIdle;
     run_tick_timer(std::nullopt);
-    window_.set_status_panel(StatusPanel::kPhase, text::kStopped);
+    observers_.tell(&SessionListener::on_phase, SessionPhase::kStopped);
     if (port_.PortOpen()) {
         port_.PortOpen(false);
     }
@@ -147,10 +146,9 @@ void AcquisitionLoop::synchronise() {
 
 void AcquisitionLoop::begin_receiving() {
     phase_ = Phase::kReceiving;
-    window_.set_status_panel(StatusPanel::kPhase, text::kReceiving);
+    observers_.tell(&SessionListener::on_phase, SessionPhase::kReceiving);
     line_.clear();              // a line cut short by an earlier STOP leaves nothing behind
     drop_to_line_end_ = false;  // synchronisation has found a line end already
-    shown_records_ = 0;
 }
 
 void AcquisitionLoop::receive() {
@@ -194,7 +192,22 @@ void AcquisitionLoop::complete_record(std::string record) {
     // The first record since the program started is shown only: it is neither written nor kept.
     const bool write_this = !first_record_;
     first_record_ = false;
-    batch_.push_back(Completed{std::move(record), line_ended, write_this});
+    // The moment a stamped record stands for is its stamp's, which the line assembler took.
+    const std::size_t stamp = settings_.stamp_date_time ? stamp_length(record) : 0;
+    const LocalTime at = stamp != 0 ? line_.stamp_time() : line_ended;
+    batch_.push_back(Completed{.text = std::move(record),
+                               .line_ended = line_ended,
+                               .at = at,
+                               .stamp = stamp,
+                               .write = write_this});
+}
+
+std::size_t AcquisitionLoop::note_batch_file() {
+    if (batch_file_count_ == batch_files_.size()) {
+        batch_files_.emplace_back();
+    }
+    batch_files_[batch_file_count_].assign(data_file_);
+    return batch_file_count_++;
 }
 
 void AcquisitionLoop::write_batch() {
@@ -208,9 +221,11 @@ void AcquisitionLoop::write_batch() {
     bool files_take = kept_write.done();
     int write_failure = kept_write.write_failure;
     bool first_drop = false;
-    // Kept as a copy: the display and the views still get the text.
-    const auto keep = [&](const Completed& record) {
+    batch_file_count_ = 0;
+    // Kept as a copy: the listeners still get the text.
+    const auto keep = [&](Completed& record) {
         first_drop = kept_.keep(record.text, record.line_ended) || first_drop;
+        record.fate = RecordFate::kKept;
     };
 
     // The records of one file, one opening, one write and one close; the next file, the next.
@@ -245,8 +260,14 @@ void AcquisitionLoop::write_batch() {
             channel_.close();
             files_take = written;
         }
+        const std::size_t file = written && to_write > 0 ? note_batch_file() : 0;
         for (std::size_t i = first; i < end; ++i) {
-            if (batch_[i].write && !written) {
+            if (!batch_[i].write) {
+                batch_[i].fate = RecordFate::kShownOnly;
+            } else if (written) {
+                batch_[i].fate = RecordFate::kWritten;
+                batch_[i].file = file;
+            } else {
                 keep(batch_[i]);
             }
         }
@@ -260,35 +281,25 @@ void AcquisitionLoop::write_batch() {
     // open_data_file reports its own failures; a write that failed (a full disk) is reported here,
     // with the text open_data_file uses for output that did not get out.
     if (write_failure != 0) {
-        notices_.message_box({text::data_file_output_error(write_failure),
-                              text::data_file_advice(write_failure, data_file_, kept_.size())});
+        notices_.failure({text::data_file_output_error(write_failure),
+                          text::data_file_advice(write_failure, data_file_, kept_.size())});
     }
     for (const Completed& record : batch_) {
-        const std::string& text = record.text;
-        show(text);
-        if (record_view_) {
-            const std::size_t stamp = settings_.stamp_date_time ? stamp_length(text) : 0;
-            record_view_(RecordEvent{.text = text,
-                                     .stamp = std::string_view(text).substr(0, stamp),
-                                     .line_ended = record.line_ended,
-                                     .data_file = record.write ? std::string_view(data_file_) : std::string_view()});
-        }
+        const std::string_view text = record.text;
+        observers_.tell(&SessionListener::on_record,
+                        RecordEvent{.text = text,
+                                    .stamp = text.substr(0, record.stamp),
+                                    .line_ended = record.line_ended,
+                                    .at = record.at,
+                                    .fate = record.fate,
+                                    .data_file = record.fate == RecordFate::kWritten
+                                                     ? std::string_view(batch_files_[record.file])
+                                                     : std::string_view()});
     }
     batch_.clear();
     if (first_drop) {
-        window_.message_box(text::kept_records_dropped(kept_.limit_bytes()));
-    }
-}
-
-void AcquisitionLoop::show(const std::string& record) {
-    if (shown_records_ == 0) {
-        window_.set_display_text(record);
-    } else {
-        window_.set_display_text(window_.display_text() + "\r\n" + record);
-    }
-    ++shown_records_;
-    if (shown_records_ >= kDisplayRecords) {  // the next record replaces the ten shown
-        shown_records_ = 0;
+        observers_.tell(&SessionListener::on_failure,
+                        Message(text::kept_records_dropped(kept_.limit_bytes())));
     }
 }
 
@@ -307,8 +318,8 @@ void AcquisitionLoop::run_tick_timer(std::optional<std::chrono::milliseconds> in
 void AcquisitionLoop::write_kept_at_end() {
     if (!kept_.empty()) {
         // Records kept because their file could not be written would go with the process: one
-        // last try, without a box, since the program is ending.
-        QuietWindow quiet(window_);
+        // last try, with no failure told, since the program is ending.
+        FailureNotices quiet(observers_, FailureNotices::Failures::kUntold);
         (void)write_kept_records(kept_, settings_, data_file_, channel_, quiet);
     }
     // Every record the files took is on the disk before the program ends.
@@ -316,10 +327,8 @@ void AcquisitionLoop::write_kept_at_end() {
     rescue_kept();
 }
 
-void AcquisitionLoop::rescue_kept_in(std::string directory,
-                                     std::function<void(const std::string&)> report) {
+void AcquisitionLoop::rescue_kept_in(std::string directory) {
     rescue_directory_ = std::move(directory);
-    rescue_report_ = std::move(report);
 }
 
 void AcquisitionLoop::rescue_kept() {
@@ -328,9 +337,11 @@ void AcquisitionLoop::rescue_kept() {
     }
     // They stay kept as well: what the loop holds still says what no data file took.
     const RescueOutcome outcome = rescue_records(*rescue_directory_, kept_, clock_());
-    if (rescue_report_) {
-        rescue_report_(rescue_report(outcome));
-    }
+    const std::string report = rescue_report(outcome);
+    observers_.tell(&SessionListener::on_rescued, RescueEvent{.rescued = outcome.rescued,
+                                                              .lost = outcome.lost,
+                                                              .path = outcome.path,
+                                                              .report = report});
 }
 
 }  // namespace sorvanta

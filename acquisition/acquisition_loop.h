@@ -17,16 +17,17 @@
 #include "core/local_time.h"
 #include "core/loop_timer.h"
 #include "acquisition/record_assembly.h"
-#include "core/record_event.h"
-#include "core/window_ops.h"
+#include "core/session_events.h"
 
 namespace sorvanta {
 
 // The program's main loop as a state machine on the application's event loop. START sets the
 // port up and synchronises on the third line end; from then on the characters the port
-// receives become records, each written to its data file and shown, until STOP. Each input is
+// receives become records, each written to its data file and told, until STOP. Each input is
 // a call that returns: start(), stop(), end(), on_readable() when the port has received
-// something, on_tick() at each tick of its timer.
+// something, on_tick() at each tick of its timer. What happens is told to the observers' session
+// listeners: the phases, each record, each data file made, the data files' failures (one for a
+// spell of the same failure), and at END what became of the records still kept.
 //
 // Everything given to the constructor must outlive the loop.
 class AcquisitionLoop {
@@ -43,15 +44,15 @@ class AcquisitionLoop {
     // application's other events have their turn, so the window answers at least this often.
     static constexpr std::chrono::milliseconds kTurn{1};
 
-    AcquisitionLoop(const Settings& settings, CommControl& port, WindowOps& window,
+    AcquisitionLoop(const Settings& settings, CommControl& port, SessionObservers& observers,
                     LoopTimer& tick_timer, std::function<void()> set_up_port, Clock clock,
                     DataChannel& channel,
                     std::size_t kept_limit_bytes = KeptRecords::kDefaultLimitBytes);
 
-    // START: only while Idle. Sets the port up (set_up_port), discards what is waiting and
-    // begins synchronising. Returns whether anything changed.
+    // START: only while Idle. Tells kInitializing, sets the port up (set_up_port), discards what
+    // is waiting and begins synchronising. Returns whether anything changed.
     bool start();
-    // STOP: only while a run is going on: shows "Stop...", closes the port and returns to
+    // STOP: only while a run is going on: tells kStopped, closes the port and returns to
     // Idle; nothing touches the port after it. Returns whether anything changed.
     bool stop();
     // END, from any state: closes the port if it is open; records still kept get one last
@@ -84,13 +85,10 @@ class AcquisitionLoop {
     // Records that could not be written yet.
     [[nodiscard]] const KeptRecords& kept() const { return kept_; }
 
-    // Runs for every record as it completes, after it is written and shown.
-    void on_record(std::function<void(const RecordEvent&)> view) { record_view_ = std::move(view); }
-
     // Records still kept after the last try at END go to a new file in `directory`, and
-    // `report` gets the one line saying where they went, or how many were lost and why. Until
-    // this is called, they only stay kept.
-    void rescue_kept_in(std::string directory, std::function<void(const std::string&)> report);
+    // on_rescued tells where they went, or how many were lost and why. Until this is called,
+    // they only stay kept.
+    void rescue_kept_in(std::string directory);
 
   private:
     void take_waiting();
@@ -102,9 +100,10 @@ class AcquisitionLoop {
     // The record of the line that has just ended joins the batch of the port's last read.
     void complete_record(std::string record);
     // Writes the batch's records to their data files (one opening and one write per file),
-    // keeps those no file took, and shows them all.
+    // keeps those no file took, and tells them all.
     void write_batch();
-    void show(const std::string& record);
+    // The batch's data file for records written to data_file_ now.
+    [[nodiscard]] std::size_t note_batch_file();
     // tick timer runs at `interval`, or rests when there is nothing to tick for.
     void run_tick_timer(std::optional<std::chrono::milliseconds> interval);
     // At END: one last quiet try to write the kept records, then the rescue file.
@@ -113,7 +112,7 @@ class AcquisitionLoop {
 
     const Settings& settings_;
     CommControl& port_;
-    WindowOps& window_;
+    SessionObservers& observers_;
     LoopTimer& tick_timer_;
     std::function<void()> set_up_port_;
     Clock clock_;
@@ -127,8 +126,7 @@ class AcquisitionLoop {
     std::optional<std::chrono::milliseconds> tick_interval_;  // empty while it rests
 
     bool first_record_ = true;          // the next record is the first since the program started
-    std::int16_t sync_line_ends_ = 1;      // line ends counted during synchronisation
-    std::int16_t shown_records_ = 0;      // records shown since the display was last replaced
+    std::int16_t sync_line_ends_ = 1;   // line ends counted during synchronisation
     bool drop_to_line_end_ = false;  // the port reopened inside a line: skip to its end
     LineAssembler line_;             // the line being received
     std::string data_file_;
@@ -137,15 +135,21 @@ class AcquisitionLoop {
     struct Completed {
         std::string text;
         LocalTime line_ended;
-        bool write;  // false for the first record since the program started
+        LocalTime at;           // the stamp's time; line_ended without a stamp
+        std::size_t stamp = 0;  // the stamp's length at the head of text; 0 without one
+        bool write = true;      // false for the first record since the program started
+        RecordFate fate = RecordFate::kShownOnly;  // once the batch is written
+        std::size_t file = 0;                      // a kWritten record's data file in batch_files_
     };
     std::vector<Completed> batch_;
+    // The data files the batch's records went to, the first batch_file_count_ of them; the
+    // strings stay for the next batches, so telling the records makes none.
+    std::vector<std::string> batch_files_;
+    std::size_t batch_file_count_ = 0;
     std::string lines_;  // the text of one file's records, written at once
 
     KeptRecords kept_;
-    std::function<void(const RecordEvent&)> record_view_;
     std::optional<std::string> rescue_directory_;
-    std::function<void(const std::string&)> rescue_report_;
 };
 
 }  // namespace sorvanta

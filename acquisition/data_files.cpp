@@ -61,7 +61,7 @@ std::string header_line(const LocalTime& t, std::string_view comment) {
 }
 
 bool open_data_file(const Settings& settings, std::string& data_file, DataChannel& channel,
-               WindowOps& window, const LocalTime& now, std::size_t kept) {
+                    FailureNotices& notices, const LocalTime& now, std::size_t kept) {
     data_file = data_file_path(settings.data_directory, data_file_name(now, settings.file_span));
 
     // The very file the channel found whole when it last opened it, and has written to since
@@ -78,7 +78,7 @@ bool open_data_file(const Settings& settings, std::string& data_file, DataChanne
     std::int64_t size = -1;
     std::string last;
     if (is_new) {
-        window.set_status_panel(StatusPanel::kPath, data_file);
+        notices.data_file_made(data_file);
     } else if (channel.length(size) == 0 && size > 0) {
         (void)channel.tail(1, last);
     }
@@ -107,23 +107,23 @@ bool open_data_file(const Settings& settings, std::string& data_file, DataChanne
                 channel.close();
                 (void)channel.remove(data_file);
             }
-            window.message_box({text::data_file_output_error(failure),
-                                text::data_file_advice(failure, data_file, kept)});
+            notices.failure({text::data_file_output_error(failure),
+                             text::data_file_advice(failure, data_file, kept)});
             return false;
         }
         channel.close();
     }
 
     if (const int failure = channel.open_for_append(data_file); failure != 0) {
-        window.message_box({text::unable_to_open_data_file(failure),
-                            text::data_file_advice(failure, data_file, kept)});
+        notices.failure({text::unable_to_open_data_file(failure),
+                         text::data_file_advice(failure, data_file, kept)});
         return false;
     }
     // A record never runs on from a line left unfinished.
     if (const std::string_view end = missing_line_end(last); !end.empty()) {
         if (const int failure = channel.write_bytes(end); failure != 0) {
-            window.message_box({text::data_file_output_error(failure),
-                                text::data_file_advice(failure, data_file, kept)});
+            notices.failure({text::data_file_output_error(failure),
+                             text::data_file_advice(failure, data_file, kept)});
             return false;
         }
     }
@@ -132,12 +132,12 @@ bool open_data_file(const Settings& settings, std::string& data_file, DataChanne
 }
 
 FileWrite write_kept_records(KeptRecords& kept, const Settings& settings, std::string& data_file,
-                             DataChannel& channel, WindowOps& window) {
+                             DataChannel& channel, FailureNotices& notices) {
     FileWrite outcome;
     while (!kept.empty() && outcome.done()) {
         // The records of one file, from the oldest kept on, through one opening of that file.
         const LocalTime first = kept.oldest_ended();
-        outcome.opened = open_data_file(settings, data_file, channel, window, first, kept.size());
+        outcome.opened = open_data_file(settings, data_file, channel, notices, first, kept.size());
         if (outcome.opened) {
             outcome.write_failure = kept.write_to(channel, [&](const LocalTime& ended) {
                 return same_data_file(ended, first, settings.file_span);

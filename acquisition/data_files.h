@@ -7,10 +7,10 @@
 #include <string_view>
 
 #include "acquisition/data_channel.h"
+#include "acquisition/failure_notices.h"
 #include "acquisition/kept_records.h"
-#include "core/settings.h"
 #include "core/local_time.h"
-#include "core/window_ops.h"
+#include "core/settings.h"
 
 namespace sorvanta {
 
@@ -28,21 +28,22 @@ namespace sorvanta {
 [[nodiscard]] std::string header_line(const LocalTime& created, std::string_view comment);
 
 // Chooses the data file for a record whose line ended at `now` and puts its path in data_file,
-// creates it with its header when it is new, and leaves it open for appending on the channel. A
-// file it has just made whose header could not be written (a full disk) is removed again, so that
-// it is made afresh with its header; an existing empty file gets its header too. The last line of
-// an existing file that has no line end (a write cut short) is ended first. Failures are reported
-// in a message box with their number; below it the box says what the failure means and that
-// `kept` records (those waiting for a data file, the caller's record among them should it fail
-// too) are kept meanwhile. Returns true only when the channel is open for appending to data_file;
-// the caller writes the record and closes the channel in every case.
+// creates it with its header when it is new (telling data_file_made first), and leaves it open
+// for appending on the channel. A file it has just made whose header could not be written (a
+// full disk) is removed again, so that it is made afresh with its header; an existing empty file
+// gets its header too. The last line of an existing file that has no line end (a write cut
+// short) is ended first. Failures are told through the notices with their number; below it the
+// message says what the failure means and that `kept` records (those waiting for a data file,
+// the caller's record among them should it fail too) are kept meanwhile. Returns true only when
+// the channel is open for appending to data_file; the caller writes the record and closes the
+// channel in every case.
 [[nodiscard]] bool open_data_file(const Settings& settings, std::string& data_file,
-                             DataChannel& channel, WindowOps& window, const LocalTime& now,
-                             std::size_t kept);
+                                  DataChannel& channel, FailureNotices& notices,
+                                  const LocalTime& now, std::size_t kept);
 
 // How writing records to their data files went.
 struct FileWrite {
-    bool opened = true;     // false: open_data_file failed (and told the user)
+    bool opened = true;     // false: open_data_file failed (and told its notices)
     int write_failure = 0;  // a write that failed on the open file, for the caller to report
     [[nodiscard]] bool done() const { return opened && write_failure == 0; }
 };
@@ -53,6 +54,6 @@ struct FileWrite {
 // written twice. Leaves the channel closed.
 [[nodiscard]] FileWrite write_kept_records(KeptRecords& kept, const Settings& settings,
                                            std::string& data_file, DataChannel& channel,
-                                           WindowOps& window);
+                                           FailureNotices& notices);
 
 }  // namespace sorvanta

@@ -2,32 +2,45 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
-#include "core/forwarding_window.h"
+#include "core/session_events.h"
 
 namespace sorvanta {
 
-// The window's operations for the data files, with one box for a spell of failures: a message
-// already shown is not shown again until a record has been written again (spell_over()); another
-// message (another failure, another number) is shown at once. Everything else goes through.
-class FailureNotices final : public ForwardingWindow {
+// What the data files tell the session's listeners: a data file being made, and their failures,
+// with one message for a spell of failures: a message already told is not told again until a
+// record has been written again (spell_over()); another message (another failure, another
+// number) is told at once. Untold notices tell no failure at all (the last quiet try at END,
+// where a box would stand for a failure nobody can act on any more), and leave the spell as it
+// is.
+class FailureNotices {
   public:
-    using ForwardingWindow::ForwardingWindow;
+    enum class Failures { kTold, kUntold };
+
+    explicit FailureNotices(SessionObservers& observers, Failures failures = Failures::kTold)
+        : observers_(observers), failures_(failures) {}
 
     // A record has reached its file: the next failure is news again.
     void spell_over() { shown_.clear(); }
 
-    // A new spell of a message whose box still stands goes to that box, so its informative text
-    // (the records kept by now) is that of the new spell.
-    void message_box(const Message& message) override {
-        if (message.text == shown_) {
+    // A new spell of a message whose box still stands goes to that box (the window's doing), so
+    // its informative text (the records kept by now) is that of the new spell.
+    void failure(const Message& message) {
+        if (failures_ == Failures::kUntold || message.text == shown_) {
             return;
         }
         shown_ = message.text;
-        ForwardingWindow::message_box(message);
+        observers_.tell(&SessionListener::on_failure, message);
+    }
+
+    void data_file_made(std::string_view path) {
+        observers_.tell(&SessionListener::on_data_file_made, path);
     }
 
   private:
+    SessionObservers& observers_;
+    Failures failures_;
     std::string shown_;  // the message of the spell under way
 };
 

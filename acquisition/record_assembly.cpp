@@ -51,7 +51,7 @@ std::optional<std::string> LineAssembler::take(std::string_view chunk, const Clo
         return end_line(clock, flags);
     }
     if (kept_.empty()) {
-        stamp_ = read_stamp(clock, flags.stamp_milliseconds);
+        take_stamp(clock, flags.stamp_milliseconds);
         stamped_ = true;
     }
     if (!chunk.empty() && static_cast<unsigned char>(chunk.front()) > kHighestDroppedCode) {
@@ -67,7 +67,7 @@ std::string LineAssembler::end_line(const Clock& clock, StampFlags flags) {
     std::string record;
     if (flags.stamp_date_time) {
         if (!stamped_) {
-            stamp_ = read_stamp(clock, flags.stamp_milliseconds);
+            take_stamp(clock, flags.stamp_milliseconds);
         }
         record.reserve(stamp_.size() + 1 + kept_.size());
         record += stamp_;
@@ -81,6 +81,14 @@ std::string LineAssembler::end_line(const Clock& clock, StampFlags flags) {
     clear_text(kept_);
     stamped_ = false;
     return record;
+}
+
+void LineAssembler::take_stamp(const Clock& clock, bool with_msec) {
+    stamp_time_ = clock();
+    stamp_ = format_stamp(stamp_time_, with_msec);
+    if (!with_msec) {
+        stamp_time_.millisecond = 0;
+    }
 }
 
 void LineAssembler::clear() {

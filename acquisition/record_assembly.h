@@ -61,12 +61,18 @@ class LineAssembler {
 
     // The kept characters of the line being received.
     [[nodiscard]] const std::string& kept() const { return kept_; }
+    // The time the stamp of the record take() last returned shows, to its precision
+    // (millisecond 0 for a stamp without milliseconds); meaningless for a record without one.
+    [[nodiscard]] const LocalTime& stamp_time() const { return stamp_time_; }
 
   private:
     [[nodiscard]] std::string end_line(const Clock& clock, StampFlags flags);
+    // Reads the clock once for the stamp of the line being received.
+    void take_stamp(const Clock& clock, bool with_msec);
 
     std::string kept_;
     std::string stamp_;
+    LocalTime stamp_time_;
     // A line character has arrived since the last line end, so stamp_ is this line's.
     bool stamped_ = false;
 };

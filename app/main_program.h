@@ -1,36 +1,58 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <optional>
+#include <string>
 #include <utility>
 
+#include "acquisition/rescue_file.h"
+#include "core/session_events.h"
 #include "core/settings.h"
-#include "session/acquisition_session.h"
 #include "serial/port_device.h"
+#include "session/acquisition_session.h"
 #include "settings/settings_file.h"
 #include "ui/main_window.h"
+#include "ui/window_view.h"
 
 namespace sorvanta {
 
-// The program with its window: the main window and the acquisition session it drives, which
-// shows what happens on the window. main() makes one; tests of the whole window do too. A
-// device path given as the port gets its COM number at once; the settings are written to the
-// settings file at each Close of the Setting window.
+// The line at END about the records still kept, on standard error: the window is going.
+class RescueOnStandardError final : public SessionListener {
+  public:
+    void on_rescued(const RescueEvent& rescue) override {
+        write_standard_error(std::string(rescue.report));
+    }
+};
+
+// The program with its window: the main window and the acquisition session it drives, whose
+// events the window shows. main() makes one; tests of the whole window do too. A device path
+// given as the port gets its COM number at once; the settings are written to the settings file
+// at each Close of the Setting window.
 struct MainProgram {
     explicit MainProgram(Settings settings, SessionOptions options = {})
-        : session(with_com_number(std::move(settings), window.window_ops()), window.window_ops(),
-                  std::move(options)) {
+        : session(with_com_number(std::move(settings), numbering_failure), std::move(options)),
+          rescue_listening(session.subscribe(rescue_line)) {
         window.attach(session);
-        QObject::connect(
-            &window, &MainWindow::settings_closed, &window,
-            [this](const Settings& closed) { save_settings(closed, window.window_ops()); });
+        if (numbering_failure) {
+            window.view().message_box(*numbering_failure);
+        }
+        QObject::connect(&window, &MainWindow::settings_closed, &window,
+                         [this](const Settings& closed) {
+                             if (const std::optional<Message> failure = save_settings(closed)) {
+                                 window.view().message_box(*failure);
+                             }
+                         });
     }
-    // The session goes first: what the window shows of its records goes before it.
+    // The session goes first: what the window shows of it stops listening before it.
     ~MainProgram() { window.detach(); }
     MainProgram(const MainProgram&) = delete;
     MainProgram& operator=(const MainProgram&) = delete;
 
     MainWindow window;  // first made, last gone: the session shows on it to its end
+    std::optional<Message> numbering_failure;  // the port's device got no COM number
+    RescueOnStandardError rescue_line;
     AcquisitionSession session;
+    SessionObservers::Subscription rescue_listening;
 };
 
 }  // namespace sorvanta

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Records per second from a pseudo-terminal to the data files, through the serial component,
-// the acquisition loop and the headless window, with stamping on; then the CPU the loop takes
+// the acquisition loop and the session's events to a listener, with stamping on; then the CPU
+// the loop takes
 // while it waits with no input. Run by hand: build/bench/loop_bench [lines]
 //
 // The instrument is a thread writing on the master side as fast as the line takes the bytes.
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -23,12 +25,13 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bench_listener.h"
 #include "core/file_system.h"
 #include "core/local_time.h"
-#include "logger/headless_logger.h"
-#include "logger/headless_window.h"
+#include "core/session_events.h"
 #include "pty/pty_instrument.h"
 #include "serial/serial_port.h"
+#include "session/acquisition_session.h"
 #include "tests/support/aliased_instrument.h"
 #include "tests/support/temp_dir.h"
 
@@ -130,9 +133,9 @@ int run(int lines) {
     settings.stamp_date_time = true;
     settings.stamp_milliseconds = true;
     settings.comment = "loop_bench";
-    HeadlessLogger logger{settings, {.port_events = PortEvents::kUnwired}};
-    HeadlessWindow& window = logger.window;
-    AcquisitionSession& session = logger.session;
+    AcquisitionSession session{settings, {.port_events = PortEvents::kUnwired}};
+    bench::BenchListener window;
+    const SessionObservers::Subscription listening = session.subscribe(window);
 
     std::string blast;
     blast.reserve(static_cast<std::size_t>(lines) * (kLineBytes + 2));
@@ -149,9 +152,9 @@ int run(int lines) {
         sent.store(instrument.write_all(blast, std::chrono::minutes(5)));
     });
 
-    // Records counted as they are shown: the first since START is shown only.
+    // Records counted as they are told: the first since START is shown only.
+    std::uint64_t shown_before = 0;
     std::uint64_t shown = 0;
-    window.on_display = [&] { ++shown; };
 
     enum class Phase { Start, Synchronising, Blasting, IdleReceiving, IdleStopped, Done };
     Phase phase = Phase::Start;
@@ -164,17 +167,19 @@ int run(int lines) {
 
     QTimer script;
     QObject::connect(&script, &QTimer::timeout, [&] {
+        shown = window.records() - shown_before;
         switch (phase) {
             case Phase::Start:
                 session.start();
-                if (window.panel(StatusPanel::kPhase) == "Initialize...") {
+                if (window.phase() == SessionPhase::kInitializing) {
                     instrument.write_all("s1\r\ns2\r\ns3\r\nFIRST\r\n");
                     phase = Phase::Synchronising;
                 }
                 break;
             case Phase::Synchronising:
-                if (window.panel(StatusPanel::kPhase) == "RcvData..." &&
-                    window.display_text().ends_with(",FIRST")) {
+                if (window.phase() == SessionPhase::kReceiving &&
+                    window.last_record().ends_with(",FIRST")) {
+                    shown_before = window.records();
                     shown = 0;
                     blast_start = last_progress = Clock::now();
                     blast_cpu0 = thread_cpu_seconds();
@@ -216,7 +221,8 @@ int run(int lines) {
                     idle_stop_cpu = (thread_cpu_seconds() - mark_cpu) / seconds_since(idle_start);
                     idle_stop_ticks = session.ticks() - mark_ticks;
                     phase = Phase::Done;
-                    logger.end();
+                    session.end();
+                    QCoreApplication::exit(0);
                 }
                 break;
             case Phase::Done:

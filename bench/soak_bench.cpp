@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Soak: an instrument paced at 115,200 baud on a pseudo-terminal, through the serial component,
-// the acquisition loop and the data files, driven by the headless window, with stamping to the
-// millisecond and a clock that runs fast enough to cross the full hour and midnight many times.
-// Daily files for the first half of the run, hourly files for the second, in one run of one
-// program: STOP, the hourly setting, START, as a user does through the Settings window. Prints
-// the records sent, the records on disk (read back and checked: once each, in order), the files
-// made and the resident memory at the start, at the change of mode and at the end.
+// the acquisition loop and the data files, watched by a listener of the session, with stamping
+// to the millisecond and a clock that runs fast enough to cross the full hour and midnight many
+// times. Daily files for the first half of the run, hourly files for the second, in one run of
+// one program: STOP, the hourly setting, START, as a user does through the Settings window.
+// Prints the records sent, the records on disk (read back and checked: once each, in order), the
+// files made and the resident memory at the start, at the change of mode and at the end.
 //
 // Run by hand: build/bench/soak_bench [--seconds N] [--speed S]
 //   --seconds N  wall time of the whole run, both modes (default 3600)
@@ -33,11 +33,11 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bench_listener.h"
 #include "core/local_time.h"
-#include "logger/headless_logger.h"
-#include "logger/headless_window.h"
 #include "pty/pty_instrument.h"
 #include "serial/serial_port.h"
+#include "session/acquisition_session.h"
 #include "tests/support/aliased_instrument.h"
 #include "tests/support/temp_dir.h"
 
@@ -272,9 +272,9 @@ int run(int seconds, double speed) {
     settings.stamp_date_time = true;
     settings.stamp_milliseconds = true;
     settings.comment = "soak";
-    HeadlessLogger logger{settings, {.clock = [&] { return fast.now(); }}};
-    HeadlessWindow& window = logger.window;
-    AcquisitionSession& session = logger.session;
+    AcquisitionSession session{settings, {.clock = [&] { return fast.now(); }}};
+    bench::BenchListener window;
+    const SessionObservers::Subscription listening = session.subscribe(window);
 
     const double rss_start = resident_mib();
     double rss_switch = 0;
@@ -303,7 +303,7 @@ int run(int seconds, double speed) {
     double sim_end = 0;
 
     const auto caught_up = [&] {
-        return window.display_text().ends_with(reading(instrument.lines_sent()));
+        return window.last_record().ends_with(reading(instrument.lines_sent()));
     };
     QTimer script;
     QObject::connect(&script, &QTimer::timeout, [&] {
@@ -320,13 +320,13 @@ int run(int seconds, double speed) {
         switch (phase) {
             case Phase::Start:
                 session.start();
-                if (window.panel(StatusPanel::kPhase) == "Initialize...") {
+                if (window.phase() == SessionPhase::kInitializing) {
                     line.write_all("s1\r\ns2\r\ns3\r\nFIRST\r\n");
                     phase = Phase::Synchronising;
                 }
                 break;
             case Phase::Synchronising:
-                if (window.display_text().ends_with(",FIRST")) {
+                if (window.last_record().ends_with(",FIRST")) {
                     sim_daily = fast.seconds();
                     instrument.send();
                     phase = Phase::Daily;
@@ -350,7 +350,8 @@ int run(int seconds, double speed) {
                 if (phase == Phase::DrainHourly) {
                     sim_end = fast.seconds();
                     phase = Phase::Done;
-                    logger.end();
+                    session.end();
+                    QCoreApplication::exit(0);
                     break;
                 }
                 daily_sent = instrument.lines_sent();
@@ -365,7 +366,7 @@ int run(int seconds, double speed) {
             case Phase::Restart:
                 // The new run synchronises on three line ends of its own; its first record is
                 // written, as the loop has not been left.
-                if (window.panel(StatusPanel::kPhase) == "Initialize...") {
+                if (window.phase() == SessionPhase::kInitializing) {
                     line.write_all("s1\r\ns2\r\ns3\r\n");
                     instrument.send();
                     phase = Phase::Hourly;

@@ -10,22 +10,20 @@ namespace sorvanta {
 
 // The listeners of one source, told in the order they subscribed. A listener subscribed or
 // unsubscribed while the source tells takes effect from the next telling. The source must
-// outlive its subscriptions' use: a Subscription ends the listening when it goes.
+// outlive its subscriptions: a Subscription ends the listening when it goes, or at reset().
+// Telling allocates nothing; subscribing may.
 template <class Listener>
 class Observers {
   public:
     class Subscription {
       public:
         Subscription() = default;
-        Subscription(Observers* source, Listener* listener) : source_(source), listener_(listener) {}
         Subscription(Subscription&& other) noexcept { *this = std::move(other); }
         Subscription& operator=(Subscription&& other) noexcept {
             if (this != &other) {
                 reset();
-                source_ = other.source_;
-                listener_ = other.listener_;
-                other.source_ = nullptr;
-                other.listener_ = nullptr;
+                source_ = std::exchange(other.source_, nullptr);
+                listener_ = std::exchange(other.listener_, nullptr);
             }
             return *this;
         }
@@ -33,6 +31,7 @@ class Observers {
         Subscription& operator=(const Subscription&) = delete;
         ~Subscription() { reset(); }
 
+        // Ends the listening now; the listener is not told again, even by a telling under way.
         void reset() {
             if (source_ != nullptr) {
                 source_->remove(listener_);
@@ -40,11 +39,22 @@ class Observers {
                 listener_ = nullptr;
             }
         }
+        // The listener is still subscribed.
+        [[nodiscard]] bool active() const { return source_ != nullptr; }
 
       private:
+        friend class Observers;
+        Subscription(Observers* source, Listener* listener)
+            : source_(source), listener_(listener) {}
+
         Observers* source_ = nullptr;
         Listener* listener_ = nullptr;
     };
+
+    Observers() = default;
+    // Subscriptions point at their source: it stays where it is.
+    Observers(const Observers&) = delete;
+    Observers& operator=(const Observers&) = delete;
 
     [[nodiscard]] Subscription subscribe(Listener& listener) {
         listeners_.push_back(&listener);
@@ -63,15 +73,21 @@ class Observers {
             }
         }
         if (--depth_ == 0 && removed_) {
-            listeners_.erase(std::remove(listeners_.begin(), listeners_.end(), nullptr),
-                             listeners_.end());
-            removed_ = false;
+            compact();
         }
     }
 
-    [[nodiscard]] bool empty() const {
-        return std::none_of(listeners_.begin(), listeners_.end(),
-                            [](const Listener* l) { return l != nullptr; });
+    // Calls `(listener.*event)(args...)` for each listener, as tell() does.
+    template <class... Params, class... Args>
+    void tell(void (Listener::*event)(Params...), const Args&... args) {
+        tell([&](Listener& listener) { (listener.*event)(args...); });
+    }
+
+    [[nodiscard]] bool empty() const { return count() == 0; }
+    // The listeners subscribed now.
+    [[nodiscard]] std::size_t count() const {
+        return static_cast<std::size_t>(std::count_if(
+            listeners_.begin(), listeners_.end(), [](const Listener* l) { return l != nullptr; }));
     }
 
   private:
@@ -84,10 +100,14 @@ class Observers {
             }
         }
         if (depth_ == 0 && removed_) {
-            listeners_.erase(std::remove(listeners_.begin(), listeners_.end(), nullptr),
-                             listeners_.end());
-            removed_ = false;
+            compact();
         }
+    }
+
+    void compact() {
+        listeners_.erase(std::remove(listeners_.begin(), listeners_.end(), nullptr),
+                         listeners_.end());
+        removed_ = false;
     }
 
     int depth_ = 0;

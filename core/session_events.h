@@ -2,8 +2,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "core/local_time.h"
 #include "core/observers.h"
@@ -11,22 +13,32 @@
 
 namespace sorvanta {
 
-// Where a session is in its run.
+// Where a session is in its run. A session starts Idle; that phase is never told.
 enum class SessionPhase {
     kIdle,          // no run yet
     kInitializing,  // START: the port is set up, the line synchronised
-    kReceiving,     // every line a record
+    kReceiving,     // every line a record; told at the start of each run's records
     kStopped,       // STOP ended the run
+};
+
+// What became of a record besides being shown.
+enum class RecordFate {
+    kWritten,    // in its data file
+    kKept,       // its data file did not take it: kept for a later try (or the rescue file)
+    kShownOnly,  // the first record since the program started: shown, never written nor kept
 };
 
 // A record as it completes. The views are valid only during the call.
 struct RecordEvent {
-    std::string_view text;   // the record as written and shown: the stamp, "," and the line
-    std::string_view stamp;  // the stamp alone; empty when records carry none
-    LocalTime line_ended;    // when its line end was taken
-    // The data file it went to; empty when it was not written (the first record of the
-    // program, or one kept for a later try).
-    std::string_view data_file = {};
+    std::string_view text = {};   // the record as written and shown: the stamp, "," and the line
+    std::string_view stamp = {};  // the stamp alone; empty when records carry none
+    LocalTime line_ended = {};    // when its line end was taken
+    // The moment the record stands for: the time its stamp shows, to the stamp's precision
+    // (millisecond 0 for a stamp without milliseconds), taken at the line's first character;
+    // line_ended for a record without a stamp.
+    LocalTime at = {};
+    RecordFate fate = RecordFate::kWritten;
+    std::string_view data_file = {};  // the data file it went to; empty unless kWritten
 
     // The line without its stamp.
     [[nodiscard]] std::string_view line() const {
@@ -34,11 +46,19 @@ struct RecordEvent {
     }
 };
 
-// Something that happened on the port during a run.
+// Something that happened on the port during a run. The views are valid only during the call.
 struct PortEvent {
-    enum class Kind { kLineEvent, kReconnected, kCleared };
+    enum class Kind {
+        kLineEvent,    // a line error or the disconnection (line_event)
+        kReconnected,  // the port that went away during the run is open again
+        kCleared,      // a run opened the port again: the disconnection told last holds no more
+    };
     Kind kind = Kind::kLineEvent;
     LineEvent line_event = LineEvent::kHangUp;  // for kLineEvent
+    // The port as the settings name it now (they may have changed since it was opened): its
+    // COM number, or the device path given instead (empty when the number is the port).
+    std::int16_t com_port = 1;
+    std::string_view port_device = {};
 };
 
 // What a message box says: the message itself, and below it, in plain words, what it means
@@ -52,6 +72,15 @@ struct Message {
     friend bool operator==(const Message&, const Message&) = default;
 };
 
+// At END: what became of the records still kept, which no data file took. The views are valid
+// only during the call.
+struct RescueEvent {
+    std::size_t rescued = 0;       // whole in the rescue file
+    std::size_t lost = 0;          // that did not get there
+    std::string_view path = {};    // the rescue file; empty when none holds anything
+    std::string_view report = {};  // the one line that says so, for standard error
+};
+
 // What a session tells whoever shows or forwards its work: the window, the logger's output,
 // the trend, the outputs. Every call comes on the session's thread; a listener that has nothing
 // to do for an event leaves it as it is.
@@ -59,13 +88,17 @@ class SessionListener {
   public:
     virtual ~SessionListener() = default;
     virtual void on_phase(SessionPhase /*phase*/) {}
+    // Each record once it has been written (or kept, or neither for the first).
     virtual void on_record(const RecordEvent& /*record*/) {}
+    // A data file that was not there is being made for a record: told before it is made, whether
+    // or not that then succeeds.
     virtual void on_data_file_made(std::string_view /*path*/) {}
     virtual void on_port_event(const PortEvent& /*event*/) {}
-    // A failure the user must be told of, with its advice.
+    // A failure the user must be told of, with its advice. The data files tell one for a spell
+    // of the same failure, and none at END.
     virtual void on_failure(const Message& /*message*/) {}
-    // Records kept for a later try (not yet in a data file), and those rescued at END.
-    virtual void on_kept(std::size_t /*kept_records*/) {}
+    // At END, when records were still kept: once, after their last try.
+    virtual void on_rescued(const RescueEvent& /*rescue*/) {}
 };
 
 using SessionObservers = Observers<SessionListener>;

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "logger/logger_program.h"
 
+#include <QCoreApplication>
+
 #include <chrono>
-#include <string>
 #include <utility>
 
 #include "core/texts.h"
@@ -13,27 +14,24 @@ namespace {
 // How long the end waits for a slow reader of standard output or error: a stream nobody reads
 // must not keep the logger from ending when it is told to.
 constexpr std::chrono::milliseconds kEndPatience{1000};
-
-SessionOptions options_writing_to(OutputStream& err) {
-    SessionOptions options;
-    options.rescue_report = [&err](const std::string& line) { (void)err.write(line + "\n"); };
-    return options;
-}
 }  // namespace
 
 LoggerProgram::LoggerProgram(Settings settings, bool quiet, OutputStream& out, OutputStream& err)
     : out_(out),
       err_(err),
-      logger_(std::move(settings), options_writing_to(err)),
-      notices_(err, logger_.settings()),
-      wait_(logger_.session, [this] { notices_.port_line(text::kWaitingForPort); }) {
-    logger_.window.on_message = [this](const std::string& text) { notices_.message_box(text); };
-    logger_.window.on_label = [this](const std::string& text) { notices_.label_caption(text); };
+      session_(std::move(settings)),
+      notices_(err, session_.settings()),
+      wait_(session_, [this] { notices_.port_line(text::kWaitingForPort); }),
+      notices_listening_(session_.subscribe(notices_)) {
     if (!quiet) {
         printer_.emplace(out_, [this](const std::string& line) { notices_.line(line); });
-        logger_.session.add_record_view(
-            [this](const RecordEvent& record) { printer_->print(record); });
+        printer_listening_ = session_.subscribe(*printer_);
     }
+}
+
+void LoggerProgram::end() {
+    session_.end();
+    QCoreApplication::exit(0);
 }
 
 void LoggerProgram::finish() {

@@ -3,19 +3,20 @@
 
 #include <optional>
 
+#include "core/session_events.h"
 #include "core/settings.h"
-#include "logger/headless_logger.h"
 #include "logger/notice_lines.h"
 #include "logger/output_stream.h"
 #include "logger/port_wait.h"
 #include "logger/record_printer.h"
+#include "session/acquisition_session.h"
 
 namespace sorvanta {
 
-// The logger without a window, wired once: the headless window and the session, records on
-// standard output (unless quiet), what the window would show in boxes and the label on standard
-// error, and the wait for a port that is not there yet. Needs a QCoreApplication and lives on
-// its thread; the streams must outlive it.
+// The logger without a window, wired once: the session, records on standard output (unless
+// quiet), what the window would show in boxes and the label on standard error, and the wait
+// for a port that is not there yet. Needs a QCoreApplication and lives on its thread; the
+// streams must outlive it.
 class LoggerProgram {
   public:
     LoggerProgram(Settings settings, bool quiet, OutputStream& out, OutputStream& err);
@@ -24,8 +25,9 @@ class LoggerProgram {
 
     // START, now or once the port is there.
     void begin() { wait_.start(); }
-    // END, as the window's does: the event loop ends with status 0.
-    void end() { logger_.end(); }
+    // END, as the window's does: the session ends, and so does the application's event loop
+    // once control is back in it, with status 0.
+    void end();
     // Once the event loop has ended: the records not printed yet go out, and whatever the
     // streams keep gets a moment to leave.
     void finish();
@@ -33,10 +35,12 @@ class LoggerProgram {
   private:
     OutputStream& out_;
     OutputStream& err_;
-    HeadlessLogger logger_;
+    AcquisitionSession session_;
     NoticeLines notices_;
     std::optional<RecordPrinter> printer_;
     PortWait wait_;
+    SessionObservers::Subscription notices_listening_;
+    SessionObservers::Subscription printer_listening_;
 };
 
 }  // namespace sorvanta

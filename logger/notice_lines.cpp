@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "logger/notice_lines.h"
 
+#include <utility>
+
 #include "core/texts.h"
 #include "serial/device_facts.h"
+#include "session/port_events.h"
 #include "session/port_setup.h"
 
 namespace sorvanta {
@@ -10,13 +13,14 @@ namespace sorvanta {
 NoticeLines::NoticeLines(OutputStream& err, const Settings& settings)
     : err_(err), settings_(settings), caption_(text::kNoPortEvent) {}
 
-void NoticeLines::label_caption(std::string_view caption) {
+void NoticeLines::on_port_event(const PortEvent& event) {
+    std::string caption = port_event_caption(event);
     if (caption == caption_) {
         return;
     }
-    caption_ = caption;
-    if (caption != text::kNoPortEvent) {
-        port_line(caption);
+    caption_ = std::move(caption);
+    if (caption_ != text::kNoPortEvent) {
+        port_line(caption_);
     }
 }
 

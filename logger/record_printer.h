@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/record_event.h"
+#include "core/session_events.h"
 #include "logger/output_stream.h"
 
 namespace sorvanta {
@@ -21,7 +21,7 @@ namespace sorvanta {
 // never one a record, and a slow one shows each record at once. What the stream does not take
 // in time is left out; one line through `tell` says how many records were, once it takes
 // records again.
-class RecordPrinter {
+class RecordPrinter final : public SessionListener {
   public:
     static constexpr std::chrono::milliseconds kQuiet{10};
     static constexpr std::chrono::milliseconds kMostDelay{100};
@@ -31,6 +31,7 @@ class RecordPrinter {
     RecordPrinter& operator=(const RecordPrinter&) = delete;
 
     void print(const RecordEvent& record);
+    void on_record(const RecordEvent& record) override { print(record); }
     // Writes what is gathered now.
     void flush();
 

@@ -8,7 +8,8 @@
 
 namespace sorvanta {
 
-Settings with_com_number(Settings settings, WindowOps& window, const PortDirectory& ports) {
+Settings with_com_number(Settings settings, std::optional<Message>& failure,
+                         const PortDirectory& ports) {
     if (settings.port_device.empty()) {
         return settings;
     }
@@ -20,8 +21,8 @@ Settings with_com_number(Settings settings, WindowOps& window, const PortDirecto
         }
     }
     settings.port_device.clear();
-    // "COMn", or empty when no number could be given (the window has been told).
-    const std::string entry = ports.entry_at_close({}, device, window);
+    // "COMn", or empty when no number could be given (failure says why).
+    const std::string entry = ports.entry_at_close({}, device, failure);
     std::int16_t number = 0;
     if (entry.size() > 3 &&
         std::from_chars(entry.data() + 3, entry.data() + entry.size(), number).ec == std::errc()) {

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <optional>
+
+#include "core/session_events.h"
 #include "core/settings.h"
-#include "core/window_ops.h"
 #include "serial/port_directory.h"
 
 namespace sorvanta {
@@ -10,9 +12,9 @@ namespace sorvanta {
 // The settings with a device path given instead of a COM number (port_device, from the settings
 // file) turned into a COM number, as the Setting window's Close gives one to a device chosen
 // from its port list: the number an alias already gives the device, else a new alias. The
-// devices present lend it their readable name. When no number can be given, the window is told
-// and the port stays as it was. port_device is empty afterwards.
-[[nodiscard]] Settings with_com_number(Settings settings, WindowOps& window,
-                                         const PortDirectory& ports = PortDirectory());
+// devices present lend it their readable name. When no number can be given, the port stays as it
+// was and `failure` says why, for the user. port_device is empty afterwards.
+[[nodiscard]] Settings with_com_number(Settings settings, std::optional<Message>& failure,
+                                       const PortDirectory& ports = PortDirectory());
 
 }  // namespace sorvanta

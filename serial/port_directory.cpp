@@ -43,13 +43,13 @@ std::vector<std::string> PortDirectory::watched_directories() const {
 
 std::string PortDirectory::entry_at_close(const std::string& entry,
                                           const std::optional<PortDevice>& device,
-                                          WindowOps& window) const {
+                                          std::optional<Message>& failure) const {
     if (!device) {
         return entry;
     }
     const ComNumber number = give_com_number(ports_directory(), serial_device(*device));
     if (number.com_port == 0) {
-        window.message_box(text::no_com_number(device->name, number.error));
+        failure = Message(text::no_com_number(device->name, number.error));
         return {};
     }
     return "COM" + std::to_string(number.com_port);

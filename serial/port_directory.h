@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/window_ops.h"
+#include "core/session_events.h"
 
 namespace sorvanta {
 
@@ -45,11 +45,11 @@ class PortDirectory {
     [[nodiscard]] std::vector<std::string> watched_directories() const;
 
     // The port entry to store at Close: for a chosen device "COMn", its number given (an alias
-    // made) now; otherwise the entry as it stands. When no number can be given, the user is
-    // told and the entry is emptied, so the port stays as it was.
+    // made) now; otherwise the entry as it stands. When no number can be given, the entry is
+    // emptied, so the port stays as it was, and `failure` says why, for the user.
     [[nodiscard]] std::string entry_at_close(const std::string& entry,
                                              const std::optional<PortDevice>& device,
-                                             WindowOps& window) const;
+                                             std::optional<Message>& failure) const;
 
   private:
     std::string device_root_;

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "session/acquisition_session.h"
 
-#include <algorithm>
-
 #include "core/comm_control.h"
 #include "core/texts.h"
 #include "serial/serial_port.h"
@@ -11,11 +9,9 @@
 
 namespace sorvanta {
 
-AcquisitionSession::AcquisitionSession(Settings settings, WindowOps& window,
-                                       SessionOptions options, QObject* parent)
+AcquisitionSession::AcquisitionSession(Settings settings, SessionOptions options, QObject* parent)
     : QObject(parent),
       settings_(std::move(settings)),
-      window_(window),
       port_(new SerialPort(this)),
       sync_(*options.files),
       channel_(*options.files, &sync_),
@@ -26,14 +22,13 @@ AcquisitionSession::AcquisitionSession(Settings settings, WindowOps& window,
           },
           this),
       loop_(
-          settings_, *port_, window_, tick_timer_, [this] { begin_run(); }, std::move(options.clock),
-          channel_, options.kept_limit_bytes),
+          settings_, *port_, observers_, tick_timer_, [this] { begin_run(); },
+          std::move(options.clock), channel_, options.kept_limit_bytes),
       shows_port_events_(options.port_events == PortEvents::kShown),
       reconnect_(*port_, [this] { reconnected(); }) {
     setObjectName(QStringLiteral("session"));
     port_->setObjectName(QStringLiteral("port"));
-    loop_.rescue_kept_in(std::move(options.rescue_directory), std::move(options.rescue_report));
-    loop_.on_record([this](const RecordEvent& record) { show_record(record); });
+    loop_.rescue_kept_in(std::move(options.rescue_directory));
     port_->OnComm = [this] { on_port_event(); };
 }
 
@@ -53,29 +48,13 @@ int AcquisitionSession::send(std::string_view text) {
     return port_->Output(text);
 }
 
-int AcquisitionSession::add_record_view(RecordView view) {
-    const int id = next_view_++;
-    record_views_.emplace_back(id, std::move(view));
-    return id;
-}
-
-void AcquisitionSession::remove_record_view(int view) {
-    std::erase_if(record_views_, [view](const auto& entry) { return entry.first == view; });
-}
-
-void AcquisitionSession::show_record(const RecordEvent& record) {
-    for (const auto& [id, view] : record_views_) {
-        view(record);
-    }
-}
-
 void AcquisitionSession::begin_run() {
     reconnect_.end();  // a new run opens the port itself
-    set_up_port(*port_, settings_, window_);
+    set_up_port(*port_, settings_, observers_);
     // The disconnection no longer holds once the port is open again.
-    if (label_shows_disconnection_ && port_->PortOpen()) {
-        window_.set_label_caption(text::kNoPortEvent);
-        label_shows_disconnection_ = false;
+    if (disconnection_told_ && port_->PortOpen()) {
+        tell_port_event(PortEvent::Kind::kCleared);
+        disconnection_told_ = false;
     }
 }
 
@@ -85,11 +64,8 @@ void AcquisitionSession::on_port_event() {
         loop_.on_readable();
         return;
     }
-    if (shows_port_events_) {
-        report_port_event(*port_, settings_, window_);
-        if (port_event_text(event)) {
-            label_shows_disconnection_ = event == comm_event::kEvDisconnect;
-        }
+    if (shows_port_events_ && report_port_event(event, settings_, observers_)) {
+        disconnection_told_ = event == comm_event::kEvDisconnect;
     }
     if (event == comm_event::kEvDisconnect && loop_.running()) {
         // The line is gone for now: what the run wrote goes on the disk at once.
@@ -101,9 +77,13 @@ void AcquisitionSession::on_port_event() {
 void AcquisitionSession::reconnected() {
     loop_.note_reconnected();
     if (shows_port_events_) {
-        window_.set_label_caption(port_label_caption(settings_, text::kReconnected));
-        label_shows_disconnection_ = false;
+        tell_port_event(PortEvent::Kind::kReconnected);
+        disconnection_told_ = false;
     }
+}
+
+void AcquisitionSession::tell_port_event(PortEvent::Kind kind) {
+    observers_.tell(&SessionListener::on_port_event, port_event(kind, settings_));
 }
 
 }  // namespace sorvanta

@@ -5,10 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "acquisition/acquisition_loop.h"
 #include "acquisition/data_channel.h"
@@ -18,7 +15,7 @@
 #include "core/local_time.h"
 #include "acquisition/rescue_file.h"
 #include "acquisition/sync_worker.h"
-#include "core/window_ops.h"
+#include "core/session_events.h"
 #include "session/qt_loop_timer.h"
 #include "session/reconnect_watch.h"
 #include "session/session_control.h"
@@ -27,38 +24,36 @@ namespace sorvanta {
 
 class SerialPort;
 
-// Whether port events reach the window.
+// Whether port events are told.
 enum class PortEvents {
-    kShown,    // line errors and the disconnection reach the label, with a beep
+    kShown,    // line errors, the disconnection, the reconnection and its clearing are told
     kUnwired,  // left out, for runs that look at the loop alone
 };
 
-// What a session is made with besides the settings and the window.
+// What a session is made with besides the settings.
 struct SessionOptions {
     Clock clock = system_local_time;
     FileSystem* files = &posix_file_system();
     PortEvents port_events = PortEvents::kShown;
     std::size_t kept_limit_bytes = KeptRecords::kDefaultLimitBytes;
-    // Where records still kept at END go when their data file cannot take them, and where the
-    // line that says so goes.
+    // Where records still kept at END go when their data file cannot take them (on_rescued
+    // tells where they went).
     std::string rescue_directory = user_rescue_directory();
-    std::function<void(const std::string& line)> rescue_report = write_standard_error;
 };
 
 // One acquisition session: the settings, the serial port, the data channel,
 // the acquisition loop and its timer tick timer, wired together: every run sets the port up through
-// set_up_port, what the port receives drives the loop, and port events reach the port-event
-// handler. A port that goes away during a run is watched for and opened again when it comes back
-// ("Com<n> : Reconnected" in the label), without STOP and START; a run whose set_up_port opens the
-// port clears a disconnection the label still shows. Lives on the application's thread and
-// needs a QCoreApplication there.
+// set_up_port, what the port receives drives the loop, and port events are told. A port that goes
+// away during a run is watched for and opened again when it comes back (kReconnected), without
+// STOP and START; a run whose set_up_port opens the port clears a disconnection told last
+// (kCleared). What happens is told to the listeners subscribed (subscribe()). Lives on the
+// application's thread and needs a QCoreApplication there.
 class AcquisitionSession : public QObject, public SessionControl {
     Q_OBJECT
 
   public:
-    // The window must outlive the session.
-    AcquisitionSession(Settings settings, WindowOps& window, SessionOptions options = {},
-                       QObject* parent = nullptr);
+    explicit AcquisitionSession(Settings settings, SessionOptions options = {},
+                                QObject* parent = nullptr);
     ~AcquisitionSession() override;
     AcquisitionSession(const AcquisitionSession&) = delete;
     AcquisitionSession& operator=(const AcquisitionSession&) = delete;
@@ -77,8 +72,9 @@ class AcquisitionSession : public QObject, public SessionControl {
 
     int send(std::string_view text) override;
 
-    int add_record_view(RecordView view) override;
-    void remove_record_view(int view) override;
+    [[nodiscard]] SessionObservers::Subscription subscribe(SessionListener& listener) override {
+        return observers_.subscribe(listener);
+    }
 
     [[nodiscard]] SerialPort& port() { return *port_; }
     // Records that could not be written yet.
@@ -92,25 +88,24 @@ class AcquisitionSession : public QObject, public SessionControl {
   private:
     // Each run's port set-up.
     void begin_run();
-    // OnComm of the port: received characters drive the loop; line events reach the label, and
-    // a disconnection starts the watch.
+    // OnComm of the port: received characters drive the loop; line events are told, and a
+    // disconnection starts the watch.
     void on_port_event();
     void reconnected();
-    void show_record(const RecordEvent& record);
+    void tell_port_event(PortEvent::Kind kind);
 
     Settings settings_;
-    WindowOps& window_;
+    // Declared before everything that tells: the listeners are told to the end.
+    SessionObservers observers_;
     SerialPort* port_;     // a child of this session, so it goes with it
     SyncWorker sync_;  // puts what the channel writes on the disk; outlives it
     DataChannel channel_;
     QtLoopTimer tick_timer_;
     AcquisitionLoop loop_;
     bool shows_port_events_;
-    // The last port event the label shows is the disconnection.
-    bool label_shows_disconnection_ = false;
+    // The last port event told is the disconnection.
+    bool disconnection_told_ = false;
     ReconnectWatch reconnect_;
-    std::vector<std::pair<int, RecordView>> record_views_;
-    int next_view_ = 1;
     std::uint64_t ticks_ = 0;
 };
 

@@ -5,6 +5,13 @@
 
 namespace sorvanta {
 
+namespace {
+std::string caption(std::int16_t com_port, std::string_view port_device, std::string_view event) {
+    return port_device.empty() ? text::port_event_caption(com_port, event)
+                               : text::port_event_caption(port_device, event);
+}
+}  // namespace
+
 std::optional<std::string_view> port_event_text(int code) {
     switch (code) {
         case comm_event::kBreak:
@@ -34,19 +41,38 @@ std::optional<std::string_view> port_event_text(int code) {
     }
 }
 
-void report_port_event(const CommControl& port, const Settings& state, WindowOps& window) {
-    const auto event = port_event_text(port.CommEvent());
-    if (!event) {
-        return;
+PortEvent port_event(PortEvent::Kind kind, const Settings& state, LineEvent line_event) {
+    return PortEvent{.kind = kind,
+                     .line_event = line_event,
+                     .com_port = state.com_port,
+                     .port_device = state.port_device};
+}
+
+bool report_port_event(int code, const Settings& state, SessionObservers& observers) {
+    if (!port_event_text(code)) {
+        return false;
     }
-    // The current port number, even if the settings changed it since the port was opened.
-    window.set_label_caption(port_label_caption(state, *event));
-    window.beep();
+    // The codes with a text are the line events' own numbers.
+    observers.tell(&SessionListener::on_port_event,
+                   port_event(PortEvent::Kind::kLineEvent, state, static_cast<LineEvent>(code)));
+    return true;
+}
+
+std::string port_event_caption(const PortEvent& event) {
+    switch (event.kind) {
+        case PortEvent::Kind::kLineEvent:
+            return caption(event.com_port, event.port_device,
+                           port_event_text(static_cast<int>(event.line_event)).value_or(""));
+        case PortEvent::Kind::kReconnected:
+            return caption(event.com_port, event.port_device, text::kReconnected);
+        case PortEvent::Kind::kCleared:
+            break;
+    }
+    return std::string(text::kNoPortEvent);
 }
 
 std::string port_label_caption(const Settings& state, std::string_view event) {
-    return state.port_device.empty() ? text::port_event_caption(state.com_port, event)
-                                     : text::port_event_caption(state.port_device, event);
+    return caption(state.com_port, state.port_device, event);
 }
 
 }  // namespace sorvanta

@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "core/comm_control.h"
+#include "core/session_events.h"
 #include "core/settings.h"
-#include "core/window_ops.h"
 
 namespace sorvanta {
 
@@ -15,9 +15,18 @@ namespace sorvanta {
 // receive and send notifications, 1005, anything unknown).
 [[nodiscard]] std::optional<std::string_view> port_event_text(int code);
 
-// OnComm of the port: shows "Com<com_port> : <text>" in the label and beeps for the codes that
-// have a text; anything else shows nothing. It never touches the acquisition.
-void report_port_event(const CommControl& port, const Settings& state, WindowOps& window);
+// A port event of the port the settings name now.
+[[nodiscard]] PortEvent port_event(PortEvent::Kind kind, const Settings& state,
+                                   LineEvent line_event = LineEvent::kHangUp);
+
+// OnComm of the port: tells the event of a code that has a text (a kLineEvent of the port the
+// settings name now, even if they changed it since the port was opened); anything else tells
+// nothing. Returns whether it told. It never touches the acquisition.
+bool report_port_event(int code, const Settings& state, SessionObservers& observers);
+
+// The line-event label's caption for an event: "Com<com_port> : <what happened>", or
+// "<port_device> : <what happened>" for a port given by its device path; "." once cleared.
+[[nodiscard]] std::string port_event_caption(const PortEvent& event);
 
 // The label's caption for what happened on the port of the settings: "Com<com_port> : <event>",
 // or "<port_device> : <event>" for a port given by its device path.

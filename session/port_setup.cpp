@@ -13,7 +13,7 @@ std::string port_settings_text(const Settings& state) {
            std::to_string(format.data_bits) + ',' + std::to_string(format.stop_bits);
 }
 
-void set_up_port(CommControl& port, const Settings& state, WindowOps& window) {
+void set_up_port(CommControl& port, const Settings& state, SessionObservers& observers) {
     int failure = 0;
     const auto step = [&failure](int result) {
         if (result != 0) {
@@ -39,12 +39,14 @@ void set_up_port(CommControl& port, const Settings& state, WindowOps& window) {
     if (failure != 0) {
         if (!state.port_device.empty()) {
             // The advice tells where a COM number leads; a device given by its path is named.
-            window.message_box(text::port_setup_error(state.port_device, failure));
+            observers.tell(&SessionListener::on_failure,
+                           Message(text::port_setup_error(state.port_device, failure)));
             return;
         }
         PortFacts facts = port_facts(state, failure);
-        window.message_box(
-            {text::port_setup_error(state.com_port, failure), port_setup_advice(facts)});
+        observers.tell(
+            &SessionListener::on_failure,
+            Message(text::port_setup_error(state.com_port, failure), port_setup_advice(facts)));
     }
 }
 

@@ -1,22 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <functional>
 #include <string>
 #include <string_view>
 
+#include "core/session_events.h"
 #include "core/settings.h"
-#include "core/record_event.h"
 
 namespace sorvanta {
 
 // What a window asks of an acquisition session: the buttons, the settings, the hidden Send, and
-// the records for any view besides the display. What the session shows comes back through the
-// window's operations (WindowOps): records, the phase, a data file made, port events, messages.
+// what happens, told to the listeners it subscribes (the window itself, the trend): records, the
+// phase, a data file made, port events, failures.
 class SessionControl {
   public:
-    using RecordView = std::function<void(const RecordEvent&)>;
-
     virtual ~SessionControl() = default;
 
     // START, STOP and END; START and STOP return whether anything changed.
@@ -35,10 +32,9 @@ class SessionControl {
     // Sends the text to the instrument unchanged; 0 or the failure number.
     virtual int send(std::string_view text) = 0;
 
-    // Each record as it completes goes to every view, in the order they were added. Returns
-    // the number that removes the view again.
-    virtual int add_record_view(RecordView view) = 0;
-    virtual void remove_record_view(int view) = 0;
+    // The listener is told what happens from now on, after those subscribed before it, until
+    // the subscription goes. The session must outlive the subscription.
+    [[nodiscard]] virtual SessionObservers::Subscription subscribe(SessionListener& listener) = 0;
 };
 
 }  // namespace sorvanta

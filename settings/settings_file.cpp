@@ -176,10 +176,11 @@ int write_settings_file(const std::string& path, const Settings& settings) {
     return ::access(dir.c_str(), W_OK) != 0 ? errno : EACCES;
 }
 
-void save_settings(const Settings& settings, WindowOps& window, const std::string& path) {
+std::optional<Message> save_settings(const Settings& settings, const std::string& path) {
     if (const int failure = write_settings_file(path, settings); failure != 0) {
-        window.message_box(text::settings_not_saved(path, failure));
+        return Message(text::settings_not_saved(path, failure));
     }
+    return std::nullopt;
 }
 
 }  // namespace sorvanta

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <optional>
 #include <string>
 
+#include "core/session_events.h"
 #include "core/settings.h"
-#include "core/window_ops.h"
 #include "settings/settings_keys.h"
 
 // The settings kept between runs: an INI file whose [settings] group holds the keys of
@@ -26,9 +27,9 @@ namespace sorvanta {
 // reader never sees half of it. 0, or the failure number (an errno value).
 [[nodiscard]] int write_settings_file(const std::string& path, const Settings& settings);
 
-// The Setting window's Close: the settings written to the file at path, the window told when
-// that fails ("Unable to save the settings to <path>.  <n>").
-void save_settings(const Settings& settings, WindowOps& window,
-                   const std::string& path = settings_file_path());
+// The Setting window's Close: the settings written to the file at path; what the user is to be
+// told when that fails ("Unable to save the settings to <path>.  <n>"), nothing otherwise.
+[[nodiscard]] std::optional<Message> save_settings(const Settings& settings,
+                                                   const std::string& path = settings_file_path());
 
 }  // namespace sorvanta

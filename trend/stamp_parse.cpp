@@ -32,7 +32,19 @@ int days_in_month(int year, int month) {
     return month == 2 && is_leap_year(year) ? 29 : kDays[month - 1];
 }
 
+bool is_real_time(int year, int month, int day, int hour, int minute, int second) {
+    return year >= 0 && month >= 1 && month <= 12 && day >= 1 &&
+           day <= days_in_month(year, month) && hour >= 0 && hour <= 23 && minute >= 0 &&
+           minute <= 59 && second >= 0 && second <= 59;
+}
+
 }  // namespace
+
+bool is_stamp_time(const LocalTime& t) {
+    constexpr int kLastYear = 9999;
+    return t.year <= kLastYear && t.millisecond <= 999 &&
+           is_real_time(t.year, t.month, t.day, t.hour, t.minute, t.second);
+}
 
 std::optional<StampedLine> parse_stamped_line(std::string_view line) {
     if (line.size() <= kStampLength || line[4] != '/' || line[7] != '/' || line[10] != ',' ||
@@ -45,8 +57,7 @@ std::optional<StampedLine> parse_stamped_line(std::string_view line) {
     const int hour = digits_at(line, 11, 2);
     const int minute = digits_at(line, 14, 2);
     const int second = digits_at(line, 17, 2);
-    if (year < 0 || month < 1 || month > 12 || day < 1 || day > days_in_month(year, month) ||
-        hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59) {
+    if (!is_real_time(year, month, day, hour, minute, second)) {
         return std::nullopt;
     }
     int millisecond = 0;

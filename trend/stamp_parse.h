@@ -21,6 +21,10 @@ struct StampedLine {
 // stamp of a real date and time (an unstamped record, a header, a stamp cut short).
 [[nodiscard]] std::optional<StampedLine> parse_stamped_line(std::string_view line);
 
+// Whether a stamp can show the time: a real date and time of day, the year of four digits (as
+// parse_stamped_line reads them).
+[[nodiscard]] bool is_stamp_time(const LocalTime& time);
+
 // The instrument's line of a record: what follows `stamp` and its "," when the record starts
 // with them, the whole record otherwise (an unstamped record has an empty stamp).
 [[nodiscard]] std::string_view line_after_stamp(std::string_view record, std::string_view stamp);

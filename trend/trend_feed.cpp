@@ -7,15 +7,10 @@
 
 namespace sorvanta {
 
-void TrendFeed::take(std::string_view record, std::string_view stamp, const LocalTime& line_end,
-                     TrendHistory& history) {
-    const std::string_view line = line_after_stamp(record, stamp);
-    LocalTime at = line_end;
-    if (line.size() != record.size()) {
-        if (const std::optional<StampedLine> stamped = parse_stamped_line(record)) {
-            at = stamped->time;
-        }
-    }
+void TrendFeed::take(const RecordEvent& record, TrendHistory& history) {
+    const std::string_view line = line_after_stamp(record.text, record.stamp);
+    const bool stamped = line.size() != record.text.size();
+    const LocalTime& at = stamped && is_stamp_time(record.at) ? record.at : record.line_ended;
     const std::optional<Reading> reading = read_value(line, options_);
     if (!reading) {
         ++counts_.without_value;

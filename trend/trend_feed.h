@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/local_time.h"
+#include "core/session_events.h"
 #include "trend/record_value.h"
 #include "trend/trend_history.h"
 
@@ -21,16 +22,16 @@ struct TrendCounts {
 };
 
 // Turns the records of a run into a trend's values: each record's value at the moment of its
-// stamp, or of its line end when it has none, so a history filled from the data files and one
-// fed live agree. Keeps the unit of the latest value for the axis.
+// stamp (to the stamp's precision), or of its line end when it has none, so a history filled
+// from the data files and one fed live agree. Keeps the unit of the latest value for the axis.
 class TrendFeed {
   public:
     explicit TrendFeed(ValueOptions options) : options_(options) {}
 
-    // A record as the session gives it: its text, its stamp ("" when unstamped) and the local
-    // time its line ended.
-    void take(std::string_view record, std::string_view stamp, const LocalTime& line_end,
-              TrendHistory& history);
+    // A record as the session tells it. Its moment is the event's `at`; a stamp of no real date
+    // and time (which the data files could not be read back at) leaves the record at its line
+    // end.
+    void take(const RecordEvent& record, TrendHistory& history);
 
     [[nodiscard]] const TrendCounts& counts() const { return counts_; }
     [[nodiscard]] const std::string& unit() const { return unit_; }

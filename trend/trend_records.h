@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/record_event.h"
+#include "core/session_events.h"
 #include "trend/record_value.h"
 #include "trend/trend_feed.h"
 #include "trend/trend_fill.h"
@@ -12,16 +12,16 @@
 
 namespace sorvanta {
 
-// The trend's values of the day: the records the session hands over as they complete, and
-// those of the day's data files once a worker has read them into a history of its own.
-class TrendRecords {
+// The trend's values of the day: the records the session tells as they complete (it listens to
+// the session), and those of the day's data files once a worker has read them into a history of
+// its own.
+class TrendRecords final : public SessionListener {
   public:
     explicit TrendRecords(ValueOptions options) : feed_(options) {}
 
     // A record as it completes, on the record path: a value parsed and put in its place.
-    void take(const RecordEvent& record) {
-        feed_.take(record.text, record.stamp, record.line_ended, history_);
-    }
+    void take(const RecordEvent& record) { feed_.take(record, history_); }
+    void on_record(const RecordEvent& record) override { take(record); }
 
     // Adds what the files held. The files were read as far as they reached when the reading
     // began, a moment after the first record here could have come, so a record may be in both:

@@ -79,10 +79,20 @@ DisplayBox::DisplayBox(QWidget* parent) : QPlainTextEdit(parent) {
     setUndoRedoEnabled(false);
 }
 
-void DisplayBox::set_bytes(const std::string& bytes) {
+void DisplayBox::set_bytes(std::string_view bytes) {
     assign_text(bytes_, bytes);
     shown_ = false;
-    // What the user edited has been read into these bytes, or replaced by them.
+    // What the user edited has been replaced by these bytes.
+    document()->setModified(false);
+}
+
+void DisplayBox::append_record(std::string_view record) {
+    if (document()->isModified()) {
+        bytes_ = stored_form(toPlainText());  // the record follows what the user edited
+    }
+    bytes_ += "\r\n";
+    bytes_ += record;
+    shown_ = false;
     document()->setModified(false);
 }
 

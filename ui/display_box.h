@@ -5,21 +5,24 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace sorvanta {
 
-// The record display. The loop sets and reads its text as bytes with "\r\n" between records;
-// the box shows them decoded as UTF-8 (an invalid byte as a replacement character) one record
-// a line, when show_text() is called: setting the text costs no layout or paint of its own.
-// Decoding is not reversible, so reading gives back the very bytes last set unless the user has
-// edited the box since.
+// The record display. The window sets its text as bytes with "\r\n" between records, and adds
+// records to it; the box shows them decoded as UTF-8 (an invalid byte as a replacement
+// character) one record a line, when show_text() is called: setting the text costs no layout or
+// paint of its own. Decoding is not reversible, so reading gives back the very bytes last set
+// unless the user has edited the box since.
 class DisplayBox : public QPlainTextEdit {
     Q_OBJECT
 
   public:
     explicit DisplayBox(QWidget* parent = nullptr);
 
-    void set_bytes(const std::string& bytes);
+    void set_bytes(std::string_view bytes);
+    // The bytes read as bytes() gives them, then "\r\n" and the record.
+    void append_record(std::string_view record);
     [[nodiscard]] std::string bytes() const;
     // Shows the bytes last set, if the box does not show them yet.
     void show_text();

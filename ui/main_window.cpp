@@ -13,13 +13,13 @@
 #include "session/session_control.h"
 #include "ui/display_box.h"
 #include "ui/fonts.h"
-#include "ui/settings_window.h"
 #include "ui/icon.h"
 #include "ui/main_window_handlers.h"
-#include "ui/qt_window_ops.h"
+#include "ui/settings_window.h"
 #include "ui/status_panels.h"
 #include "ui/trend_window.h"
 #include "ui/twips.h"
+#include "ui/window_view.h"
 
 namespace sorvanta {
 
@@ -53,7 +53,7 @@ MainWindow::MainWindow(QWidget* parent)
                               Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                               Qt::WindowCloseButtonHint) {
     build_layout();
-    window_ops_ = std::make_unique<QtWindowOps>(*this, *status_bar_, *event_label_, *display_);
+    view_ = std::make_unique<WindowView>(*this, *status_bar_, *event_label_, *display_);
 
     connect(start_button_, &QPushButton::clicked, this, &MainWindow::start_clicked);
     connect(stop_button_, &QPushButton::clicked, this, &MainWindow::stop_clicked);
@@ -67,17 +67,18 @@ MainWindow::MainWindow(QWidget* parent)
 
 void MainWindow::attach(SessionControl& session) {
     session_ = &session;
+    listening_ = session.subscribe(*view_);
     load_settings();
 }
 
 MainWindow::~MainWindow() {
-    // The Settings window refers to this window's operations; it goes first.
     delete settings_.data();
     delete trend_.data();
 }
 
 void MainWindow::detach() {
     delete trend_.data();
+    listening_.reset();
     session_ = nullptr;
 }
 
@@ -151,14 +152,14 @@ void MainWindow::build_layout() {
 }
 
 void MainWindow::load_settings() {
-    main_window_load(session_->settings(), *window_ops_);
+    main_window_load(session_->settings(), *view_);
     show_port_tip(session_->settings());
-    window_ops_->show_now();
+    view_->show_now();
     show_button_enables();
 }
 
-WindowOps& MainWindow::window_ops() {
-    return *window_ops_;
+WindowView& MainWindow::view() {
+    return *view_;
 }
 
 SettingsWindow* MainWindow::settings_window() const {
@@ -178,7 +179,7 @@ void MainWindow::start_clicked() {
 void MainWindow::stop_clicked() {
     if (session_ != nullptr && session_->stop()) {
         // The run is over: the last records and "Stop..." show at once.
-        window_ops_->show_now();
+        view_->show_now();
         show_button_enables();
     }
 }
@@ -194,11 +195,13 @@ void MainWindow::setting_clicked() {
     }
     // A window closed a moment ago may still wait for its deferred deletion.
     delete settings_.data();
-    settings_ = new SettingsWindow(session_->settings(), *window_ops_, this);
+    settings_ = new SettingsWindow(session_->settings(), this);
     settings_->setAttribute(Qt::WA_DeleteOnClose);
+    connect(settings_, &SettingsWindow::failed, this,
+            [this](const Message& message) { view_->message_box(message); });
     connect(settings_, &SettingsWindow::settings_closed, this, [this](const Settings& settings) {
         session_->set_settings(settings);
-        show_settings_closed(settings, session_->data_file(), *window_ops_);
+        show_settings_closed(settings, session_->data_file(), *view_);
         show_port_tip(settings);
         emit settings_closed(settings);
     });
@@ -247,7 +250,7 @@ void MainWindow::end_program() {
     if (session_ != nullptr) {
         session_->end();
     }
-    window_ops_->show_now();
+    view_->show_now();
     if (settings_ != nullptr) {
         settings_->close();
     }

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "core/session_events.h"
 #include "core/settings.h"
 
 class QLabel;
@@ -17,14 +18,13 @@ namespace sorvanta {
 class DisplayBox;
 class SettingsWindow;
 class TrendWindow;
-class QtWindowOps;
+class WindowView;
 class SessionControl;
-class WindowOps;
 class StatusPanels;
 
 // The main window: the record display, the line-event label, the four buttons and the status
-// bar. What the acquisition shows comes in through its window operations; its buttons and the
-// Settings window reach the session through SessionControl.
+// bar. What the session tells is shown by its view, which listens to the session it is attached
+// to; its buttons and the Settings window reach the session through SessionControl.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 
@@ -32,13 +32,14 @@ class MainWindow : public QMainWindow {
     explicit MainWindow(QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    // What the session shows on this window.
-    [[nodiscard]] WindowOps& window_ops();
-    // The session the buttons drive, which must outlive the window's use of it; the window
-    // shows its settings at once. The buttons do nothing before.
+    // What the window shows: the session's events, and what the window sets itself.
+    [[nodiscard]] WindowView& view();
+    // The session the buttons drive, which must outlive the window's use of it: the view
+    // listens to it from now on, and the window shows its settings at once. The buttons do
+    // nothing before.
     void attach(SessionControl& session);
-    // The session is about to go: the views of its records (the trend) close with their views
-    // removed, and the buttons do nothing any more.
+    // The session is about to go: the view stops listening, the trend closes, and the buttons
+    // do nothing any more.
     void detach();
     // The open Settings window, if any.
     [[nodiscard]] SettingsWindow* settings_window() const;
@@ -83,7 +84,8 @@ class MainWindow : public QMainWindow {
     QPushButton* trend_button_ = nullptr;
     StatusPanels* status_bar_ = nullptr;
 
-    std::unique_ptr<QtWindowOps> window_ops_;
+    std::unique_ptr<WindowView> view_;
+    SessionObservers::Subscription listening_;  // the view's, to the session
 
     QPointer<SettingsWindow> settings_;
     QPointer<TrendWindow> trend_;

@@ -2,6 +2,7 @@
 #include "ui/main_window_handlers.h"
 
 #include "core/texts.h"
+#include "ui/window_view.h"
 
 namespace sorvanta {
 
@@ -26,14 +27,28 @@ std::string port_panel_tip(const Settings& settings) {
     return text::flow_control_tip(settings.line_format.flow_control);
 }
 
-void main_window_load(const Settings& settings, WindowOps& window) {
+std::string_view phase_panel_text(SessionPhase phase) {
+    switch (phase) {
+        case SessionPhase::kInitializing:
+            return text::kInitializing;
+        case SessionPhase::kReceiving:
+            return text::kReceiving;
+        case SessionPhase::kStopped:
+            return text::kStopped;
+        case SessionPhase::kIdle:
+            break;
+    }
+    return text::kWaiting;
+}
+
+void main_window_load(const Settings& settings, WindowView& window) {
     window.set_status_panel(StatusPanel::kPath, settings.data_directory);
     window.set_status_panel(StatusPanel::kPort, port_panel_text(settings));
-    window.set_status_panel(StatusPanel::kPhase, text::kWaiting);
+    window.set_status_panel(StatusPanel::kPhase, phase_panel_text(SessionPhase::kIdle));
 }
 
 void show_settings_closed(const Settings& settings, const std::string& data_file,
-                          WindowOps& window) {
+                          WindowView& window) {
     window.set_status_panel(StatusPanel::kPath, data_file);
     window.set_status_panel(StatusPanel::kPort, port_panel_text(settings));
 }

@@ -2,11 +2,14 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
+#include "core/session_events.h"
 #include "core/settings.h"
-#include "core/window_ops.h"
 
 namespace sorvanta {
+
+class WindowView;
 
 // Which of the main window's buttons can be pressed. STOP never is disabled.
 struct ButtonEnables {
@@ -28,11 +31,14 @@ struct ButtonEnables {
 // Status panel 2's tooltip: the flow control.
 [[nodiscard]] std::string port_panel_tip(const Settings& settings);
 
+// Status panel 3: "Wait...", "Initialize...", "RcvData...", "Stop...".
+[[nodiscard]] std::string_view phase_panel_text(SessionPhase phase);
+
 // The status panels as the window opens: the data directory, the port, "Wait...".
-void main_window_load(const Settings& settings, WindowOps& window);
+void main_window_load(const Settings& settings, WindowView& window);
 
 // The Settings window's Close: the data file and the port on the main window.
 void show_settings_closed(const Settings& settings, const std::string& data_file,
-                          WindowOps& window);
+                          WindowView& window);
 
 }  // namespace sorvanta

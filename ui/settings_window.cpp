@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -82,13 +83,12 @@ Value chosen_value(const QComboBox* box) {
 
 }  // namespace
 
-SettingsWindow::SettingsWindow(const Settings& settings, WindowOps& main_window, QWidget* parent,
-                           std::string device_root, PortDirectory::CharacterDeviceTest is_device)
+SettingsWindow::SettingsWindow(const Settings& settings, QWidget* parent, std::string device_root,
+                               PortDirectory::CharacterDeviceTest is_device)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint),
       settings_(settings),
-      main_window_(main_window),
       ports_(std::move(device_root), is_device) {
     build_layout();
     load_settings();
@@ -245,8 +245,12 @@ void SettingsWindow::date_time_clicked() {
 
 void SettingsWindow::close_clicked() {
     SettingsForm values = form();
+    std::optional<Message> failure;
     values.port_text =
-        ports_.entry_at_close(values.port_text, port_choices_.chosen(*port_box_), main_window_);
+        ports_.entry_at_close(values.port_text, port_choices_.chosen(*port_box_), failure);
+    if (failure) {
+        emit failed(*failure);
+    }
     settings_ = settings_from(values, settings_);
     emit settings_closed(settings_);
     close();

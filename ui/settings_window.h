@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "core/session_events.h"
 #include "core/settings.h"
-#include "core/window_ops.h"
 #include "serial/port_directory.h"
 #include "ui/port_choices.h"
 #include "ui/settings_values.h"
@@ -27,17 +27,18 @@ class DirectoryWatch;
 class DriveList;
 
 // The Settings window. It shows the settings it is opened with and hands them over whole at
-// Close (settings_closed); closing it by its frame hands over nothing.
+// Close (settings_closed); closing it by its frame hands over nothing. What goes wrong at Close
+// comes first, through failed, for the main window to show.
 class SettingsWindow : public QDialog {
     Q_OBJECT
 
   public:
     // The port list offers the serial devices found under device_root ("/": this machine's),
     // as they come and go while the window is open; is_device tells their nodes (nullptr: the
-    // system does). Its own failures are shown through the main window's operations.
-    SettingsWindow(const Settings& settings, WindowOps& main_window, QWidget* parent = nullptr,
-                 std::string device_root = "/",
-                 PortDirectory::CharacterDeviceTest is_device = nullptr);
+    // system does).
+    explicit SettingsWindow(const Settings& settings, QWidget* parent = nullptr,
+                            std::string device_root = "/",
+                            PortDirectory::CharacterDeviceTest is_device = nullptr);
     ~SettingsWindow() override;
 
     // What the controls hold now.
@@ -50,6 +51,8 @@ class SettingsWindow : public QDialog {
   signals:
     // Close: the settings the controls give.
     void settings_closed(const sorvanta::Settings& settings);
+    // Close could not do all it should: no COM number for the device chosen.
+    void failed(const sorvanta::Message& message);
 
   private:
     void build_layout();
@@ -58,7 +61,6 @@ class SettingsWindow : public QDialog {
     void offer_devices();
 
     Settings settings_;
-    WindowOps& main_window_;
     PortDirectory ports_;
     PortChoices port_choices_;
     std::unique_ptr<DirectoryWatch> device_watch_;

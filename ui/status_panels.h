@@ -7,11 +7,17 @@
 
 #include <array>
 
-#include "core/window_ops.h"
-
 class QLabel;
 
 namespace sorvanta {
+
+// The main window's status bar panels, left to right, numbered as the layout numbers them.
+enum class StatusPanel {
+    kPath = 1,   // the data directory, or the data file just made
+    kPort = 2,   // "COM1/9600"
+    kPhase = 3,  // "Wait...", "Initialize...", "RcvData...", "Stop..."
+    kClock = 4,  // the time of day, kept by the status bar itself
+};
 
 // The main window's status bar: three text panels (path, port, phase) and a clock, each of a
 // fixed width, except that the port panel widens for a text that needs it (a line format after

@@ -79,7 +79,7 @@ TrendWindow::TrendWindow(SessionControl& session, Clock clock, QWidget* parent)
     connect(&redraw_timer_, &QTimer::timeout, this, &TrendWindow::redraw);
 
     // The record path: one value parsed and put in place, nothing drawn.
-    view_ = session_.add_record_view([this](const RecordEvent& record) { records_->take(record); });
+    listening_ = session_.subscribe(*records_);
     start_filling();
 }
 
@@ -224,10 +224,7 @@ void TrendWindow::filled() {
 
 void TrendWindow::stop_viewing() {
     redraw_timer_.stop();
-    if (view_ != 0) {
-        session_.remove_record_view(view_);
-        view_ = 0;
-    }
+    listening_.reset();
     delete fill_.data();
     fill_work_.reset();
 }

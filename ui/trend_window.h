@@ -38,7 +38,7 @@ struct FillWork;
 // stamp, or when its line ended while records carry none), beside the records, not instead of
 // them: the data files and the record path are the same whether it is open or not. On opening
 // it reads today's stamped data files on a worker; records that come meanwhile go in as they
-// come and each counts once. Non-modal; closing it removes its record view.
+// come and each counts once. Non-modal; closing it ends its listening to the session.
 class TrendWindow : public QWidget {
     Q_OBJECT
 
@@ -63,8 +63,8 @@ class TrendWindow : public QWidget {
     // Pictures drawn so far, and the points of the last.
     [[nodiscard]] std::uint64_t pictures() const { return pictures_; }
     [[nodiscard]] const std::vector<TrendPoint>& picture() const { return picture_; }
-    // The record view is in place.
-    [[nodiscard]] bool viewing() const { return view_ != 0; }
+    // The trend listens to the session's records.
+    [[nodiscard]] bool viewing() const { return listening_.active(); }
     // Exports that have ended, successful or not.
     [[nodiscard]] std::uint64_t saves() const { return saves_; }
 
@@ -105,7 +105,7 @@ class TrendWindow : public QWidget {
     SessionControl& session_;
     Clock clock_;
     std::unique_ptr<TrendRecords> records_;
-    int view_ = 0;
+    SessionObservers::Subscription listening_;  // the records', to the session
     QPointer<WorkerJob> fill_;
     std::shared_ptr<FillWork> fill_work_;
 

@@ -17,6 +17,7 @@ namespace sorvanta {
 namespace {
 
 using Phase = AcquisitionLoop::Phase;
+using Phases = std::vector<SessionPhase>;
 using Texts = std::vector<std::string>;
 using test::kSyncLines;
 using test::Loop;
@@ -41,12 +42,6 @@ std::string as_lines(const Texts& records, std::size_t from = 0) {
         lines += records[i] + "\r\n";
     }
     return lines;
-}
-
-// The records from `from` on as the display shows them: one a line, no line end after the last.
-std::string as_display(const Texts& records, std::size_t from) {
-    const std::string lines = as_lines(records, from);
-    return lines.substr(0, lines.size() - 2);
 }
 
 std::ptrdiff_t count_of(const Texts& log, const char* call) {
@@ -74,13 +69,14 @@ TEST_P(LoopSync, NothingUpToTheThirdLineEndReachesFileOrDisplay) {
     feed("FIRST\r\nSECOND\r\n");
     ASSERT_TRUE(stop());
 
-    EXPECT_EQ(window.displays, (Texts{"FIRST", "FIRST\r\nSECOND"}));
+    EXPECT_EQ(events.texts(), (Texts{"FIRST", "SECOND"}));
     EXPECT_EQ(file_on(may25(10, 0, 0)), header() + "SECOND\r\n");
     // The first thing done with the open port is discarding what waits.
     ASSERT_GE(port.log.size(), 2u);
     EXPECT_EQ(port.log[0], "open");
     EXPECT_EQ(port.log[1], "discard");
-    EXPECT_EQ(window.phases, (Texts{"Initialize...", "RcvData...", "Stop..."}));
+    EXPECT_EQ(events.phases, (Phases{SessionPhase::kInitializing, SessionPhase::kReceiving,
+                                     SessionPhase::kStopped}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -115,10 +111,10 @@ TEST_F(Loop, SynchronisationTakesOneChunkATickAndReceivingBeginsInTheSameTick) {
     // "s1\r\ns2\r\ns3\r" is eleven chunks: one at the receive event, ten at ticks.
     EXPECT_EQ(ticks_to_sync, 10);
     // The tick that took the third line end went on receiving without waiting for another.
-    EXPECT_FALSE(window.displays.empty());
+    EXPECT_FALSE(events.records.empty());
     settle();
     EXPECT_EQ(port.waiting(), 0u);
-    EXPECT_EQ(window.displays, (Texts{"FIRST", "FIRST\r\nSECOND", "FIRST\r\nSECOND\r\nTHIRD"}));
+    EXPECT_EQ(events.texts(), (Texts{"FIRST", "SECOND", "THIRD"}));
     EXPECT_EQ(file_on(may25(10, 0, 0)), header() + "SECOND\r\nTHIRD\r\n");
 }
 
@@ -141,7 +137,7 @@ TEST_F(Loop, TimFRunsOnlyWhileCharactersWaitToBeSynchronisedOn) {
     EXPECT_FALSE(timer.running()) << "receiving, everything taken";
     ASSERT_TRUE(stop());
     EXPECT_FALSE(timer.running()) << "stopped";
-    EXPECT_EQ(window.displays, (Texts{"A", "A\r\nB"}));
+    EXPECT_EQ(events.texts(), (Texts{"A", "B"}));
 }
 
 // --- Receiving --------------------------------------------------------------------------------
@@ -162,8 +158,7 @@ TEST_F(Loop, BurstIsTakenOverSeveralTurnsWithoutLosingARecord) {
     }
     EXPECT_GT(turns, 1);
     EXPECT_EQ(port.waiting(), 0u);
-    EXPECT_EQ(window.displays.size(), records.size());
-    EXPECT_EQ(window.display, as_display(records, 19990));  // the 19,991st replaced it
+    EXPECT_EQ(events.texts(), records);  // each once, in order
     // The first record since the program started is shown only.
     EXPECT_EQ(file_on(may25(10, 0, 0)), header() + as_lines(records, 1));
 }
@@ -175,26 +170,26 @@ TEST_F(Loop, StopBetweenTurnsOfABurstEndsTheRun) {
     const Texts records = numbered("L", 20000);
     send(as_lines(records));
     ASSERT_EQ(timer.interval, kAtOnce) << "the burst was taken in one turn";
-    const std::size_t shown = window.displays.size();
+    const std::size_t shown = events.records.size();
     ASSERT_TRUE(stop());
     const std::size_t log_at_stop = port.log.size();
     EXPECT_FALSE(tick());
     loop().on_tick();  // a tick already on its way when STOP came
     EXPECT_EQ(port.log.size(), log_at_stop);
-    EXPECT_EQ(window.displays.size(), shown);
-    EXPECT_EQ(window.phases.back(), "Stop...");
+    EXPECT_EQ(events.records.size(), shown);
+    EXPECT_EQ(events.phases.back(), SessionPhase::kStopped);
     const Texts taken(records.begin(), records.begin() + static_cast<std::ptrdiff_t>(shown));
     EXPECT_EQ(file_on(may25(10, 0, 0)), header() + as_lines(taken, 1));
 }
 
-// --- First record, display ---------------------------------------------------------------------
+// --- First record, records told ----------------------------------------------------------------
 
 TEST_F(Loop, FirstRecordSinceProgramStartIsShownNotWrittenButItsFileIsCreated) {
     start_receiving();
     feed("A\r\n");
     ASSERT_TRUE(stop());
     EXPECT_EQ(file_on(may25(10, 0, 0)), header());
-    EXPECT_EQ(window.path_panel_history, Texts{dir.file("20050525.txt")});
+    EXPECT_EQ(events.data_files_made, Texts{dir.file("20050525.txt")});
 
     // STOP and START: the first record of the new run is written.
     start_receiving();
@@ -202,25 +197,27 @@ TEST_F(Loop, FirstRecordSinceProgramStartIsShownNotWrittenButItsFileIsCreated) {
     ASSERT_TRUE(stop());
 
     EXPECT_EQ(file_on(may25(10, 0, 0)), header() + "B\r\n");
-    EXPECT_EQ(window.displays, (Texts{"A", "B"}));
+    EXPECT_EQ(events.texts(), (Texts{"A", "B"}));
     EXPECT_EQ(init_calls, 2);
-    EXPECT_TRUE(window.messages.empty());
+    EXPECT_TRUE(events.messages.empty());
 }
 
-TEST_F(Loop, EleventhRecordReplacesTheDisplay) {
+// The first record since the program started is told shown only, every other record with the
+// data file it went to; the display's ten-record replacement is the window's (WindowView tests).
+TEST_F(Loop, RecordsAreToldWithWhatBecameOfThem) {
     const Texts records = numbered("R", 12);
     start_receiving();
     feed(as_lines(records));
     ASSERT_TRUE(stop());
 
-    ASSERT_EQ(window.displays.size(), 12u);
-    std::string ten = records[0];
-    for (std::size_t i = 1; i < 10; ++i) {
-        ten += "\r\n" + records[i];
+    EXPECT_EQ(events.texts(), records);
+    ASSERT_EQ(events.records.size(), 12u);
+    EXPECT_EQ(events.records[0].fate, RecordFate::kShownOnly);
+    EXPECT_EQ(events.records[0].data_file, "");
+    for (std::size_t i = 1; i < records.size(); ++i) {
+        EXPECT_EQ(events.records[i].fate, RecordFate::kWritten) << i;
+        EXPECT_EQ(events.records[i].data_file, dir.file("20050525.txt")) << i;
     }
-    EXPECT_EQ(window.displays[9], ten);
-    EXPECT_EQ(window.displays[10], records[10]);
-    EXPECT_EQ(window.displays[11], records[10] + "\r\n" + records[11]);
     EXPECT_EQ(file_on(may25(10, 0, 0)), header() + as_lines(records, 1));
 }
 
@@ -250,7 +247,7 @@ TEST_F(Loop, EmptyLinesBecomeRecordsWithStampsOfTheirOwn) {
         "2005/05/25,10:00:04,B\r\n"
         "2005/05/25,10:00:05,\r\n";  // the line holding the LF alone
     EXPECT_EQ(file_on(may25(10, 0, 0)), header() + records);
-    EXPECT_EQ(window.display,
+    EXPECT_EQ(events.run_records(),
               "2005/05/25,10:00:00,FIRST\r\n" + records.substr(0, records.size() - 2));
 }
 
@@ -273,11 +270,12 @@ TEST_P(LoopLfOnly, InstrumentEndingLinesWithLfAloneYieldsNoRecord) {
     feed("a\nb\nc\nd\ne\nf\ng\nh\n");
     ASSERT_TRUE(stop());
 
-    EXPECT_TRUE(window.displays.empty());
+    EXPECT_TRUE(events.records.empty());
     EXPECT_FALSE(test::file_exists(dir.file("20050525.txt")));
-    EXPECT_EQ(window.phases, GetParam().synchronised_first
-                                 ? (Texts{"Initialize...", "RcvData...", "Stop..."})
-                                 : (Texts{"Initialize...", "Stop..."}));
+    EXPECT_EQ(events.phases, GetParam().synchronised_first
+                                 ? (Phases{SessionPhase::kInitializing, SessionPhase::kReceiving,
+                                           SessionPhase::kStopped})
+                                 : (Phases{SessionPhase::kInitializing, SessionPhase::kStopped}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Phases, LoopLfOnly,
@@ -308,7 +306,7 @@ TEST_P(LoopReconnect, RecordsGoOnAfterTheNewConnectionsFirstLineEnd) {
     feed(GetParam().after);
     ASSERT_TRUE(stop());
 
-    EXPECT_EQ(window.display, "FIRST\r\nA\r\nB\r\nC");
+    EXPECT_EQ(events.run_records(), "FIRST\r\nA\r\nB\r\nC");
     EXPECT_EQ(file_on(may25(10, 0, 0)), header() + "A\r\nB\r\nC\r\n");
 }
 
@@ -327,7 +325,7 @@ TEST_F(Loop, ReconnectionWhileSynchronisingCountsOn) {
     feed("2\r\ns3\r\nFIRST\r\nA\r\n");
     ASSERT_TRUE(stop());
 
-    EXPECT_EQ(window.displays, (Texts{"FIRST", "FIRST\r\nA"}));
+    EXPECT_EQ(events.texts(), (Texts{"FIRST", "A"}));
     EXPECT_EQ(file_on(may25(10, 0, 0)), header() + "A\r\n");
 }
 
@@ -367,7 +365,7 @@ TEST_P(LoopStop, StopClosesThePortAndNothingTouchesItAfter) {
     EXPECT_EQ(port.log.back(), "close");
     EXPECT_FALSE(port.PortOpen());
     EXPECT_FALSE(timer.running());
-    EXPECT_EQ(phase(), "Stop...");
+    EXPECT_EQ(phase(), SessionPhase::kStopped);
 
     // Receive events and ticks after STOP take nothing.
     const std::size_t log_at_stop = port.log.size();
@@ -382,7 +380,7 @@ TEST_P(LoopStop, StopClosesThePortAndNothingTouchesItAfter) {
     ASSERT_TRUE(stop());
     EXPECT_EQ(init_calls, 2);
     EXPECT_EQ(port.opens, 2);
-    EXPECT_EQ(window.displays, (Texts{"A", "A\r\nB"}));
+    EXPECT_EQ(events.texts(), (Texts{"A", "B"}));
     EXPECT_EQ(file_on(may25(10, 0, 0)), header() + "B\r\n");
 }
 
@@ -392,7 +390,7 @@ TEST_P(LoopStop, StopAndStartAtOnceBeginAFreshRun) {
     ASSERT_NO_FATAL_FAILURE(run_until_stop());
     ASSERT_TRUE(stop());
     ASSERT_TRUE(start());
-    EXPECT_EQ(phase(), "Initialize...");
+    EXPECT_EQ(phase(), SessionPhase::kInitializing);
     EXPECT_EQ(init_calls, 2);
     EXPECT_EQ(port.opens, 2);
 
@@ -400,7 +398,7 @@ TEST_P(LoopStop, StopAndStartAtOnceBeginAFreshRun) {
     EXPECT_EQ(loop().phase(), Phase::kSynchronising);
     feed("s3\r\nA\r\nB\r\n");
     ASSERT_TRUE(stop());
-    EXPECT_EQ(window.displays, (Texts{"A", "A\r\nB"}));
+    EXPECT_EQ(events.texts(), (Texts{"A", "B"}));
     EXPECT_EQ(file_on(may25(10, 0, 0)), header() + "B\r\n");
 }
 
@@ -420,7 +418,8 @@ TEST_F(Loop, StartDuringARunChangesNothing) {
 
     EXPECT_EQ(init_calls, 1);
     EXPECT_EQ(port.opens, 1);
-    EXPECT_EQ(window.phases, (Texts{"Initialize...", "RcvData...", "Stop..."}));
+    EXPECT_EQ(events.phases, (Phases{SessionPhase::kInitializing, SessionPhase::kReceiving,
+                                     SessionPhase::kStopped}));
     EXPECT_EQ(file_on(may25(10, 0, 0)), header() + "B\r\n");
 }
 
@@ -429,22 +428,22 @@ TEST_F(Loop, StartDuringARunChangesNothing) {
 TEST_F(Loop, PortThatFailedToOpenStillSynchronisesAndStopEndsTheRun) {
     port.open_failure = ENOENT;
     ASSERT_TRUE(start());
-    EXPECT_EQ(window.messages, Texts{"Error : <COM1> 2"});
+    EXPECT_EQ(events.messages, Texts{"Error : <COM1> 2"});
     EXPECT_EQ(loop().phase(), Phase::kSynchronising);
     send(std::string(kSyncLines) + "A\r\nB\r\n");  // lost on a line that is not open
     EXPECT_EQ(settle(), 0);
     EXPECT_EQ(count_of(port.log, "input"), 0);
     ASSERT_TRUE(stop());
 
-    EXPECT_EQ(window.phases, (Texts{"Initialize...", "Stop..."}));
-    EXPECT_TRUE(window.displays.empty());
+    EXPECT_EQ(events.phases, (Phases{SessionPhase::kInitializing, SessionPhase::kStopped}));
+    EXPECT_TRUE(events.records.empty());
     EXPECT_FALSE(test::file_exists(dir.file("20050525.txt")));
 
     port.open_failure = 0;
     start_receiving();
     feed("A\r\n");
-    EXPECT_EQ(window.displays, Texts{"A"});
-    EXPECT_EQ(window.messages.size(), 1u);
+    EXPECT_EQ(events.texts(), Texts{"A"});
+    EXPECT_EQ(events.messages.size(), 1u);
 }
 
 // --- END --------------------------------------------------------------------------------------
@@ -453,7 +452,7 @@ struct EndCase {
     const char* name;
     std::function<void(test::LoopFixture&)> before_end;
     Phase phase;           // the loop's phase when END comes
-    std::size_t displays;  // records shown by then
+    std::size_t displays;  // records told by then
 };
 
 void PrintTo(const EndCase& c, std::ostream* os) {
@@ -478,8 +477,8 @@ TEST_P(LoopEnd, EndLeavesThePortClosedAndNothingRunsAfter) {
     EXPECT_FALSE(start());
     EXPECT_FALSE(stop());
     EXPECT_EQ(port.log.size(), log_at_end);
-    EXPECT_EQ(window.displays.size(), c.displays);
-    EXPECT_TRUE(window.messages.empty());
+    EXPECT_EQ(events.records.size(), c.displays);
+    EXPECT_TRUE(events.messages.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(

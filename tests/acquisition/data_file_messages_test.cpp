@@ -13,7 +13,7 @@
 #include "tests/support/case_name.h"
 #include "tests/support/faulty_file_system.h"
 #include "tests/support/fixed_clock.h"
-#include "tests/support/recording_window.h"
+#include "tests/support/recording_listener.h"
 #include "tests/support/temp_dir.h"
 
 namespace sorvanta {
@@ -104,21 +104,24 @@ TEST_P(DataFileBox, TellsTheFailureBelowItsMessage) {
     test::TempDir dir;
     test::FaultyFileSystem files;
     DataChannel channel(files);
-    test::RecordingWindow window;
+    test::RecordingListener events;
+    SessionObservers observers;
+    const SessionObservers::Subscription listening = observers.subscribe(events);
+    FailureNotices notices(observers);
     Settings settings;
     settings.data_directory = dir.file("data");
     std::filesystem::create_directory(settings.data_directory);
     c.fault(dir, files);
     std::string data_file;
 
-    EXPECT_FALSE(open_data_file(settings, data_file, channel, window, test::may25(10, 0, 0), 4));
+    EXPECT_FALSE(open_data_file(settings, data_file, channel, notices, test::may25(10, 0, 0), 4));
     channel.close();
 
-    EXPECT_EQ(window.messages, std::vector<std::string>{c.message});
-    ASSERT_EQ(window.informative_texts.size(), 1u);
+    EXPECT_EQ(events.messages, std::vector<std::string>{c.message});
+    ASSERT_EQ(events.informative_texts.size(), 1u);
     std::string informative = c.informative;
     informative.replace(informative.find("{dir}"), 5, settings.data_directory);
-    EXPECT_EQ(window.informative_texts.front().substr(0, informative.size()), informative);
+    EXPECT_EQ(events.informative_texts.front().substr(0, informative.size()), informative);
 }
 
 const BoxCase kBoxCases[] = {

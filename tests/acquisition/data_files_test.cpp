@@ -16,7 +16,7 @@
 #include "acquisition/data_files.h"
 #include "tests/support/faulty_file_system.h"
 #include "tests/support/fixed_clock.h"
-#include "tests/support/recording_window.h"
+#include "tests/support/recording_listener.h"
 #include "tests/support/temp_dir.h"
 
 namespace sorvanta {
@@ -59,7 +59,7 @@ TEST(DataFileHeader, ExactText) {
               " Recive Data ,05/05/25,00:00:00,a,b \"日本\";%s");
 }
 
-// A data directory, the state pointing at it, a fixed clock and a recording window.
+// A data directory, the state pointing at it, a fixed clock and a recording listener.
 class DataFiles : public testing::Test {
   protected:
     DataFiles() : clock(may25(13, 46, 5)) {
@@ -67,9 +67,14 @@ class DataFiles : public testing::Test {
         state.comment = "Vartu";
     }
 
+    // open_data_file with every failure told: a spell of one failure is the loop's to count.
+    bool open_file() {
+        FailureNotices notices(observers);
+        return open_data_file(state, data_file, channel(), notices, clock.now(), /*kept=*/0);
+    }
     // What the acquisition loop does with one record.
     bool store(const std::string& record) {
-        const bool open = open_data_file(state, data_file, channel(), window, clock.now(), /*kept=*/0);
+        const bool open = open_file();
         if (open) {
             EXPECT_EQ(channel().write_line(record), 0);
         }
@@ -87,7 +92,9 @@ class DataFiles : public testing::Test {
     std::string data_file;  // the file open_data_file chose last
     FixedClock clock;
     test::FaultyFileSystem files;
-    test::RecordingWindow window;
+    test::RecordingListener events;
+    SessionObservers observers;
+    SessionObservers::Subscription listening = observers.subscribe(events);
 
   private:
     std::unique_ptr<DataChannel> channel_ = std::make_unique<DataChannel>(files);
@@ -103,8 +110,8 @@ TEST_F(DataFiles, NewFileHoldsHeaderThenRecordsWithCrLf) {
     EXPECT_EQ(read_file(path),
               " Recive Data ,05/05/25,13:46:05,Vartu\r\n2005/05/25,13:46:05,A\r\nB\r\n");
     // Panel 1 shows the path only when the file is made.
-    EXPECT_EQ(window.path_panel_history, std::vector<std::string>{path});
-    EXPECT_TRUE(window.messages.empty());
+    EXPECT_EQ(events.data_files_made, std::vector<std::string>{path});
+    EXPECT_TRUE(events.messages.empty());
     EXPECT_FALSE(channel().is_open());
 }
 
@@ -121,7 +128,7 @@ TEST_F(DataFiles, ExistingFileIsAppendedToWithoutASecondHeader) {
     test::write_file(path, before);
     ASSERT_TRUE(store("new"));
     EXPECT_EQ(read_file(path), before + "new\r\n");
-    EXPECT_TRUE(window.path_panel_history.empty());
+    EXPECT_TRUE(events.data_files_made.empty());
 }
 
 // No record stands in a file without its header, whoever emptied the file.
@@ -143,12 +150,12 @@ TEST_F(DataFiles, ExistingEmptyFileGetsItsHeaderFirst) {
             ASSERT_TRUE(store("earlier"));
         }
         test::write_file(path, "");
-        window.path_panel_history.clear();
+        events.data_files_made.clear();
         ASSERT_TRUE(store("new"));
         EXPECT_EQ(read_file(path), head + "new\r\n");
         // It was there already, so panel 1 is left as it was.
-        EXPECT_TRUE(window.path_panel_history.empty());
-        EXPECT_TRUE(window.messages.empty());
+        EXPECT_TRUE(events.data_files_made.empty());
+        EXPECT_TRUE(events.messages.empty());
     }
 
     // No room for the header: reported, and the empty file, not made here, stays for the next
@@ -157,7 +164,7 @@ TEST_F(DataFiles, ExistingEmptyFileGetsItsHeaderFirst) {
     start_again();
     files.disk_full = true;
     EXPECT_FALSE(store("lost?"));
-    EXPECT_EQ(window.messages, std::vector<std::string>{"Data file output error.  28"});
+    EXPECT_EQ(events.messages, std::vector<std::string>{"Data file output error.  28"});
     EXPECT_TRUE(test::file_exists(path));
     files.disk_full = false;
     ASSERT_TRUE(store("new"));
@@ -184,7 +191,7 @@ TEST_F(DataFiles, LastLineWithoutALineEndIsEndedBeforeTheNextRecord) {
         start_again();  // as after the kill
         ASSERT_TRUE(store("new"));
         EXPECT_EQ(read_file(path), c.after);
-        EXPECT_TRUE(window.messages.empty());
+        EXPECT_TRUE(events.messages.empty());
     }
 
     // No space for the line end: reported like any write, and the file is left as it was.
@@ -192,7 +199,7 @@ TEST_F(DataFiles, LastLineWithoutALineEndIsEndedBeforeTheNextRecord) {
     start_again();
     files.disk_full = true;
     EXPECT_FALSE(store("new"));
-    EXPECT_EQ(window.messages, std::vector<std::string>{"Data file output error.  28"});
+    EXPECT_EQ(events.messages, std::vector<std::string>{"Data file output error.  28"});
     EXPECT_EQ(read_file(dir.file("20050525.txt")), head + "hal");
 }
 
@@ -229,7 +236,7 @@ TEST_F(DataFiles, FileChangedSinceTheLastRecordIsLookedAtAgain) {
         c.change();
         ASSERT_TRUE(store("B"));
         EXPECT_EQ(read_file(path), c.after);
-        EXPECT_TRUE(window.messages.empty());
+        EXPECT_TRUE(events.messages.empty());
     }
 }
 
@@ -237,7 +244,7 @@ TEST_F(DataFiles, FileChangedSinceTheLastRecordIsLookedAtAgain) {
 // unfinished: the next record looks at the file's end again and starts on a line of its own.
 TEST_F(DataFiles, RecordAfterAFailedWriteStartsOnALineOfItsOwn) {
     ASSERT_TRUE(store("A"));
-    ASSERT_TRUE(open_data_file(state, data_file, channel(), window, clock.now(), /*kept=*/0));
+    ASSERT_TRUE(open_file());
     files.bytes_before_full = 3;
     files.truncate_fails = true;
     EXPECT_EQ(channel().write_line("a longer record"), ENOSPC);
@@ -290,9 +297,9 @@ TEST_F(DataFiles, FailuresReportTheirNumberInsteadOfWriting) {
         files.refuse_open = [&](const std::string&, int flags) {
             return (flags & O_ACCMODE) == O_RDONLY ? 0 : c.refused_errno;
         };
-        window.messages.clear();
+        events.messages.clear();
         EXPECT_FALSE(store("lost?"));
-        EXPECT_EQ(window.messages, std::vector<std::string>{c.message});
+        EXPECT_EQ(events.messages, std::vector<std::string>{c.message});
         EXPECT_FALSE(test::file_exists(data_file));
         EXPECT_FALSE(channel().is_open());
     }
@@ -330,10 +337,10 @@ TEST_F(DataFiles, WhatIsNoRegularFileIsReportedAndLeftAlone) {
         state.data_directory = local.path();
         const std::string path = local.file("20050525.txt");
         c.make(path, elsewhere);
-        window.messages.clear();
+        events.messages.clear();
         start_again();
         EXPECT_FALSE(store("lost?"));
-        EXPECT_EQ(window.messages, std::vector<std::string>{c.message});
+        EXPECT_EQ(events.messages, std::vector<std::string>{c.message});
         EXPECT_FALSE(channel().is_open());
         // What stood there is as it was.
         struct stat after {};
@@ -350,7 +357,7 @@ TEST_F(DataFiles, AppendRefusedGivesTheSecondMessage) {
         return (flags & O_APPEND) != 0 ? EACCES : 0;
     };
     EXPECT_FALSE(store("x"));
-    EXPECT_EQ(window.messages, std::vector<std::string>{"Unable to open data file1.  13"});
+    EXPECT_EQ(events.messages, std::vector<std::string>{"Unable to open data file1.  13"});
     EXPECT_EQ(read_file(dir.file("20050525.txt")), "kept\r\n");
 }
 
@@ -363,14 +370,14 @@ TEST_F(DataFiles, FileThatCannotBeReadIsNotEmptied) {
     ASSERT_TRUE(store("new"));
     EXPECT_EQ(read_file(path), " Recive Data ,05/05/25,08:00:00,x\r\nold\r\nnew\r\n");
     // It counted as new, so panel 1 shows it.
-    EXPECT_EQ(window.path_panel_history, std::vector<std::string>{path});
-    EXPECT_TRUE(window.messages.empty());
+    EXPECT_EQ(events.data_files_made, std::vector<std::string>{path});
+    EXPECT_TRUE(events.messages.empty());
 }
 
 TEST_F(DataFiles, FullDiskWhileWritingTheHeaderLeavesNoFileWithoutItsHeader) {
     files.bytes_before_full = 10;
     EXPECT_FALSE(store("never"));
-    EXPECT_EQ(window.messages, std::vector<std::string>{"Data file output error.  28"});
+    EXPECT_EQ(events.messages, std::vector<std::string>{"Data file output error.  28"});
     // The file it had just made is gone again, not left empty.
     EXPECT_FALSE(test::file_exists(dir.file("20050525.txt")));
 
@@ -390,7 +397,7 @@ TEST_F(DataFiles, FullDiskWhileHeadingAnEmptyFileThatWasThereKeepsIt) {
     };
     files.disk_full = true;
     EXPECT_FALSE(store("never"));
-    EXPECT_EQ(window.messages, std::vector<std::string>{"Data file output error.  28"});
+    EXPECT_EQ(events.messages, std::vector<std::string>{"Data file output error.  28"});
     EXPECT_TRUE(test::file_exists(path));
 }
 

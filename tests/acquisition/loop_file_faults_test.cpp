@@ -64,7 +64,7 @@ TEST_P(LoopFileFault, RecordReachesTheFileInOrderOnceItOpensAgain) {
     feed("R2\r\n");
     fault.fail(*this);
     feed("R3\r\n");
-    EXPECT_EQ(window.display, "FIRST\r\nR2\r\nR3");
+    EXPECT_EQ(events.run_records(), "FIRST\r\nR2\r\nR3");
     EXPECT_EQ(loop().kept().size(), 1u);
     fault.between(*this);
     feed("R4\r\n");
@@ -74,9 +74,18 @@ TEST_P(LoopFileFault, RecordReachesTheFileInOrderOnceItOpensAgain) {
 
     EXPECT_EQ(day_file(*this), header() + "R2\r\nR3\r\nR4\r\nR5\r\n");
     // R3 and R4 met the same failure: one box for the spell.
-    EXPECT_EQ(window.messages, Texts{fault.message});
-    EXPECT_EQ(window.display, "FIRST\r\nR2\r\nR3\r\nR4\r\nR5");
+    EXPECT_EQ(events.messages, Texts{fault.message});
+    EXPECT_EQ(events.run_records(), "FIRST\r\nR2\r\nR3\r\nR4\r\nR5");
     EXPECT_TRUE(loop().kept().empty());
+    // Each record is told with what became of it then: R3 and R4 kept, R5 written with them.
+    ASSERT_EQ(events.records.size(), 5u);
+    const RecordFate fates[] = {RecordFate::kShownOnly, RecordFate::kWritten, RecordFate::kKept,
+                                RecordFate::kKept, RecordFate::kWritten};
+    for (std::size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(events.records[i].fate, fates[i]) << events.records[i].text;
+        EXPECT_EQ(events.records[i].data_file.empty(), fates[i] != RecordFate::kWritten)
+            << events.records[i].text;
+    }
 }
 
 void nothing(LoopFixture&) {}
@@ -125,7 +134,7 @@ TEST_F(Loop, EndWritesRecordsStillKeptWhenTheirFileOpensAgain) {
         f.end();
 
         EXPECT_EQ(day_file(f), c.file);
-        EXPECT_EQ(f.window.messages.size(), 1u);  // one for the spell of R2 and R3, none at END
+        EXPECT_EQ(f.events.messages.size(), 1u);  // one for the spell of R2 and R3, none at END
         EXPECT_EQ(f.loop().kept().empty(), c.directory_back);
     }
 }
@@ -151,7 +160,7 @@ TEST_F(Loop, OneBoxForASpellOfFailures) {
 
     const std::string gone_box = "Data file output error.  2";
     const std::string full_box = "Data file output error.  28";
-    EXPECT_EQ(window.messages, (Texts{gone_box, gone_box, full_box}));
+    EXPECT_EQ(events.messages, (Texts{gone_box, gone_box, full_box}));
     EXPECT_EQ(day_file(*this), header() + "R1\r\nR2\r\nR3\r\nR4\r\nR5\r\nR6\r\nR7\r\nR8\r\n");
 }
 
@@ -165,8 +174,8 @@ TEST_F(Loop, FirstRecordIsNotKeptWhenItsFileCannotBeOpened) {
     ASSERT_TRUE(stop());
 
     EXPECT_EQ(day_file(*this), header() + "SECOND\r\n");
-    EXPECT_EQ(window.messages, Texts{"Data file output error.  2"});
-    EXPECT_EQ(window.display, "FIRST\r\nSECOND");
+    EXPECT_EQ(events.messages, Texts{"Data file output error.  2"});
+    EXPECT_EQ(events.run_records(), "FIRST\r\nSECOND");
 }
 
 TEST_F(Loop, KeptRecordsPastTheLimitDropTheOldestTellingOnce) {
@@ -185,7 +194,7 @@ TEST_F(Loop, KeptRecordsPastTheLimitDropTheOldestTellingOnce) {
     EXPECT_EQ(day_file(*this), header() + "R03\r\nR04\r\nR05\r\nR06\r\n");
     // FIRST to R05 fail, one spell and one box; R04 makes the first drop, told once; R05 drops
     // again, silently.
-    EXPECT_EQ(window.messages,
+    EXPECT_EQ(events.messages,
               (Texts{"Data file output error.  2", text::kept_records_dropped(kept_limit)}));
     EXPECT_EQ(loop().kept().dropped(), 2u);
 }
@@ -212,7 +221,7 @@ TEST_F(Loop, RecordCompletedJustAfterMidnightGoesIntoTheNewDaysFile) {
               header_line(next_day, "Vartu") +
                   "\r\n"
                   "2005/05/25,23:59:59,LATE\r\n");
-    EXPECT_EQ(window.panel(StatusPanel::kPath), data_directory(*this) + "/20050526.txt");
+    EXPECT_EQ(events.data_files_made.back(), data_directory(*this) + "/20050526.txt");
 }
 
 }  // namespace

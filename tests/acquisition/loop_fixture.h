@@ -15,7 +15,7 @@
 #include "tests/support/faulty_file_system.h"
 #include "tests/support/fixed_clock.h"
 #include "tests/support/manual_timer.h"
-#include "tests/support/recording_window.h"
+#include "tests/support/recording_listener.h"
 #include "tests/support/scripted_port.h"
 #include "tests/support/temp_dir.h"
 
@@ -24,28 +24,11 @@ namespace sorvanta::test {
 // Preamble that synchronisation skips: three lines ended by CR LF.
 inline constexpr std::string_view kSyncLines = "s1\r\ns2\r\ns3\r\n";
 
-// A window that also remembers every display text and phase it was given, in order.
-class HistoryWindow : public RecordingWindow {
-  public:
-    void set_display_text(const std::string& text) override {
-        RecordingWindow::set_display_text(text);
-        displays.push_back(text);
-    }
-    void set_status_panel(StatusPanel panel, std::string_view text) override {
-        RecordingWindow::set_status_panel(panel, text);
-        if (panel == StatusPanel::kPhase) {
-            phases.emplace_back(text);
-        }
-    }
-
-    std::vector<std::string> displays;
-    std::vector<std::string> phases;
-};
-
 // The acquisition loop driven by hand: a scripted port set up by set_up_port at every run, a timer
-// the test ticks, data files in a temporary directory and a clock standing at 10:00:00 on 25 May
-// 2005. Each input is what the application's event loop would deliver: the port's receive event
-// (send), a tick of tick timer (tick), a click (start, stop, end).
+// the test ticks, data files in a temporary directory, a clock standing at 10:00:00 on 25 May
+// 2005, and a listener that records what the loop tells. Each input is what the application's event
+// loop would deliver: the port's receive event (send), a tick of tick timer (tick), a click (start,
+// stop, end).
 class LoopFixture {
   public:
     LoopFixture() : clock(may25(10, 0, 0)), channel(files) {
@@ -57,12 +40,12 @@ class LoopFixture {
     AcquisitionLoop& loop() {
         if (!loop_) {
             loop_ = std::make_unique<AcquisitionLoop>(
-                settings, port, window, timer,
+                settings, port, observers, timer,
                 [this] {
                     ++init_calls;
-                    set_up_port(port, settings, window);
+                    set_up_port(port, settings, observers);
                 },
-                clock.clock(), channel, kept_limit);
+                loop_clock ? loop_clock : clock.clock(), channel, kept_limit);
         }
         return *loop_;
     }
@@ -108,7 +91,7 @@ class LoopFixture {
         feed(kSyncLines);
     }
 
-    [[nodiscard]] const std::string& phase() const { return window.panel(StatusPanel::kPhase); }
+    [[nodiscard]] SessionPhase phase() const { return events.phase(); }
 
     [[nodiscard]] std::string file_on(LocalTime day) const {
         return read_file(dir.file(data_file_name(day, FileSpan::kDaily)));
@@ -124,9 +107,13 @@ class LoopFixture {
     FaultyFileSystem files;
     DataChannel channel;
     ScriptedPort port;
-    HistoryWindow window;
+    RecordingListener events;
+    SessionObservers observers;
+    SessionObservers::Subscription listening = observers.subscribe(events);
     ManualTimer timer;
     std::size_t kept_limit = KeptRecords::kDefaultLimitBytes;
+    // The loop's clock instead of `clock`'s, when set before the loop is built.
+    Clock loop_clock;
     int init_calls = 0;
     int ticks = 0;
     std::size_t log_at_end = 0;

@@ -14,12 +14,12 @@
 #include <vector>
 
 #include "acquisition/data_files.h"
-#include "logger/headless_logger.h"
 #include "pty/pty_instrument.h"
 #include "serial/serial_port.h"
 #include "tests/acquisition/loop_fixture.h"
 #include "tests/support/aliased_instrument.h"
 #include "tests/support/fixed_clock.h"
+#include "tests/support/headless_session.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/waiting.h"
 
@@ -33,8 +33,8 @@ using test::may25;
 using test::read_file;
 
 // The whole path without widgets, on the application's event loop: a pseudo-terminal instrument
-// aliased as COM1, the serial component, the session with its loop and tick timer, the headless
-// window, and data files in a temporary directory. Port events are left unwired: these tests
+// aliased as COM1, the serial component, the session with its loop and tick timer, a recording
+// listener, and data files in a temporary directory. Port events are left unwired: these tests
 // look at the loop alone.
 class LoopOverPty : public testing::Test {
   protected:
@@ -60,10 +60,10 @@ class LoopOverPty : public testing::Test {
             kPatienceMs);
     }
     [[nodiscard]] bool wait_for_display(const std::string& text) {
-        return QTest::qWaitFor([&] { return window.display_text() == text; }, kPatienceMs);
+        return QTest::qWaitFor([&] { return events.run_records() == text; }, kPatienceMs);
     }
     [[nodiscard]] std::string day_file() const { return read_file(data.file("20050525.txt")); }
-    [[nodiscard]] const std::string& phase() const { return window.panel(StatusPanel::kPhase); }
+    [[nodiscard]] SessionPhase phase() const { return events.phase(); }
     [[nodiscard]] static std::string header() {
         return header_line(may25(10, 0, 0), "Vartu") + "\r\n";
     }
@@ -78,11 +78,11 @@ class LoopOverPty : public testing::Test {
     PtyInstrument& instrument = com1.instrument();
     test::TempDir data;
     test::FixedClock clock{may25(10, 0, 0)};
-    HeadlessLogger logger{settings_in(data),
-                          {.clock = clock.clock(), .port_events = PortEvents::kUnwired}};
+    test::HeadlessSession logger{settings_in(data),
+                                 {.clock = clock.clock(), .port_events = PortEvents::kUnwired}};
     AcquisitionSession& session = logger.session;
     SerialPort& port = session.port();
-    HeadlessWindow& window = logger.window;
+    test::RecordingListener& events = logger.events;
 };
 
 TEST_F(LoopOverPty, LinesFromTheInstrumentBecomeRecordsInTheDayFile) {
@@ -97,8 +97,7 @@ TEST_F(LoopOverPty, LinesFromTheInstrumentBecomeRecordsInTheDayFile) {
     ASSERT_TRUE(instrument.write_all("old\r\nold\r\nold\r\nOLD\r\n"));
     ASSERT_TRUE(session.start());
     ASSERT_TRUE(feed(std::string(kSyncLines) + "FIRST\r\n" + lines));
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return window.display_text().ends_with(last); }, kPatienceMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return events.last_record().ends_with(last); }, kPatienceMs));
     ASSERT_TRUE(session.stop());
     // STOP and START: the port opens again and the first record of the new run is written.
     ASSERT_TRUE(session.start());
@@ -107,9 +106,9 @@ TEST_F(LoopOverPty, LinesFromTheInstrumentBecomeRecordsInTheDayFile) {
     ASSERT_TRUE(session.stop());
 
     EXPECT_EQ(day_file(), header() + lines + "AGAIN\r\n");
-    EXPECT_EQ(window.panel(StatusPanel::kPath), data.file("20050525.txt"));
-    EXPECT_EQ(phase(), "Stop...");
-    EXPECT_TRUE(window.messages().empty());
+    EXPECT_EQ(events.data_files_made.back(), data.file("20050525.txt"));
+    EXPECT_EQ(phase(), SessionPhase::kStopped);
+    EXPECT_TRUE(events.messages.empty());
     EXPECT_FALSE(port.PortOpen());
     EXPECT_FALSE(session.ticking());
 }
@@ -121,7 +120,7 @@ TEST_F(LoopOverPty, RecordsKeptWhileTheDirectoryIsGoneAreWrittenWhenItIsBack) {
     change_settings([&](Settings& s) { s.data_directory = dir; });
     // The box holds nothing up: the instrument goes on sending while it stands, and the user
     // puts the directory back.
-    window.on_message = [&](const std::string&) {
+    events.on_message = [&](const std::string&) {
         EXPECT_TRUE(instrument.write_all("C\r\nD\r\n"));
         std::filesystem::rename(away, dir);
     };
@@ -134,7 +133,7 @@ TEST_F(LoopOverPty, RecordsKeptWhileTheDirectoryIsGoneAreWrittenWhenItIsBack) {
     ASSERT_TRUE(session.stop());
 
     EXPECT_EQ(read_file(dir + "/20050525.txt"), header() + "A\r\nB\r\nC\r\nD\r\n");
-    EXPECT_EQ(window.messages(), std::vector<std::string>{"Data file output error.  2"});
+    EXPECT_EQ(events.messages, std::vector<std::string>{"Data file output error.  2"});
 }
 
 // Records taken back to back do not shut the window out: a STOP pressed in the middle of a long
@@ -157,15 +156,15 @@ TEST_F(LoopOverPty, StopInTheMiddleOfABurstEndsTheRun) {
             }
         }
     });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.display_updates() >= 100; }, kPatienceMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return events.records.size() >= 100; }, kPatienceMs));
     ASSERT_TRUE(session.stop());
     sender.request_stop();
 
-    EXPECT_EQ(phase(), "Stop...");
+    EXPECT_EQ(phase(), SessionPhase::kStopped);
     EXPECT_EQ(session.phase(), Phase::kIdle);
     EXPECT_FALSE(port.PortOpen());
     EXPECT_FALSE(session.ticking());
-    EXPECT_LT(window.display_updates(), static_cast<std::uint64_t>(kLines) / 2);
+    EXPECT_LT(events.records.size(), static_cast<std::uint64_t>(kLines) / 2);
 }
 
 // The watch for a pulled adapter starts from the disconnection even when port events are not
@@ -184,9 +183,9 @@ TEST_F(LoopOverPty, PortComingBackIsReopenedWithoutTouchingTheLabel) {
     ASSERT_TRUE(session.stop());
 
     EXPECT_EQ(day_file(), header() + "A\r\nB\r\n");
-    EXPECT_EQ(window.label(), ".");
-    EXPECT_EQ(window.beeps(), 0);
-    EXPECT_TRUE(window.messages().empty());
+    EXPECT_EQ(events.label, ".");
+    EXPECT_EQ(events.beeps, 0);
+    EXPECT_TRUE(events.messages.empty());
 }
 
 // A port that cannot be opened is reported once; the run synchronises with nothing to take and
@@ -194,14 +193,14 @@ TEST_F(LoopOverPty, PortComingBackIsReopenedWithoutTouchingTheLabel) {
 TEST_F(LoopOverPty, PortThatDoesNotExistIsReportedOnce) {
     change_settings([](Settings& s) { s.com_port = test::AliasedInstrument::kNoDevice; });
     ASSERT_TRUE(session.start());
-    EXPECT_EQ(window.messages(), std::vector<std::string>{"Error : <COM200> 2"});
+    EXPECT_EQ(events.messages, std::vector<std::string>{"Error : <COM200> 2"});
     EXPECT_EQ(session.phase(), Phase::kSynchronising);
     EXPECT_FALSE(session.ticking());
     ASSERT_TRUE(session.stop());
 
-    EXPECT_EQ(phase(), "Stop...");
-    EXPECT_EQ(window.messages().size(), 1u);
-    EXPECT_TRUE(window.display_text().empty());
+    EXPECT_EQ(phase(), SessionPhase::kStopped);
+    EXPECT_EQ(events.messages.size(), 1u);
+    EXPECT_TRUE(events.records.empty());
     EXPECT_FALSE(test::file_exists(data.file("20050525.txt")));
 }
 

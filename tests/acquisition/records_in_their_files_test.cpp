@@ -26,6 +26,31 @@ namespace {
 using test::may25;
 using test::read_file;
 
+// --- The file each record is told it went to --------------------------------------------------
+
+// One read of the port brings records of two days: each goes into its own day's file, and is told
+// with that file, not with the one the batch opened last.
+TEST(RecordsOfOneRead, AreToldTheFileEachWentTo) {
+    test::LoopFixture f;
+    // Lines ended by CR alone: after the stamp the LF ending the synchronisation renews, the
+    // clock is read twice a record, at its first character and at its line end, so the third
+    // record is past midnight.
+    int reads = 0;
+    f.loop_clock = [&reads] {
+        return ++reads <= 5 ? may25(23, 59, 59, 999) : LocalTime{2005, 5, 26, 0, 0, 0, 0};
+    };
+    f.start_receiving();
+    f.feed("FIRST\rA\rB\r");
+    ASSERT_TRUE(f.stop());
+
+    ASSERT_EQ(f.events.records.size(), 3u);
+    EXPECT_EQ(f.events.records[0].fate, RecordFate::kShownOnly);
+    EXPECT_EQ(f.events.records[1].data_file, f.dir.file("20050525.txt"));
+    EXPECT_EQ(f.events.records[2].data_file, f.dir.file("20050526.txt"));
+    EXPECT_NE(read_file(f.dir.file("20050525.txt")).find("\r\nA\r\n"), std::string::npos);
+    EXPECT_NE(read_file(f.dir.file("20050526.txt")).find("\r\nB\r\n"), std::string::npos);
+}
+
 // --- What no data file is, swapped in for today's file -----------------------------------------
 
 class SwappedIn : public testing::Test, public test::LoopFixture {
@@ -69,7 +94,7 @@ TEST_P(SwappedInAfterTheFirstRecord, TakesNoRecordAndTheyReachTheNextFile) {
 
     EXPECT_EQ(read_file(dir.file("away.txt")), header() + "R1\r\n");
     EXPECT_EQ(read_file(path), header() + "R2\r\nR3\r\nR4\r\n");
-    EXPECT_EQ(window.messages, std::vector<std::string>{"Data file output error.  6"});
+    EXPECT_EQ(events.messages, std::vector<std::string>{"Data file output error.  6"});
     EXPECT_TRUE(loop().kept().empty());
     if (reader >= 0) {
         char byte = 0;
@@ -149,7 +174,7 @@ TEST_P(KeptAcrossTheHour, EachRecordGoesIntoTheFileOfItsOwnHour) {
     EXPECT_EQ(read_file(dir.file("20050525_11.txt")),
               header_line(may25(11, 0, 0), "Vartu") + "\r\nR4\r\nR5\r\n" +
                   (GetParam().written_at_end ? "" : "R6\r\n"));
-    EXPECT_EQ(window.messages, std::vector<std::string>{"Data file output error.  28"});
+    EXPECT_EQ(events.messages, std::vector<std::string>{"Data file output error.  28"});
     EXPECT_TRUE(loop().kept().empty());
 }
 

@@ -63,7 +63,6 @@ class Rescue : public testing::Test, public LoopFixture {
 
     const std::string data = dir.file("data");
     const std::string rescue_dir = dir.file("share/sorvanta");
-    std::vector<std::string> lines;  // what would go to standard error
 };
 
 class RescueAtEnd : public Rescue, public testing::WithParamInterface<RescueCase> {};
@@ -73,7 +72,7 @@ TEST_P(RescueAtEnd, RecordsTheLastTryLeavesGoToTheRescueFileOnce) {
     if (!c.rescue_made) {
         test::write_file(dir.file("share"), "a file where the directory would go");
     }
-    loop().rescue_kept_in(rescue_dir, [this](const std::string& line) { lines.push_back(line); });
+    loop().rescue_kept_in(rescue_dir);
 
     start_receiving();
     feed("FIRST\r\n");
@@ -102,9 +101,9 @@ TEST_P(RescueAtEnd, RecordsTheLastTryLeavesGoToTheRescueFileOnce) {
             ? std::vector<std::string>{count + " were lost: " + rescue_dir + ": Not a directory"}
         : c.rescued.empty() ? std::vector<std::string>{}
                             : std::vector<std::string>{count + " went to " + rescue_file};
-    EXPECT_EQ(lines, expected_lines);
+    EXPECT_EQ(events.rescue_reports, expected_lines);
     // No box at END: the one of the spell of data-file failures alone.
-    EXPECT_EQ(window.messages.size(), 1u);
+    EXPECT_EQ(events.messages.size(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -126,14 +125,14 @@ INSTANTIATE_TEST_SUITE_P(
     test::case_name<RescueCase>);
 
 TEST_F(RescueAtEnd, NothingKeptMakesNoFileAndSaysNothing) {
-    loop().rescue_kept_in(rescue_dir, [this](const std::string& line) { lines.push_back(line); });
+    loop().rescue_kept_in(rescue_dir);
     start_receiving();
     feed("FIRST\r\nR2\r\n");
     end();
 
     EXPECT_EQ(read_file(data + "/20050525.txt"), header() + "R2\r\n");
     EXPECT_FALSE(std::filesystem::exists(dir.file("share")));
-    EXPECT_EQ(lines, std::vector<std::string>{});
+    EXPECT_EQ(events.rescue_reports, std::vector<std::string>{});
 }
 
 // END without STOP (after it, RescueAtEnd): what is still kept gets its last try and then the
@@ -151,7 +150,7 @@ void PrintTo(const EndFromCase& c, std::ostream* os) {
 class RescueAtEndFrom : public Rescue, public testing::WithParamInterface<EndFromCase> {};
 
 TEST_P(RescueAtEndFrom, KeptRecordsGoToTheRescueFile) {
-    loop().rescue_kept_in(rescue_dir, [this](const std::string& line) { lines.push_back(line); });
+    loop().rescue_kept_in(rescue_dir);
     start_receiving();
     feed("FIRST\r\n");
     directory_away(*this);
@@ -163,11 +162,11 @@ TEST_P(RescueAtEndFrom, KeptRecordsGoToTheRescueFile) {
 
     const std::string rescue_file = rescue_dir + "/kept-20050525_103015.txt";
     EXPECT_EQ(read_file(rescue_file), "R2\r\nR3\r\n");
-    EXPECT_EQ(lines,
+    EXPECT_EQ(events.rescue_reports,
               std::vector<std::string>{
                   "sorvanta: 2 records that could not be written to the data files went to " +
                   rescue_file});
-    EXPECT_EQ(window.messages.size(), 1u);
+    EXPECT_EQ(events.messages.size(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(States, RescueAtEndFrom,

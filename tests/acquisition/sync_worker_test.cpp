@@ -23,7 +23,7 @@
 #include "tests/support/case_name.h"
 #include "tests/support/faulty_file_system.h"
 #include "tests/support/fixed_clock.h"
-#include "tests/support/recording_window.h"
+#include "tests/support/recording_listener.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/waiting.h"
 
@@ -67,7 +67,7 @@ class SyncFixture : public testing::Test {
     }
     // One record, as the loop stores it: open_data_file, the line, the close.
     void store(const std::string& record) {
-        ASSERT_TRUE(open_data_file(state, data_file, *channel, window, clock.clock()(), 0));
+        ASSERT_TRUE(open_data_file(state, data_file, *channel, notices, clock.clock()(), 0));
         ASSERT_EQ(channel->write_line(record), 0);
         channel->close();
     }
@@ -83,7 +83,10 @@ class SyncFixture : public testing::Test {
     std::string data_file;  // the data file open_data_file chose last
     test::FixedClock clock;
     test::FaultyFileSystem files;
-    test::RecordingWindow window;
+    test::RecordingListener events;
+    SessionObservers observers;
+    SessionObservers::Subscription listening = observers.subscribe(events);
+    FailureNotices notices{observers};
     // Declared after the file system, so they go first.
     std::unique_ptr<SyncWorker> worker;
     std::unique_ptr<DataChannel> channel;

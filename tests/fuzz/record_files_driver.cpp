@@ -80,14 +80,9 @@ class NotingFileSystem final : public FileSystem {
 };
 
 // Remembers the messages of one open_data_file.
-class MessagesWindow final : public WindowOps {
+class MessagesListener final : public SessionListener {
   public:
-    void set_status_panel(StatusPanel, std::string_view) override {}
-    void set_label_caption(std::string_view) override {}
-    void message_box(const Message& message) override { messages.push_back(message.text); }
-    void beep() override {}
-    std::string display_text() const override { return {}; }
-    void set_display_text(const std::string&) override {}
+    void on_failure(const Message& message) override { messages.push_back(message.text); }
 
     std::vector<std::string> messages;
 };
@@ -324,7 +319,9 @@ void run_record_files(const std::uint8_t* data, std::size_t size, FuzzDisk& disk
         plant(kPlantable[kind - 1]);
     }
 
-    MessagesWindow window;
+    MessagesListener window;
+    SessionObservers observers;
+    const SessionObservers::Subscription listening = observers.subscribe(window);
     DataChannel channel(files);
     std::string data_file;
     LineAssembler line;
@@ -444,7 +441,9 @@ void run_record_files(const std::uint8_t* data, std::size_t size, FuzzDisk& disk
 
         window.messages.clear();
         files.forget();
-        const bool opened = open_data_file(state, data_file, channel, window, at, /*kept=*/0);
+        // Every message told: a spell of one failure is the loop's to count.
+        FailureNotices notices(observers);
+        const bool opened = open_data_file(state, data_file, channel, notices, at, /*kept=*/0);
         if (const std::string_view path = data_file;
             path.size() != disk.data_dir().size() + 1 + name.size() ||
             !path.starts_with(disk.data_dir()) || path[disk.data_dir().size()] != '/' ||

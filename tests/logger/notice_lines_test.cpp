@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The lines on standard error: the port they name with the device it leads to, and one line for
-// what the label shows, not one each time it is set.
+// The lines on standard error: the port they name with the device it leads to, one line for what
+// the label would show, not one for each port event told, and the rescue line as it stands.
 #include "logger/notice_lines.h"
 
 #include <gtest/gtest.h>
@@ -43,9 +43,9 @@ TEST(NoticeLinesPort, NamesTheComNumberAndTheDeviceItLeadsTo) {
     NoticeLines lines(err, settings);
     EXPECT_EQ(lines.port(), "COM6 (" + com6.instrument().slave_path() + ")");
 
-    lines.message_box("Error : <COM6> 16");
+    lines.on_failure(Message("Error : <COM6> 16", "advice the window shows below it"));
     settings.port_device = com6.instrument().slave_path();  // a device path as the port
-    lines.message_box("Data file output error.  28");
+    lines.on_failure(Message("Data file output error.  28"));
     EXPECT_EQ(err_file.text(), "sorvanta-logger: COM6 (" + com6.instrument().slave_path() +
                                    "): Error : <COM6> 16\n"
                                    "sorvanta-logger: " +
@@ -59,17 +59,35 @@ TEST(NoticeLinesLabel, ACaptionIsToldWhenTheLabelChanges) {
     Settings settings;
     settings.port_device = "/dev/ttyNONE";
     NoticeLines lines(err, settings);
-    for (const char* caption :
-         {"/dev/ttyNONE : Framing error detected", "/dev/ttyNONE : Framing error detected",
-          "/dev/ttyNONE : Disconnection detected", "/dev/ttyNONE : Reconnected", ".",
-          "/dev/ttyNONE : Reconnected"}) {
-        lines.label_caption(caption);
+    using Kind = PortEvent::Kind;
+    const PortEvent events[] = {
+        {.kind = Kind::kLineEvent, .line_event = LineEvent::kFrame, .port_device = "/dev/ttyNONE"},
+        {.kind = Kind::kLineEvent, .line_event = LineEvent::kFrame, .port_device = "/dev/ttyNONE"},
+        {.kind = Kind::kLineEvent, .line_event = LineEvent::kHangUp, .port_device = "/dev/ttyNONE"},
+        {.kind = Kind::kReconnected, .port_device = "/dev/ttyNONE"},
+        {.kind = Kind::kCleared},
+        {.kind = Kind::kReconnected, .port_device = "/dev/ttyNONE"},
+    };
+    for (const PortEvent& event : events) {
+        lines.on_port_event(event);
     }
     EXPECT_EQ(err_file.text(),
               "sorvanta-logger: /dev/ttyNONE: /dev/ttyNONE : Framing error detected\n"
               "sorvanta-logger: /dev/ttyNONE: /dev/ttyNONE : Disconnection detected\n"
               "sorvanta-logger: /dev/ttyNONE: /dev/ttyNONE : Reconnected\n"
               "sorvanta-logger: /dev/ttyNONE: /dev/ttyNONE : Reconnected\n");
+}
+
+TEST(NoticeLinesRescue, TheRescueLineIsToldAsItStands) {
+    NoticeFile err_file;
+    OutputStream err(err_file.fd());
+    Settings settings;
+    settings.port_device = "/dev/ttyNONE";
+    NoticeLines lines(err, settings);
+    const std::string report =
+        "sorvanta: 2 records that could not be written to the data files went to /d/kept.txt";
+    lines.on_rescued(RescueEvent{.rescued = 2, .lost = 0, .path = "/d/kept.txt", .report = report});
+    EXPECT_EQ(err_file.text(), report + "\n");
 }
 
 }  // namespace

@@ -67,14 +67,14 @@ TEST_P(FileFaults, RecordsOfTheSpellReachTheFileInOrderOnceItEnds) {
     EXPECT_EQ(on_disk.names, std::vector<std::string>{"20050525.txt"});
 
     // Every record of the spell met the same failure: one box.
-    EXPECT_EQ(window.messages(), std::vector<std::string>{fault.message});
+    EXPECT_EQ(events.messages, std::vector<std::string>{fault.message});
     // Raised by the spell's first records, which the loop keeps, and says so.
-    ASSERT_EQ(window.informative_texts().size(), 1u);
-    EXPECT_NE(window.informative_texts().front().find(" kept in memory; "), std::string::npos)
-        << window.informative_texts().front();
+    ASSERT_EQ(events.informative_texts.size(), 1u);
+    EXPECT_NE(events.informative_texts.front().find(" kept in memory; "), std::string::npos)
+        << events.informative_texts.front();
     EXPECT_TRUE(session.kept().empty());
     EXPECT_EQ(session.kept().dropped(), 0u);
-    EXPECT_EQ(phase(), "Stop...");
+    EXPECT_EQ(phase(), SessionPhase::kStopped);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -132,7 +132,7 @@ TEST_F(FileFault, DiskFullAcrossMidnightLeavesTheNewDaysFileItsHeader) {
     EXPECT_EQ(test::read_file(data.file("20050526.txt")),
               header_line(next_day, "Vartu") + "\r\n" + test::numbered_lines("L", 6, 8));
     // The day's last record and the new day's header met the same full disk: one spell.
-    EXPECT_EQ(window.messages(), std::vector<std::string>{"Data file output error.  28"});
+    EXPECT_EQ(events.messages, std::vector<std::string>{"Data file output error.  28"});
 }
 
 }  // namespace

@@ -30,8 +30,9 @@ class HeldLoop : public test::ReliabilityTest {
     // START, then L000001 to L000011; as the record of L000011 is shown, `hold` runs inside the
     // loop, which stands still until it returns.
     void up_to_the_hold(std::function<void()> hold) {
-        window.on_display = [this, hold = std::move(hold), held = false]() mutable {
-            if (!held && window.display_text().ends_with(test::numbered("L", 11))) {
+        events.on_each_record = [hold = std::move(hold), held = false](
+                                    const test::RecordingListener::Record& record) mutable {
+            if (!held && record.text.ends_with(test::numbered("L", 11))) {
                 held = true;
                 hold();
             }
@@ -68,8 +69,8 @@ TEST_F(HeldLoop, LosesNothingWhileTheBuffersHoldTheLine) {
     EXPECT_EQ(in_buffer, 8192);
     EXPECT_GT(in_kernel, 0u);
     expect_records_on_disk(test::numbered_records("L", 1, kLast));
-    EXPECT_TRUE(window.messages().empty());
-    EXPECT_EQ(window.label(), ".");
+    EXPECT_TRUE(events.messages.empty());
+    EXPECT_EQ(events.label, ".");
     EXPECT_TRUE(session.kept().empty());
 }
 
@@ -105,10 +106,10 @@ TEST_F(HeldLoop, PastWhatTheLineHoldsTheLabelReportsTheOverflow) {
         EXPECT_TRUE(QTest::qWaitFor(
             [&] {
                 return refused.load() >= 1000 &&
-                       window.label() == "Com1 : Receive buffer overflow detected";
+                       events.label == "Com1 : Receive buffer overflow detected";
             },
             kPatienceMs));
-        label_while_held = window.label();
+        label_while_held = events.label;
         release = true;
         sender.join();
         held = accepted.size();
@@ -126,13 +127,13 @@ TEST_F(HeldLoop, PastWhatTheLineHoldsTheLabelReportsTheOverflow) {
     EXPECT_GE(held, SerialPort::kInBufferSize);
     EXPECT_GT(refused.load(), 0u);
     EXPECT_EQ(label_while_held, "Com1 : Receive buffer overflow detected");
-    EXPECT_GE(window.beeps(), 1);
+    EXPECT_GE(events.beeps, 1);
 
     // Every byte the line took is in the files, in order: the model of the delivered bytes
     // (a line cut short by the refusal runs on into the next one that got through).
     const test::ExpectedRecords expected = test::expected_records(delivered);
     expect_records_on_disk(expected.written);
-    EXPECT_TRUE(window.messages().empty());
+    EXPECT_TRUE(events.messages.empty());
     EXPECT_TRUE(session.kept().empty());
 }
 

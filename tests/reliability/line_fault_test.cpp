@@ -42,11 +42,11 @@ TEST_F(LineFault, HangUpMidLineKeepsEveryFinishedLine) {
         // pieces; what it has not passed on when the line goes, it discards.)
         .then([&] {
             held_at_hang_up = port.InBufferCount();
-            return phase() == "Initialize..." &&
+            return phase() == SessionPhase::kInitializing &&
                    held_at_hang_up >= static_cast<int>(sent.size() - kSyncBytes);
         })
         .act([this] { ASSERT_TRUE(com1.unplug()) << com1.error(); })
-        .then([this] { return window.label() == "Com1 : Disconnection detected"; });
+        .then([this] { return events.label == "Com1 : Disconnection detected"; });
     until_shown_last("L000300").act([this] {
         stop();
         plug_in_instrument();
@@ -66,8 +66,8 @@ TEST_F(LineFault, HangUpMidLineKeepsEveryFinishedLine) {
     expected.insert(expected.end(), second.begin(), second.end());
     EXPECT_EQ(test::first_difference(expected, on_disk.records), "");
 
-    EXPECT_EQ(window.beeps(), 1);  // the disconnection, reported once
-    EXPECT_TRUE(window.messages().empty());
+    EXPECT_EQ(events.beeps, 1);  // the disconnection, reported once
+    EXPECT_TRUE(events.messages.empty());
     EXPECT_TRUE(session.kept().empty());
     EXPECT_FALSE(port.PortOpen());
 }
@@ -89,7 +89,7 @@ TEST_F(LineFault, LongLineIsSplitAtTheBoundWithEveryByteInTheFile) {
                                            std::chrono::seconds(60)));
             });
         })
-        .then([this] { return window.display_text().ends_with("ZZEND"); })
+        .then([this] { return events.last_record().ends_with("ZZEND"); })
         .act([this] { stop(); });
     ASSERT_TRUE(play()) << "stuck at step " << script.step();
 
@@ -103,7 +103,7 @@ TEST_F(LineFault, LongLineIsSplitAtTheBoundWithEveryByteInTheFile) {
     EXPECT_EQ(on_disk.records[0] + on_disk.records[1] + on_disk.records[2] + on_disk.records[3],
               payload);
     EXPECT_EQ(on_disk.records[4], "ZZEND");
-    EXPECT_TRUE(window.messages().empty());
+    EXPECT_TRUE(events.messages.empty());
 }
 
 struct RandomCase {
@@ -136,7 +136,7 @@ TEST_P(RandomBytes, MegabyteAtFullSpeedGivesExactlyTheRecordsOfItsLines) {
             instrument_thread = std::jthread(
                 [&] { EXPECT_TRUE(instrument().write_all(delivered, std::chrono::seconds(60))); });
         })
-        .then([this] { return window.display_text().ends_with("ZZEND"); })
+        .then([this] { return events.last_record().ends_with("ZZEND"); })
         .act([this] { stop(); });
     ASSERT_TRUE(play()) << "stuck at step " << script.step();
 
@@ -147,8 +147,8 @@ TEST_P(RandomBytes, MegabyteAtFullSpeedGivesExactlyTheRecordsOfItsLines) {
         ASSERT_EQ(expected.written.size(), 2u);  // the whole noise as one record, then ZZEND
     }
     expect_records_on_disk(expected.written);
-    EXPECT_TRUE(window.messages().empty());
-    EXPECT_EQ(window.beeps(), 0);
+    EXPECT_TRUE(events.messages.empty());
+    EXPECT_EQ(events.beeps, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Noise, RandomBytes,

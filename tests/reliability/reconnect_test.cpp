@@ -72,7 +72,7 @@ test::Script::Step time_passes(std::chrono::milliseconds span) {
 
 TEST_F(Reconnect, SameComNumberComesBackWithoutStopAndStart) {
     bool open_after_reconnect = false;
-    std::string phase_after_reconnect;
+    SessionPhase phase_after_reconnect = SessionPhase::kIdle;
     start_run()
         .feed(std::string(test::kPreamble) + test::numbered_lines("L", 1, 300) + "HALF-A-LINE")
         .until_shown_last("L000300");
@@ -81,7 +81,7 @@ TEST_F(Reconnect, SameComNumberComesBackWithoutStopAndStart) {
         // number; what it sends before the port is open again waits in its line.
         .act([this] { plug_in_instrument(); })
         .feed("TAIL-OF-A-LINE\r\n" + test::numbered_lines("N", 1, 200))
-        .then([this] { return window.label() == kReconnected; })
+        .then([this] { return events.label == kReconnected; })
         .act([&] {
             open_after_reconnect = port.PortOpen();
             phase_after_reconnect = phase();
@@ -91,12 +91,12 @@ TEST_F(Reconnect, SameComNumberComesBackWithoutStopAndStart) {
     ASSERT_TRUE(play()) << "stuck at step " << script.step();
 
     EXPECT_TRUE(open_after_reconnect);
-    EXPECT_EQ(phase_after_reconnect, "RcvData...");  // the same run went on
+    EXPECT_EQ(phase_after_reconnect, SessionPhase::kReceiving);  // the same run went on
     expect_records_on_disk(
         joined(test::numbered_records("L", 1, 300), test::numbered_records("N", 1, 200)));
-    EXPECT_EQ(window.label(), kReconnected);
-    EXPECT_EQ(window.beeps(), 1);  // the disconnection; coming back is no alarm
-    EXPECT_TRUE(window.messages().empty());
+    EXPECT_EQ(events.label, kReconnected);
+    EXPECT_EQ(events.beeps, 1);  // the disconnection; coming back is no alarm
+    EXPECT_TRUE(events.messages.empty());
     EXPECT_TRUE(session.kept().empty());
     EXPECT_FALSE(watch().watching());
 }
@@ -111,7 +111,7 @@ TEST_F(Reconnect, WatchKeepsLookingQuietlyUntilThePortOpens) {
         .until_shown_last("L000020");
     then(all_taken())
         .act([this] { ASSERT_TRUE(com1.unplug()) << com1.error(); })
-        .then([this] { return window.label() == kDisconnected && watch().watching(); })
+        .then([this] { return events.label == kDisconnected && watch().watching(); })
         // Nothing at the end of the alias.
         .then(watch_looks(2, opened_while_gone))
         // Something that is no serial line there: opening it fails.
@@ -127,7 +127,7 @@ TEST_F(Reconnect, WatchKeepsLookingQuietlyUntilThePortOpens) {
         })
         .then(watch_looks(1, opened_while_busy))
         .act([&] { ::close(lock); })
-        .then([this] { return window.label() == kReconnected; })
+        .then([this] { return events.label == kReconnected; })
         .feed("TAIL\r\n" + test::numbered_lines("N", 1, 20))
         .until_shown_last("N000020")
         .act([this] { stop(); });
@@ -138,8 +138,8 @@ TEST_F(Reconnect, WatchKeepsLookingQuietlyUntilThePortOpens) {
     EXPECT_FALSE(opened_while_busy);
     expect_records_on_disk(
         joined(test::numbered_records("L", 1, 20), test::numbered_records("N", 1, 20)));
-    EXPECT_TRUE(window.messages().empty());  // looks that fail are quiet
-    EXPECT_EQ(window.beeps(), 1);
+    EXPECT_TRUE(events.messages.empty());  // looks that fail are quiet
+    EXPECT_EQ(events.beeps, 1);
 }
 
 TEST_F(Reconnect, StopWhileWatchingEndsTheWatch) {
@@ -164,8 +164,8 @@ TEST_F(Reconnect, StopWhileWatchingEndsTheWatch) {
     EXPECT_EQ(watch().looks(), looks_at_stop);
     EXPECT_FALSE(port.PortOpen());
     EXPECT_EQ(instrument().unread_by_program(), test::numbered_lines("N", 1, 5).size());
-    EXPECT_EQ(window.label(), kDisconnected);
-    EXPECT_EQ(phase(), "Stop...");
+    EXPECT_EQ(events.label, kDisconnected);
+    EXPECT_EQ(phase(), SessionPhase::kStopped);
     EXPECT_EQ(test::first_difference(test::numbered_records("L", 1, 5), disk().records), "");
 }
 
@@ -178,8 +178,8 @@ TEST_F(Reconnect, BytesBufferedBeforeThePullAreAllRecordedBeforeTheReopening) {
     // from before the pull still waiting in the component's buffer.
     bool held = false;
     bool opened_while_waiting = false;
-    window.on_panel = [&](StatusPanel panel) {
-        if (held || panel != StatusPanel::kPhase || phase() != "RcvData...") {
+    events.on_each_phase = [&](SessionPhase phase) {
+        if (held || phase != SessionPhase::kReceiving) {
             return;
         }
         held = true;
@@ -193,7 +193,7 @@ TEST_F(Reconnect, BytesBufferedBeforeThePullAreAllRecordedBeforeTheReopening) {
         // The line goes while the loop is still synchronising, everything else waiting in the
         // component's buffer, and another instrument takes the COM number at once.
         .then([&] {
-            return phase() == "Initialize..." &&
+            return phase() == SessionPhase::kInitializing &&
                    port.InBufferCount() >= static_cast<int>(sent.size() - kSyncBytes);
         })
         .act([this] { plug_in_instrument(); })
@@ -206,8 +206,8 @@ TEST_F(Reconnect, BytesBufferedBeforeThePullAreAllRecordedBeforeTheReopening) {
     EXPECT_FALSE(opened_while_waiting);
     expect_records_on_disk(
         joined(test::numbered_records("L", 1, 300), test::numbered_records("N", 1, 50)));
-    EXPECT_EQ(window.label(), kReconnected);
-    EXPECT_TRUE(window.messages().empty());
+    EXPECT_EQ(events.label, kReconnected);
+    EXPECT_TRUE(events.messages.empty());
 }
 
 struct StartCase {
@@ -228,7 +228,7 @@ TEST_P(StartAfterUnplug, LabelSaysWhetherTheDisconnectionStillHolds) {
     start_run().feed(std::string(test::kPreamble)).until_shown_last("FIRST");
     then(all_taken())
         .act([this] { ASSERT_TRUE(com1.unplug()) << com1.error(); })
-        .then([this] { return window.label() == kDisconnected; })
+        .then([this] { return events.label == kDisconnected; })
         .act([&] {
             stop();
             if (row.plugged_back) {
@@ -237,12 +237,12 @@ TEST_P(StartAfterUnplug, LabelSaysWhetherTheDisconnectionStillHolds) {
         })
         .start_run()
         // set_up_port has run: the port is open, or its failure has been shown.
-        .then([this] { return port.PortOpen() || !window.messages().empty(); })
+        .then([this] { return port.PortOpen() || !events.messages.empty(); })
         .act([this] { stop(); });
     ASSERT_TRUE(play()) << "stuck at step " << script.step();
 
-    EXPECT_EQ(window.label(), row.label);
-    EXPECT_EQ(window.messages(), row.messages);
+    EXPECT_EQ(events.label, row.label);
+    EXPECT_EQ(events.messages, row.messages);
 }
 
 INSTANTIATE_TEST_SUITE_P(

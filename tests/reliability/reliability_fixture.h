@@ -11,13 +11,13 @@
 #include <thread>
 #include <vector>
 
-#include "logger/headless_logger.h"
 #include "pty/pty_instrument.h"
 #include "serial/serial_port.h"
 #include "tests/reliability/line_model.h"
 #include "tests/support/aliased_instrument.h"
 #include "tests/support/faulty_file_system.h"
 #include "tests/support/fixed_clock.h"
+#include "tests/support/headless_session.h"
 #include "tests/support/script.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_settings.h"
@@ -30,7 +30,7 @@ inline constexpr std::string_view kPreamble = "s1\r\ns2\r\ns3\r\nFIRST\r\n";
 
 // The program without its widgets, as the main window wires it: a pseudo-terminal instrument
 // aliased as COM1 under a temporary XDG_CONFIG_HOME, the serial component with the port-event
-// handler, the port set-up, the headless window, the acquisition loop, and data files in a
+// handler, the port set-up, a recording listener, the acquisition loop, and data files in a
 // temporary directory reached through a file system that can be told to fail. The clock stands
 // at 10:00:00 on 25 May 2005.
 class ReliabilityTest : public testing::Test {
@@ -65,10 +65,12 @@ class ReliabilityTest : public testing::Test {
     }
     void start() { session.start(); }
     void stop() { session.stop(); }
-    [[nodiscard]] const std::string& phase() const { return window.panel(StatusPanel::kPhase); }
+    [[nodiscard]] SessionPhase phase() const { return events.phase(); }
     // START, done once the run has opened the port and discarded what was waiting.
     ReliabilityTest& start_run() {
-        return act([this] { start(); }).then([this] { return phase() == "Initialize..."; });
+        return act([this] { start(); }).then([this] {
+            return phase() == SessionPhase::kInitializing;
+        });
     }
     // Writes bytes as fast as the line takes them, without holding up the loop's thread.
     ReliabilityTest& feed(std::string bytes) {
@@ -80,7 +82,7 @@ class ReliabilityTest : public testing::Test {
     }
     ReliabilityTest& until_shown_last(std::string record) {
         return then(
-            [this, record = std::move(record)] { return window.display_text().ends_with(record); });
+            [this, record = std::move(record)] { return events.last_record().ends_with(record); });
     }
     // Plays the steps while the application's event loop runs, then ends; false when they did
     // not all run before the deadline.
@@ -102,11 +104,11 @@ class ReliabilityTest : public testing::Test {
     TempDir data;
     FixedClock clock;
     FaultyFileSystem files;
-    HeadlessLogger logger{settings_in(data.path(), "Vartu"),
-                          {.clock = clock.clock(), .files = &files}};
+    HeadlessSession logger{settings_in(data.path(), "Vartu"),
+                           {.clock = clock.clock(), .files = &files}};
     AcquisitionSession& session = logger.session;
     SerialPort& port = session.port();
-    HeadlessWindow& window = logger.window;
+    RecordingListener& events = logger.events;
     Script script;
 };
 

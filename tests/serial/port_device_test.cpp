@@ -6,11 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "tests/support/fake_devices.h"
-#include "tests/support/recording_window.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 
@@ -22,6 +22,15 @@ namespace fs = std::filesystem;
 class PortDevice : public ::testing::Test {
   protected:
     [[nodiscard]] std::string alias(int n) const { return ports + "/com" + std::to_string(n); }
+    // with_com_number, what the user is to be told of it added to `messages`.
+    [[nodiscard]] Settings numbered(const Settings& settings, const PortDirectory& present) {
+        std::optional<Message> failure;
+        Settings after = with_com_number(settings, failure, present);
+        if (failure) {
+            messages.push_back(failure->text);
+        }
+        return after;
+    }
 
     TempDir config;
     ScopedEnv xdg{"XDG_CONFIG_HOME", config.path().c_str()};
@@ -29,29 +38,29 @@ class PortDevice : public ::testing::Test {
     // Nothing is looked up on the machine itself.
     TempDir no_devices;
     const PortDirectory directory{no_devices.path()};
-    RecordingWindow window;
+    std::vector<std::string> messages;
     const std::string adapter = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10KZ3-if00-port0";
 };
 
 TEST_F(PortDevice, GetsTheFirstFreeComNumberAndKeepsIt) {
     Settings settings;
     settings.port_device = adapter;
-    const Settings first = with_com_number(settings, window, directory);
+    const Settings first = numbered(settings, directory);
     EXPECT_EQ(first.com_port, 6);
     EXPECT_EQ(first.port_device, "");
     EXPECT_EQ(fs::read_symlink(alias(6)), adapter);
 
     // The next start finds the number the alias gives, and makes no other.
-    const Settings again = with_com_number(settings, window, directory);
+    const Settings again = numbered(settings, directory);
     EXPECT_EQ(again.com_port, 6);
     EXPECT_FALSE(fs::exists(fs::symlink_status(alias(7))));
-    EXPECT_TRUE(window.messages.empty());
+    EXPECT_TRUE(messages.empty());
 }
 
 TEST_F(PortDevice, ComNumberGivenIsLeftAsItIs) {
     Settings settings;
     settings.com_port = 3;
-    EXPECT_EQ(with_com_number(settings, window, directory), settings);
+    EXPECT_EQ(numbered(settings, directory), settings);
     EXPECT_FALSE(fs::exists(ports));
 }
 
@@ -59,10 +68,10 @@ TEST_F(PortDevice, NoNumberToGiveIsToldAndThePortStaysAsItWas) {
     write_file(config.file("sorvanta"), "a file where the directory would be");
     Settings settings;
     settings.port_device = adapter;
-    const Settings after = with_com_number(settings, window, directory);
+    const Settings after = numbered(settings, directory);
     EXPECT_EQ(after.com_port, 1);
     EXPECT_EQ(after.port_device, "");
-    EXPECT_EQ(window.messages,
+    EXPECT_EQ(messages,
               std::vector<std::string>{"Unable to give " + adapter + " a COM number.  20"});
 }
 
@@ -77,13 +86,13 @@ TEST_F(PortDevice, PresentDeviceIsTheOneThePortListOffers) {
 
     Settings settings;
     settings.port_device = devices.dev("ttyS1");
-    EXPECT_EQ(with_com_number(settings, window, present).com_port, 2);
+    EXPECT_EQ(numbered(settings, present).com_port, 2);
     EXPECT_FALSE(fs::exists(ports));
 
     write_file(config.file("sorvanta"), "a file where the directory would be");
     settings.port_device = devices.by_id("usb-FTDI_FT232R_USB_UART_A10KZ3-if00-port0");
-    EXPECT_EQ(with_com_number(settings, window, present).com_port, 1);
-    EXPECT_EQ(window.messages,
+    EXPECT_EQ(numbered(settings, present).com_port, 1);
+    EXPECT_EQ(messages,
               std::vector<std::string>{
                   "Unable to give FTDI FT232R USB UART A10KZ3 (ttyUSB0) a COM number.  20"});
 }

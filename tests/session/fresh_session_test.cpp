@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "logger/headless_logger.h"
 #include "serial/line_termios.h"
 #include "serial/serial_port.h"
 #include "tests/support/aliased_instrument.h"
 #include "tests/support/fixed_clock.h"
+#include "tests/support/headless_session.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/waiting.h"
 
@@ -36,7 +36,7 @@ TEST(FreshSession, RunsOnCom1At9600IntoDailyUnstampedFilesWithAnEmptyComment) {
     test::FixedClock clock(may25(10, 30, 0));
     Settings settings;
     settings.data_directory = data.path();
-    HeadlessLogger logger(settings, {.clock = clock.clock()});
+    test::HeadlessSession logger(settings, {.clock = clock.clock()});
 
     ASSERT_TRUE(logger.session.start());
     ASSERT_TRUE(logger.session.port().PortOpen());
@@ -53,7 +53,7 @@ TEST(FreshSession, RunsOnCom1At9600IntoDailyUnstampedFilesWithAnEmptyComment) {
     EXPECT_EQ(mode.c_cflag & (PARENB | CSTOPB), 0U);
 
     ASSERT_TRUE(com1.instrument().write_all("s1\r\ns2\r\ns3\r\nFIRST\r\n+12.5 g\r\n"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return logger.window.display_text() == "FIRST\r\n+12.5 g"; },
+    ASSERT_TRUE(QTest::qWaitFor([&] { return logger.events.run_records() == "FIRST\r\n+12.5 g"; },
                                 test::kPatienceMs));
     ASSERT_TRUE(logger.session.stop());
 
@@ -64,8 +64,8 @@ TEST(FreshSession, RunsOnCom1At9600IntoDailyUnstampedFilesWithAnEmptyComment) {
     EXPECT_EQ(files, std::vector<std::string>{"20050525.txt"});
     EXPECT_EQ(test::read_file(data.file("20050525.txt")),
               " Recive Data ,05/05/25,10:30:00,\r\n+12.5 g\r\n");
-    EXPECT_EQ(logger.window.label(), ".");
-    EXPECT_TRUE(logger.window.messages().empty());
+    EXPECT_EQ(logger.events.label, ".");
+    EXPECT_TRUE(logger.events.messages.empty());
 }
 
 }  // namespace

@@ -12,14 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "logger/headless_logger.h"
 #include "serial/line_counters.h"
 #include "serial/serial_port.h"
 #include "tests/support/aliased_instrument.h"
 #include "tests/support/case_name.h"
 #include "tests/support/fixed_clock.h"
-#include "tests/support/null_port.h"
-#include "tests/support/recording_window.h"
+#include "tests/support/headless_session.h"
+#include "tests/support/recording_listener.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/waiting.h"
 
@@ -60,10 +59,10 @@ class SessionPortEvents : public testing::Test {
     AliasedInstrument com1;
     TempDir data;
     FixedClock clock{may25(10, 0, 0)};
-    HeadlessLogger logger{settings_in(data), {.clock = clock.clock()}};
+    HeadlessSession logger{settings_in(data), {.clock = clock.clock()}};
     AcquisitionSession& session = logger.session;
     SerialPort& port = session.port();
-    HeadlessWindow& window = logger.window;
+    RecordingListener& window = logger.events;
     LineCounters counters;
     std::vector<int> events;
 };
@@ -95,15 +94,15 @@ TEST_P(PortEventLabel, LineEventShowsItsTextWithABeep) {
     const EventCase& c = GetParam();
     ASSERT_NO_FATAL_FAILURE(start_receiving());
     c.happen(*this);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.label() == c.label; }, kPatienceMs))
-        << window.label();
-    EXPECT_EQ(window.beeps(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.label == c.label; }, kPatienceMs))
+        << window.label;
+    EXPECT_EQ(window.beeps, 1);
     if (c.run_goes_on) {
         ASSERT_TRUE(com1.instrument().write_all("FIRST\r\n+12.5 g\r\n"));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return window.display_text() == "FIRST\r\n+12.5 g"; },
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window.run_records() == "FIRST\r\n+12.5 g"; },
                                     kPatienceMs));
         EXPECT_TRUE(session.running());
-        EXPECT_EQ(window.beeps(), 1);
+        EXPECT_EQ(window.beeps, 1);
     }
 }
 
@@ -136,8 +135,8 @@ TEST_F(SessionPortEvents, LabelNamesTheCurrentPortNumber) {
     changed.com_port = 12;
     session.set_settings(changed);
     counters.frame += 1;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.label() != "."; }, kPatienceMs));
-    EXPECT_EQ(window.label(), "Com12 : Framing error detected");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.label != "."; }, kPatienceMs));
+    EXPECT_EQ(window.label, "Com12 : Framing error detected");
 }
 
 // Received and sent characters raise their notifications, which never reach the label.
@@ -146,34 +145,43 @@ TEST_F(SessionPortEvents, ReceivedAndSentCharactersNeverChangeTheLabel) {
     ASSERT_TRUE(com1.instrument().write_all("FIRST\r\n+12.5 g\r\n"));
     ASSERT_EQ(session.send("ping"), 0);
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return saw(comm_event::kEvSend) && window.display_text() == "FIRST\r\n+12.5 g"; },
+        [&] { return saw(comm_event::kEvSend) && window.run_records() == "FIRST\r\n+12.5 g"; },
         kPatienceMs));
     EXPECT_TRUE(saw(comm_event::kEvReceive));
-    EXPECT_EQ(window.label(), ".");
-    EXPECT_EQ(window.beeps(), 0);
+    EXPECT_EQ(window.label, ".");
+    EXPECT_EQ(window.beeps, 0);
 }
 
-// Only CommEvent matters to the handler; the rest of the component is never touched.
-class EventOnly : public NullPort {
-  public:
-    [[nodiscard]] int CommEvent() const override { return code; }
-
-    int code = 0;
-};
-
+// Only the event's code matters to the handler; the rest of the component is never touched.
 TEST(PortEvents, CodesOutsideTheTableShowNothing) {
     for (const int code :
          {0, comm_event::kEvSend, comm_event::kEvReceive, 3, 1000, 1005, 1012, -1}) {
         SCOPED_TRACE(code);
-        EventOnly port;
-        port.code = code;
         Settings state;
-        RecordingWindow window;
+        RecordingObservers window;
         window.label = "Com1 : Framing error detected";
-        report_port_event(port, state, window);
+        EXPECT_FALSE(report_port_event(code, state, window));
         EXPECT_EQ(window.label, "Com1 : Framing error detected");
         EXPECT_EQ(window.beeps, 0);
+        EXPECT_TRUE(window.port_events.empty());
     }
+}
+
+// The label's captions for what the session tells: the port named as the settings name it.
+TEST(PortEvents, CaptionsNameThePortAsTheSettingsDo) {
+    Settings state;
+    state.com_port = 3;
+    EXPECT_EQ(
+        port_event_caption(port_event(PortEvent::Kind::kLineEvent, state, LineEvent::kRxParity)),
+        "Com3 : Parity error detected");
+    EXPECT_EQ(port_event_caption(port_event(PortEvent::Kind::kReconnected, state)),
+              "Com3 : Reconnected");
+    EXPECT_EQ(port_event_caption(port_event(PortEvent::Kind::kCleared, state)), ".");
+    state.port_device = "/dev/ttyACM0";
+    EXPECT_EQ(port_event_caption(port_event(PortEvent::Kind::kLineEvent, state)),
+              "/dev/ttyACM0 : Disconnection detected");
+    EXPECT_EQ(port_event_caption(port_event(PortEvent::Kind::kReconnected, state)),
+              "/dev/ttyACM0 : Reconnected");
 }
 
 }  // namespace

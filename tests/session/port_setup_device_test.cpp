@@ -8,11 +8,11 @@
 #include "core/comm_control.h"
 #include "core/texts.h"
 #include "pty/pty_instrument.h"
-#include "serial/serial_port.h"
 #include "serial/port_names.h"
-#include "session/port_setup.h"
+#include "serial/serial_port.h"
 #include "session/port_events.h"
-#include "tests/support/recording_window.h"
+#include "session/port_setup.h"
+#include "tests/support/recording_listener.h"
 #include "tests/support/temp_dir.h"
 
 namespace sorvanta::test {
@@ -24,7 +24,7 @@ TEST(InitCommDevice, OpensTheDevicePathGiven) {
     state.com_port = 200;  // names no device: only the path can have opened the line
     state.port_device = instrument.slave_path();
     SerialPort port;
-    RecordingWindow window;
+    RecordingObservers window;
     set_up_port(port, state, window);
     EXPECT_TRUE(window.messages.empty());
     EXPECT_TRUE(port.PortOpen());
@@ -36,7 +36,7 @@ TEST(InitCommDevice, AFailureNamesTheDevice) {
     Settings state;
     state.port_device = dir.file("ttyUSB-unplugged");
     SerialPort port;
-    RecordingWindow window;
+    RecordingObservers window;
     set_up_port(port, state, window);
     EXPECT_EQ(window.messages, std::vector<std::string>{"Error : <" + state.port_device + "> 2"});
     EXPECT_FALSE(port.PortOpen());
@@ -47,7 +47,7 @@ TEST(InitCommDevice, AComNumberAgainLeavesTheDeviceOfTheRunBefore) {
     Settings state;
     state.port_device = instrument.slave_path();
     SerialPort port;
-    RecordingWindow window;
+    RecordingObservers window;
     set_up_port(port, state, window);
     ASSERT_EQ(port.PortOpen(false), 0);
     state.port_device.clear();

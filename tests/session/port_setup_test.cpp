@@ -19,7 +19,7 @@
 #include "tests/support/case_name.h"
 #include "tests/support/fake_devices.h"
 #include "tests/support/null_port.h"
-#include "tests/support/recording_window.h"
+#include "tests/support/recording_listener.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 
@@ -47,7 +47,7 @@ TEST_P(InitComm, ReportsTheLastFailureOfTheSetUpOnce) {
     Settings state;
     state.com_port = c.com_port;
     state.speed = c.speed;
-    RecordingWindow window;
+    RecordingObservers window;
     SerialPort holder;
     if (c.held_elsewhere) {
         ASSERT_EQ(holder.CommPort(1), 0);
@@ -120,7 +120,7 @@ TEST_P(InitCommBox, SaysWhatTheNumberMeansOnTheDevice) {
     Settings state;
     state.com_port = c.com_port;
     state.speed = c.speed;
-    RecordingWindow window;
+    RecordingObservers window;
     SerialPort holder;
     if (c.held_elsewhere) {
         ASSERT_EQ(holder.CommPort(1), 0);
@@ -164,7 +164,7 @@ TEST(InitCommOnConsole, ReportsTheConsoleAsBusy) {
     port.set_device_root(devices.root());
     Settings state;
     state.com_port = 1;
-    RecordingWindow window;
+    RecordingObservers window;
 
     set_up_port(port, state, window);
 
@@ -175,7 +175,7 @@ TEST(InitCommOnConsole, ReportsTheConsoleAsBusy) {
 TEST_F(PortFixture, InitCommSetsTheChosenSpeedOnTheLine) {
     Settings state;
     state.speed = "14400";
-    RecordingWindow window;
+    RecordingObservers window;
     set_up_port(port, state, window);
     ASSERT_TRUE(window.messages.empty());
     std::uint32_t in = 0;
@@ -225,7 +225,7 @@ TEST(InitCommSteps, AllStepsInOrderAndTheLastFailureShown) {
     state.line_format = {7, Parity::kEven, 2, FlowControl::kXonXoff};
 
     StepLog good(0);
-    RecordingWindow quiet;
+    RecordingObservers quiet;
     set_up_port(good, state, quiet);
     EXPECT_EQ(good.steps, expected);
     EXPECT_TRUE(quiet.messages.empty());
@@ -233,7 +233,7 @@ TEST(InitCommSteps, AllStepsInOrderAndTheLastFailureShown) {
     // Every step after a failing one still runs, but the line whose settings were refused is
     // not opened.
     StepLog failing(100);
-    RecordingWindow window;
+    RecordingObservers window;
     set_up_port(failing, state, window);
     EXPECT_EQ(failing.steps, std::vector<std::string>(expected.begin(), expected.end() - 1));
     EXPECT_EQ(window.messages, std::vector<std::string>{"Error : <COM3> 108"});
@@ -291,7 +291,7 @@ TEST_P(InitCommFormat, IsWhatTheLineHolds) {
 
     Settings state;
     state.line_format = c.format;
-    RecordingWindow window;
+    RecordingObservers window;
     set_up_port(port, state, window);
     ASSERT_TRUE(window.messages.empty()) << window.messages.front();
     ASSERT_TRUE(port.PortOpen());
@@ -355,7 +355,7 @@ TEST_F(PortFixture, HandshakingChangesTheOpenLine) {
 // never opened at the speed before.
 TEST_F(PortFixture, RefusedSpeedAfterAGoodRunLeavesTheLineClosed) {
     Settings state;
-    RecordingWindow window;
+    RecordingObservers window;
     set_up_port(port, state, window);
     ASSERT_TRUE(port.PortOpen());
     ASSERT_EQ(port.PortOpen(false), 0);

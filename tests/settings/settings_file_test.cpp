@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -15,7 +16,6 @@
 #include "settings/settings_keys.h"
 #include "tests/support/case_name.h"
 #include "tests/support/print_settings.h"
-#include "tests/support/recording_window.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 
@@ -339,18 +339,14 @@ TEST_F(SettingsFile, RefusedGivesTheStartValuesAndOneWarning) {
     EXPECT_NE(refused.warnings[0].find("(Permission denied)"), std::string::npos);
 }
 
-TEST_F(SettingsFile, SaveThatFailsIsToldOnTheWindow) {
+TEST_F(SettingsFile, SaveThatFailsSaysWhatToTellTheUser) {
     // The configuration directory's place is taken by a file.
     write_file(config.file("sorvanta"), "not a directory");
-    RecordingWindow window;
-    save_settings(start_values(), window, path());
-    EXPECT_EQ(window.messages,
-              std::vector<std::string>{"Unable to save the settings to " + path() + ".  20"});
+    EXPECT_EQ(save_settings(start_values(), path()),
+              Message("Unable to save the settings to " + path() + ".  20"));
 
     std::filesystem::remove(config.file("sorvanta"));
-    RecordingWindow quiet;
-    save_settings(start_values(), quiet, path());
-    EXPECT_TRUE(quiet.messages.empty());
+    EXPECT_EQ(save_settings(start_values(), path()), std::nullopt);
     EXPECT_EQ(read().settings, start_values());
 }
 

@@ -17,7 +17,10 @@ struct Record {
     std::string stamp;
     std::string text;
     LocalTime ended;
-    [[nodiscard]] RecordEvent event() const { return {.text = text, .stamp = stamp, .line_ended = ended, .data_file = {}}; }
+    // Its line ended at the moment of its stamp.
+    [[nodiscard]] RecordEvent event() const {
+        return {.text = text, .stamp = stamp, .line_ended = ended, .at = ended};
+    }
 };
 
 Record balance(int second, const std::string& line) {

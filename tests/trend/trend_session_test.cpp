@@ -25,7 +25,7 @@
 #include "session/acquisition_session.h"
 #include "tests/support/aliased_instrument.h"
 #include "tests/support/fixed_clock.h"
-#include "tests/support/recording_window.h"
+#include "tests/support/recording_listener.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_settings.h"
 #include "tests/support/waiting.h"
@@ -69,18 +69,19 @@ class TrendOverASession : public testing::Test {
     void record_at(const LocalTime& at, const std::string& line) {
         clock.set(at);
         ASSERT_TRUE(com1.instrument().write_all(line + "\r\n"));
-        ASSERT_TRUE(
-            QTest::qWaitFor([&] { return shown.display.ends_with(line); }, test::kPatienceMs));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shown.last_record().ends_with(line); },
+                                    test::kPatienceMs));
     }
 
     test::AliasedInstrument com1;
     test::TempDir data;
     test::FixedClock clock{eight(0)};
-    test::RecordingWindow shown;
+    test::RecordingListener shown;
 };
 
 TEST_F(TrendOverASession, PlotsTheRunsRecordsAndLeavesItsDataFileAsItWouldBe) {
-    AcquisitionSession session(stamped_settings(), shown, SessionOptions{.clock = clock.clock()});
+    AcquisitionSession session(stamped_settings(), SessionOptions{.clock = clock.clock()});
+    const SessionObservers::Subscription showing = session.subscribe(shown);
     TrendWindow trend(session, clock.clock());
     trend.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&trend));
@@ -150,6 +151,9 @@ TEST_F(TrendFromTheMainWindow, TheButtonStandsRightOfTheCaptionLabel) {
 }
 
 TEST_F(TrendFromTheMainWindow, ButtonAndCtrlTOpenOneNonModalTrend) {
+    // The main window's own view listens from the attaching on.
+    constexpr std::size_t kWindowsView = 1;
+    EXPECT_EQ(session.views(), kWindowsView);
     QTest::mouseClick(control<QPushButton>(window, "cmdTrend"), Qt::LeftButton);
     TrendWindow* trend = window.trend_window();
     ASSERT_NE(trend, nullptr);
@@ -157,7 +161,7 @@ TEST_F(TrendFromTheMainWindow, ButtonAndCtrlTOpenOneNonModalTrend) {
     EXPECT_TRUE(trend->windowTitle().startsWith(QStringLiteral("Trend")));
     EXPECT_EQ(trend->windowModality(), Qt::NonModal);
     EXPECT_FALSE(trend->isModal());
-    EXPECT_EQ(session.views(), 1u);
+    EXPECT_EQ(session.views(), kWindowsView + 1);
     // The main window goes on answering with the trend open.
     EXPECT_TRUE(control<QPushButton>(window, "Command1")->isEnabled());
 
@@ -166,11 +170,11 @@ TEST_F(TrendFromTheMainWindow, ButtonAndCtrlTOpenOneNonModalTrend) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     QTest::keyClick(&window, Qt::Key_T, Qt::ControlModifier);
     EXPECT_EQ(window.trend_window(), trend);
-    EXPECT_EQ(session.views(), 1u);
+    EXPECT_EQ(session.views(), kWindowsView + 1);
 
-    // Closing it removes its view, and it goes.
+    // Closing it ends its listening, and it goes.
     trend->close();
-    EXPECT_EQ(session.views(), 0u);
+    EXPECT_EQ(session.views(), kWindowsView);
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return window.trend_window() == nullptr; }, test::kPatienceMs));
 
@@ -179,9 +183,9 @@ TEST_F(TrendFromTheMainWindow, ButtonAndCtrlTOpenOneNonModalTrend) {
     QTest::keyClick(&window, Qt::Key_T, Qt::ControlModifier);
     ASSERT_NE(window.trend_window(), nullptr);
     EXPECT_TRUE(window.trend_window()->isVisible());
-    EXPECT_EQ(session.views(), 1u);
+    EXPECT_EQ(session.views(), kWindowsView + 1);
 
-    // A session about to go takes the trend with it.
+    // A session about to go takes the trend with it, and the window's view stops listening.
     window.detach();
     EXPECT_EQ(window.trend_window(), nullptr);
     EXPECT_EQ(session.views(), 0u);

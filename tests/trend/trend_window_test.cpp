@@ -456,7 +456,7 @@ TEST_F(Trend, ExportAsksForTheFileWithoutWaitingForTheAnswer) {
               trend_csv(window->records().history(), window->shown()));
 }
 
-TEST_F(Trend, ClosingRemovesTheRecordView) {
+TEST_F(Trend, ClosingEndsItsListening) {
     open();
     EXPECT_EQ(session.views(), 1u);
     EXPECT_TRUE(window->viewing());
@@ -464,7 +464,7 @@ TEST_F(Trend, ClosingRemovesTheRecordView) {
     EXPECT_EQ(session.views(), 0u);
     EXPECT_FALSE(window->viewing());
     EXPECT_FALSE(window->redrawing());
-    session.stamped(at_second(8, 0, 59), "ST,+1.000 g");  // reaches no view
+    session.stamped(at_second(8, 0, 59), "ST,+1.000 g");  // told to no listener
     EXPECT_EQ(window->records().history().value_count(), 0u);
 }
 

@@ -5,17 +5,16 @@
 #include <string>
 #include <string_view>
 #include <utility>
-#include <vector>
 
-#include "core/settings.h"
-#include "core/local_time.h"
 #include "acquisition/record_assembly.h"
-#include "core/record_event.h"
+#include "core/local_time.h"
+#include "core/session_events.h"
+#include "core/settings.h"
 #include "session/session_control.h"
 
 namespace sorvanta::test {
 
-// A session whose records the test hands to its views, as a run would, with the settings given.
+// A session whose records the test tells its listeners, as a run would, with the settings given.
 class ViewSession : public SessionControl {
   public:
     explicit ViewSession(Settings settings) : settings_(std::move(settings)) {}
@@ -29,37 +28,31 @@ class ViewSession : public SessionControl {
     [[nodiscard]] const std::string& data_file() const override { return data_file_; }
     int send(std::string_view) override { return 0; }
 
-    int add_record_view(RecordView view) override {
-        views_.emplace_back(next_, std::move(view));
-        return next_++;
+    [[nodiscard]] SessionObservers::Subscription subscribe(SessionListener& listener) override {
+        return observers_.subscribe(listener);
     }
-    void remove_record_view(int view) override {
-        std::erase_if(views_, [view](const auto& entry) { return entry.first == view; });
-    }
-    [[nodiscard]] std::size_t views() const { return views_.size(); }
+    // The listeners subscribed now.
+    [[nodiscard]] std::size_t views() const { return observers_.count(); }
 
     // A record of `line` stamped to the millisecond at `at`, its line ended then too.
     void stamped(const LocalTime& at, std::string_view line) {
         const std::string stamp = format_stamp(at, true);
         const std::string text = stamp + "," + std::string(line);
-        hand_over(RecordEvent{text, stamp, at});
+        hand_over(RecordEvent{.text = text, .stamp = stamp, .line_ended = at, .at = at});
     }
     // A record without a stamp whose line ended at `ended`.
     void bare(const LocalTime& ended, std::string_view line) {
-        hand_over(RecordEvent{line, {}, ended});
+        hand_over(RecordEvent{.text = line, .stamp = {}, .line_ended = ended, .at = ended});
     }
 
   private:
     void hand_over(const RecordEvent& record) {
-        for (const auto& [id, view] : views_) {
-            view(record);
-        }
+        observers_.tell(&SessionListener::on_record, record);
     }
 
     Settings settings_;
     std::string data_file_;
-    std::vector<std::pair<int, RecordView>> views_;
-    int next_ = 1;
+    SessionObservers observers_;
 };
 
 }  // namespace sorvanta::test

@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "tests/support/fake_devices.h"
-#include "tests/support/recording_window.h"
 #include "ui/main_window.h"
 #include "ui/settings_window.h"
 #include "ui/status_panels.h"
@@ -116,9 +115,8 @@ TEST(Captions, WholeInTheMainWindow) {
 
 TEST(Captions, WholeInTheSettingsWindow) {
     Settings state;
-    test::RecordingWindow main_window;
     test::FakeDevices devices;
-    SettingsWindow window(state, main_window, nullptr, devices.root());
+    SettingsWindow window(state, nullptr, devices.root());
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     const std::vector<CaptionFit> fits = captions_of(window);

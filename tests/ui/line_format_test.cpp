@@ -13,7 +13,6 @@
 
 #include "tests/support/fake_devices.h"
 #include "tests/support/print_settings.h"
-#include "tests/support/recording_window.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 #include "tests/ui/widget_lookup.h"
@@ -30,7 +29,7 @@ class LineFormatChoices : public ::testing::Test {
 
     SettingsWindow& open() {
         delete window;
-        window = new SettingsWindow(settings, main_window, nullptr, devices.root());
+        window = new SettingsWindow(settings, nullptr, devices.root());
         QObject::connect(window, &SettingsWindow::settings_closed,
                          [this](const Settings& closed) { settings = closed; });
         window->show();
@@ -52,7 +51,6 @@ class LineFormatChoices : public ::testing::Test {
     FakeDevices devices;
     TempDir config;
     ScopedEnv xdg{"XDG_CONFIG_HOME", config.path().c_str()};
-    RecordingWindow main_window;
     Settings settings;
     SettingsWindow* window = nullptr;
 };

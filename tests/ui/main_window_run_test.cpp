@@ -20,9 +20,9 @@
 #include <vector>
 
 #include "acquisition/data_files.h"
-#include "core/local_time.h"
 #include "acquisition/record_assembly.h"
 #include "app/main_program.h"
+#include "core/local_time.h"
 #include "pty/pty_instrument.h"
 #include "serial/serial_port.h"
 #include "session/acquisition_session.h"
@@ -34,6 +34,7 @@
 #include "ui/display_box.h"
 #include "ui/main_window.h"
 #include "ui/status_panels.h"
+#include "ui/window_view.h"
 
 namespace sorvanta {
 namespace {
@@ -118,8 +119,8 @@ TEST_F(ButtonsOnInstrument, GuardedPressesChangeNothing) {
     EXPECT_EQ(panel(window(), StatusPanel::kPhase), QStringLiteral("Initialize..."));
     EXPECT_TRUE(port().PortOpen());
     ASSERT_TRUE(instrument.write_all("s2\r\ns3\r\nREC\r\n"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window().window_ops().display_text() == "REC"; },
-                                kPatienceMs));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return window().view().display_text() == "REC"; }, kPatienceMs));
 
     click(window(), "Command4");
     EXPECT_FALSE(port().PortOpen());
@@ -182,7 +183,7 @@ TEST_F(OnInstrument, RecordsFromStartToStopThenEnd) {
                                              second + "\r\n" + third + "\r\n"));
         })
         .then([&] {
-            return window.window_ops().display_text() == first + "\r\n" + second + "\r\n" + third;
+            return window.view().display_text() == first + "\r\n" + second + "\r\n" + third;
         })
         .act([&] { click(window, "Command4"); })
         .act([&] {
@@ -225,14 +226,14 @@ TEST_F(OnInstrument, MessageBoxStandsWhileRecordsGoOn) {
     test::Script script;
     start_run(script, program)
         .act([&] { EXPECT_TRUE(instrument.write_all("s1\r\ns2\r\ns3\r\nFIRST\r\nA\r\nB\r\n")); })
-        .then([&] { return window.window_ops().display_text() == "FIRST\r\nA\r\nB"; })
+        .then([&] { return window.view().display_text() == "FIRST\r\nA\r\nB"; })
         .act([&] {
             EXPECT_EQ(boxes(), 1);
             EXPECT_EQ(program.session.kept().size(), 2u);
             std::filesystem::create_directory(dir);
             EXPECT_TRUE(instrument.write_all("C\r\n"));
         })
-        .then([&] { return window.window_ops().display_text().ends_with("C"); })
+        .then([&] { return window.view().display_text().ends_with("C"); })
         .act([&] {
             EXPECT_EQ(
                 test::read_file(dir + "/" + data_file_name(system_local_time(), FileSpan::kDaily))
@@ -282,7 +283,7 @@ TEST_F(OnInstrument, TwoHundredMegabytesWithoutALineEndReachTheFileWhole) {
         })
         .then([&] {
             ++turns_while_receiving;
-            return window.window_ops().display_text().ends_with("ZZEND");
+            return window.view().display_text().ends_with("ZZEND");
         })
         .act([&] {
             const QStringList shown = find_control<QPlainTextEdit>(window, "txt_meas")
@@ -366,14 +367,14 @@ TEST_F(OnInstrument, StopAndStartInOnePassBeginAFreshRun) {
     test::Script script;
     start_run(script, program)
         .act([&] { EXPECT_TRUE(instrument.write_all(preamble + "before\r\n")); })
-        .then([&] { return window.window_ops().display_text() == "before"; })
+        .then([&] { return window.view().display_text() == "before"; })
         .act([&] {
             click(window, "Command4");
             click(window, "Command1");
         })
         .then([&] { return port.PortOpen(); })
         .act([&] { EXPECT_TRUE(instrument.write_all(preamble + "after\r\n")); })
-        .then([&] { return window.window_ops().display_text() == "after"; })
+        .then([&] { return window.view().display_text() == "after"; })
         .act([&] {
             click(window, "Command4");
             click(window, "Command3");

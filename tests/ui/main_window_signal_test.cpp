@@ -26,6 +26,7 @@
 #include "tests/support/test_settings.h"
 #include "tests/ui/widget_lookup.h"
 #include "ui/main_window.h"
+#include "ui/window_view.h"
 
 namespace sorvanta {
 namespace {
@@ -110,7 +111,7 @@ TEST_P(WindowSignal, EndsAsEndDoes) {
         start_run(script, program)
             .act(
                 [&] { EXPECT_TRUE(instrument.write_all("s1\r\ns2\r\ns3\r\nFIRST\r\nA\r\nB\r\n")); })
-            .then([&] { return window.window_ops().display_text().ends_with("B"); });
+            .then([&] { return window.view().display_text().ends_with("B"); });
     }
     if (c.stop_first) {
         script.act([&] { click(window, "Command4"); });
@@ -152,7 +153,7 @@ TEST_F(WindowClosed, RecordsKeptAtTheFrameCloseGoToTheRescueFile) {
     test::Script script;
     start_run(script, program)
         .act([&] { EXPECT_TRUE(instrument.write_all("s1\r\ns2\r\ns3\r\nFIRST\r\nA\r\n")); })
-        .then([&] { return window.window_ops().display_text().ends_with("A"); })
+        .then([&] { return window.view().display_text().ends_with("A"); })
         .act([&] { std::filesystem::remove_all(data_dir); })
         .act([&] { EXPECT_TRUE(instrument.write_all("B\r\n")); })
         .then([&] { return program.session.kept().size() == 1; })

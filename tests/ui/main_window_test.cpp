@@ -46,11 +46,14 @@ class RecordingSession : public SessionControl {
         sent.emplace_back(text);
         return 0;
     }
-    int add_record_view(RecordView) override { return 1; }
-    void remove_record_view(int) override {}
+    [[nodiscard]] SessionObservers::Subscription subscribe(SessionListener& listener) override {
+        return observers.subscribe(listener);
+    }
 
     int ends = 0;
     std::vector<std::string> sent;
+    // What the session would tell: the test tells the window through them.
+    SessionObservers observers;
 
   private:
     bool running_ = false;

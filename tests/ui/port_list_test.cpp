@@ -13,9 +13,9 @@
 #include <string>
 
 #include "tests/support/fake_devices.h"
-#include "tests/support/recording_window.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
+#include "tests/ui/main_window_stand_in.h"
 #include "tests/ui/widget_lookup.h"
 #include "ui/settings_window.h"
 #include "ui/twips.h"
@@ -44,9 +44,10 @@ class PortList : public testing::Test {
     ~PortList() override { delete window.data(); }
 
     void open() {
-        window = new SettingsWindow(state, main_window, nullptr, devices.root(),
-                                  test::FakeDevices::device_test());
+        window =
+            new SettingsWindow(state, nullptr, devices.root(), test::FakeDevices::device_test());
         window->setAttribute(Qt::WA_DeleteOnClose);
+        main_window.take_failures_of(*window);
         QObject::connect(window, &SettingsWindow::settings_closed,
                          [this](const Settings& closed) { state = closed; });
         window->show();
@@ -79,7 +80,7 @@ class PortList : public testing::Test {
     test::TempDir config;
     test::ScopedEnv xdg{"XDG_CONFIG_HOME", config.path().c_str()};
     Settings state;
-    test::RecordingWindow main_window;
+    test::MainWindowStandIn main_window;
     QPointer<SettingsWindow> window;
     QComboBox* box = nullptr;
 };

@@ -18,15 +18,15 @@
 #include <filesystem>
 
 #include "tests/support/fake_devices.h"
-#include "tests/support/recording_window.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
+#include "tests/ui/main_window_stand_in.h"
 #include "tests/ui/widget_lookup.h"
 #include "ui/dir_list.h"
 #include "ui/drive_list.h"
-#include "ui/settings_window.h"
 #include "ui/main_window_handlers.h"
 #include "ui/settings_values.h"
+#include "ui/settings_window.h"
 #include "ui/twips.h"
 
 namespace sorvanta {
@@ -76,6 +76,8 @@ class SettingsWindowTest : public testing::Test {
   protected:
     SettingsWindowTest() {
         state.data_directory = data.path();
+        // As the main window opens: the data directory in panel 1.
+        main_window_load(state, main_window.view);
         std::filesystem::create_directory(data.file("beta"));
         std::filesystem::create_directory(data.file("Alpha"));
         std::filesystem::create_directory(data.file("gamma"));
@@ -85,12 +87,13 @@ class SettingsWindowTest : public testing::Test {
 
     SettingsWindow& open() {
         delete window.data();
-        window = new SettingsWindow(state, main_window, nullptr, devices.root(),
-                                  test::FakeDevices::device_test());
+        window =
+            new SettingsWindow(state, nullptr, devices.root(), test::FakeDevices::device_test());
         window->setAttribute(Qt::WA_DeleteOnClose);
+        main_window.take_failures_of(*window);
         QObject::connect(window, &SettingsWindow::settings_closed, [this](const Settings& closed) {
             state = closed;
-            show_settings_closed(state, data_file, main_window);
+            show_settings_closed(state, data_file, main_window.view);
         });
         window->show();
         return *window;
@@ -120,7 +123,7 @@ class SettingsWindowTest : public testing::Test {
     test::ScopedEnv xdg{"XDG_CONFIG_HOME", config.path().c_str()};
     Settings state;
     std::string data_file;  // the data file the main window last chose
-    test::RecordingWindow main_window;
+    test::MainWindowStandIn main_window;
     QPointer<SettingsWindow> window;
 };
 
@@ -253,7 +256,8 @@ TEST_F(SettingsWindowTest, PortEntriesAtClose) {
         type_into(control<QComboBox>("cmb1"), QString::fromLatin1(c.typed));
         press_close();
         EXPECT_EQ(state.com_port, c.port) << c.typed;
-        EXPECT_EQ(main_window.panels[1], "COM" + std::to_string(c.port) + "/9600") << c.typed;
+        EXPECT_EQ(main_window.panel(StatusPanel::kPort), "COM" + std::to_string(c.port) + "/9600")
+            << c.typed;
     }
     // A choice from the list counts as typed.
     open();
@@ -282,10 +286,9 @@ TEST_F(SettingsWindowTest, RoundTrip) {
     EXPECT_EQ(state.comment, "測定 A");
     EXPECT_EQ(state.file_span, FileSpan::kHourly);
     EXPECT_EQ(state.data_directory, data.path());
-    EXPECT_EQ(main_window.panels[1], "COM12/4800x");
+    EXPECT_EQ(main_window.panel(StatusPanel::kPort), "COM12/4800x");
     // No data file yet: panel 1 goes blank rather than showing the directory.
-    ASSERT_EQ(main_window.path_panel_history.size(), 1u);
-    EXPECT_EQ(main_window.panels[0], "");
+    EXPECT_EQ(main_window.panel(StatusPanel::kPath), "");
 
     // The next opening shows what was stored; an emptied comment is stored empty and the
     // layout's text comes back.
@@ -300,7 +303,7 @@ TEST_F(SettingsWindowTest, RoundTrip) {
     press_close();
     EXPECT_EQ(state.comment, "");
     EXPECT_EQ(state.file_span, FileSpan::kDaily);
-    EXPECT_EQ(main_window.panels[0], data.file("20050525.txt"));
+    EXPECT_EQ(main_window.panel(StatusPanel::kPath), data.file("20050525.txt"));
 
     open();
     EXPECT_EQ(control<QLineEdit>("Text1")->text(), QStringLiteral("Vartu"));
@@ -354,7 +357,7 @@ TEST_F(SettingsWindowTest, ClosingByTheFrameStoresNothing) {
     EXPECT_TRUE(state.stamp_date_time);
     EXPECT_EQ(state.comment, "");
     EXPECT_EQ(state.file_span, FileSpan::kDaily);
-    EXPECT_TRUE(main_window.path_panel_history.empty());
+    EXPECT_EQ(main_window.panel(StatusPanel::kPath), data.path());  // still the directory
 }
 
 QStringList listed_paths(const QListWidget* list) {
@@ -475,7 +478,7 @@ TEST_F(SettingsWindowDevices, AdaptersFollowTheFixedChoicesAndGetANumberThatStay
     choose(adapter);
     press_close();
     EXPECT_EQ(state.com_port, 6);
-    EXPECT_EQ(main_window.panels[1], "COM6/9600");
+    EXPECT_EQ(main_window.panel(StatusPanel::kPort), "COM6/9600");
     EXPECT_EQ(link_of(6), adapter_link);  // the by-id link: the number follows the adapter
 
     // The next time the adapter shows its number, and choosing it again keeps that number.
@@ -493,7 +496,7 @@ TEST_F(SettingsWindowDevices, AdaptersFollowTheFixedChoicesAndGetANumberThatStay
     press_close();
     EXPECT_EQ(state.com_port, 7);
     EXPECT_EQ(link_of(7), devices.dev("ttyACM0"));
-    EXPECT_EQ(main_window.panels[1], "COM7/9600");
+    EXPECT_EQ(main_window.panel(StatusPanel::kPort), "COM7/9600");
 }
 
 TEST_F(SettingsWindowDevices, AnEditedDeviceEntryIsReadAsTyped) {
@@ -524,7 +527,7 @@ TEST_F(SettingsWindowDevices, NoNumberToBeHadLeavesThePortAndSaysWhy) {
     choose(QString::fromStdString(test::FakeDevices::shown("ttyACM0")));
     press_close();
     EXPECT_EQ(state.com_port, 3);
-    EXPECT_EQ(main_window.panels[1], "COM3/9600");
+    EXPECT_EQ(main_window.panel(StatusPanel::kPort), "COM3/9600");
     EXPECT_EQ(main_window.messages,
               std::vector<std::string>{"Unable to give " + test::FakeDevices::shown("ttyACM0") +
                                        " a COM number.  20"});

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Each record goes to the loop's record view as it completes: its text, its stamp and the moment
-// its line ended, after it has been written and shown.
+// Each record is told to the loop's listeners as it completes: its text, its stamp, the moment
+// its line ended and the moment it stands for, what became of it, after it has been written and
+// after the listeners subscribed before have been told.
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,14 +22,17 @@ namespace {
 using test::Loop;
 using test::may25;
 
-// A record view's views are valid only during the call: what it saw, copied.
+// A record event's views are valid only during the call: what the listener saw, copied.
 struct Seen {
     std::string text;
     std::string stamp;
     std::string line;
     LocalTime line_ended;
-    std::string display;  // the display's text at that moment
-    std::string file;     // the day's data file at that moment
+    LocalTime at;
+    RecordFate fate = RecordFate::kWritten;
+    std::string data_file;
+    std::string told_before;  // the record the listener subscribed before was told last
+    std::string file;         // the day's data file at that moment
 };
 
 Seen copy_of(const RecordEvent& record) {
@@ -35,9 +40,22 @@ Seen copy_of(const RecordEvent& record) {
                 .stamp = std::string(record.stamp),
                 .line = std::string(record.line()),
                 .line_ended = record.line_ended,
-                .display = {},
+                .at = record.at,
+                .fate = record.fate,
+                .data_file = std::string(record.data_file),
+                .told_before = {},
                 .file = {}};
 }
+
+// A listener that hands each record to a function.
+class OnRecord final : public SessionListener {
+  public:
+    explicit OnRecord(std::function<void(const RecordEvent&)> take) : take_(std::move(take)) {}
+    void on_record(const RecordEvent& record) override { take_(record); }
+
+  private:
+    std::function<void(const RecordEvent&)> take_;
+};
 
 struct ViewCase {
     const char* name;
@@ -49,19 +67,20 @@ void PrintTo(const ViewCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class LoopRecordView : public test::Loop, public testing::WithParamInterface<ViewCase> {};
+class LoopRecordEvent : public test::Loop, public testing::WithParamInterface<ViewCase> {};
 
-TEST_P(LoopRecordView, EachRecordComesWithItsStampAndTheMomentItsLineEnded) {
+TEST_P(LoopRecordEvent, EachRecordComesWithItsStampAndTheMomentItsLineEnded) {
     const ViewCase& c = GetParam();
     settings.stamp_date_time = c.stamp_date_time;
     settings.stamp_milliseconds = c.stamp_milliseconds;
     std::vector<Seen> seen;
-    loop().on_record([&](const RecordEvent& record) {
+    OnRecord listener([&](const RecordEvent& record) {
         Seen copy = copy_of(record);
-        copy.display = window.display;
+        copy.told_before = events.last_record();
         copy.file = file_on(may25(10, 0, 0));
         seen.push_back(std::move(copy));
     });
+    const SessionObservers::Subscription told = observers.subscribe(listener);
     start_receiving();
     // Each line's first character and its line end come at different moments.
     const LocalTime first_began = may25(10, 0, 0, 120);
@@ -85,6 +104,15 @@ TEST_P(LoopRecordView, EachRecordComesWithItsStampAndTheMomentItsLineEnded) {
     const auto record_of = [&](const LocalTime& began, const std::string& line) {
         return c.stamp_date_time ? stamp_of(began) + "," + line : line;
     };
+    // A stamped record stands at its stamp, to the stamp's precision; another at its line end.
+    const auto at_of = [&](const LocalTime& began, const LocalTime& ended) {
+        if (!c.stamp_date_time) {
+            return ended;
+        }
+        LocalTime at = began;
+        at.millisecond = c.stamp_milliseconds ? began.millisecond : 0;
+        return at;
+    };
     const struct {
         LocalTime began, ended;
         std::string line;
@@ -96,17 +124,22 @@ TEST_P(LoopRecordView, EachRecordComesWithItsStampAndTheMomentItsLineEnded) {
         EXPECT_EQ(seen[i].text, record_of(expected[i].began, expected[i].line));
         EXPECT_EQ(seen[i].line, expected[i].line);
         EXPECT_EQ(seen[i].line_ended, expected[i].ended);
-        // Shown by then, and the display shows just what the view was given.
-        EXPECT_TRUE(seen[i].display.ends_with(seen[i].text));
+        EXPECT_EQ(seen[i].at, at_of(expected[i].began, expected[i].ended));
+        // The listener subscribed first (the window's place) has been told it already.
+        EXPECT_EQ(seen[i].told_before, seen[i].text);
     }
-    // The first record since the program started is viewed too, though never written; the next
-    // is on disk before its view sees it.
+    // The first record since the program started is told too, though never written; the next
+    // is on disk before its listeners are told, with the file it went to.
     const std::string header = header_line(first_ended, "Vartu") + "\r\n";
     EXPECT_EQ(seen[0].file, header);
+    EXPECT_EQ(seen[0].fate, RecordFate::kShownOnly);
+    EXPECT_EQ(seen[0].data_file, "");
     EXPECT_EQ(seen[1].file, header + seen[1].text + "\r\n");
+    EXPECT_EQ(seen[1].fate, RecordFate::kWritten);
+    EXPECT_EQ(seen[1].data_file, dir.file("20050525.txt"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Stamps, LoopRecordView,
+INSTANTIATE_TEST_SUITE_P(Stamps, LoopRecordEvent,
                          testing::Values(ViewCase{"Unstamped", false, false},
                                          ViewCase{"Stamped", true, false},
                                          ViewCase{"StampedWithMilliseconds", true, true},
@@ -115,23 +148,25 @@ INSTANTIATE_TEST_SUITE_P(Stamps, LoopRecordView,
                          test::case_name<ViewCase>);
 
 // The stamp is taken at a line's first character; a Setting window closed before its line end
-// may have changed whether stamps carry milliseconds. The view's stamp is the one the record
-// holds.
-TEST_F(Loop, RecordViewStampIsTheRecordsOwnWhenMillisecondsChangeWithinALine) {
+// may have changed whether stamps carry milliseconds. The event's stamp, and the moment it
+// stands for, are the ones the record holds.
+TEST_F(Loop, RecordEventStampIsTheRecordsOwnWhenMillisecondsChangeWithinALine) {
     const struct {
         const char* name;
         bool msec_at_first_character, msec_at_line_end;
         const char* stamp;
+        LocalTime at;
     } cases[] = {
-        {"turned on", false, true, "2005/05/25,10:00:00"},
-        {"turned off", true, false, "2005/05/25,10:00:00.120"},
+        {"turned on", false, true, "2005/05/25,10:00:00", may25(10, 0, 0, 0)},
+        {"turned off", true, false, "2005/05/25,10:00:00.120", may25(10, 0, 0, 120)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         test::LoopFixture f;
         f.settings.stamp_date_time = true;
         std::vector<Seen> seen;
-        f.loop().on_record([&](const RecordEvent& record) { seen.push_back(copy_of(record)); });
+        OnRecord listener([&](const RecordEvent& record) { seen.push_back(copy_of(record)); });
+        const SessionObservers::Subscription told = f.observers.subscribe(listener);
         f.start_receiving();
         f.settings.stamp_milliseconds = c.msec_at_first_character;
         f.clock.set(may25(10, 0, 0, 120));
@@ -142,6 +177,7 @@ TEST_F(Loop, RecordViewStampIsTheRecordsOwnWhenMillisecondsChangeWithinALine) {
         EXPECT_EQ(seen[0].text, std::string(c.stamp) + ",A");
         EXPECT_EQ(seen[0].stamp, c.stamp);
         EXPECT_EQ(seen[0].line, "A");
+        EXPECT_EQ(seen[0].at, c.at);
     }
 }
 

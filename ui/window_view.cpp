@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ui/qt_window_ops.h"
+#include "ui/window_view.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
 
 #include "core/texts.h"
+#include "session/port_events.h"
 #include "ui/display_box.h"
-#include "ui/status_panels.h"
+#include "ui/main_window_handlers.h"
 
 namespace sorvanta {
 
@@ -33,10 +34,10 @@ void set_informative_plainly(QMessageBox& box, const QString& informative) {
 }
 }  // namespace
 
-QtWindowOps::QtWindowOps(QWidget& owner, StatusPanels& panels, QLabel& label, DisplayBox& display)
+WindowView::WindowView(QWidget& owner, StatusPanels& panels, QLabel& label, DisplayBox& display)
     : owner_(owner), panels_(panels), label_(label), display_(display), pace_([this] { show(); }) {}
 
-void QtWindowOps::set_status_panel(StatusPanel panel, std::string_view text) {
+void WindowView::set_status_panel(StatusPanel panel, std::string_view text) {
     if (panel == StatusPanel::kClock) {
         return;  // the clock keeps itself
     }
@@ -45,13 +46,13 @@ void QtWindowOps::set_status_panel(StatusPanel panel, std::string_view text) {
     pace_.changed();
 }
 
-void QtWindowOps::set_label_caption(std::string_view text) {
+void WindowView::set_label_caption(std::string_view text) {
     label_text_ = shown(text);
     label_changed_ = true;
     pace_.changed();
 }
 
-void QtWindowOps::show() {
+void WindowView::show() {
     for (const StatusPanel panel : kTextPanels) {
         if (panel_changed_[index_of(panel)]) {
             panel_changed_[index_of(panel)] = false;
@@ -65,7 +66,7 @@ void QtWindowOps::show() {
     display_.show_text();
 }
 
-void QtWindowOps::message_box(const Message& message) {
+void WindowView::message_box(const Message& message) {
     // The window as it stands is what the user looks at while the box is up.
     pace_.show_now();
     const QString text = shown(message.text);
@@ -89,17 +90,44 @@ void QtWindowOps::message_box(const Message& message) {
     standing = box;
 }
 
-void QtWindowOps::beep() {
+void WindowView::beep() {
     QApplication::beep();
 }
 
-std::string QtWindowOps::display_text() const {
+std::string WindowView::display_text() const {
     return display_.bytes();
 }
 
-void QtWindowOps::set_display_text(const std::string& text) {
-    display_.set_bytes(text);
+void WindowView::on_phase(SessionPhase phase) {
+    set_status_panel(StatusPanel::kPhase, phase_panel_text(phase));
+    if (phase == SessionPhase::kReceiving) {
+        shown_records_ = 0;  // a run's first record replaces what the last one left
+    }
+}
+
+void WindowView::on_record(const RecordEvent& record) {
+    if (shown_records_ == 0) {
+        display_.set_bytes(record.text);
+    } else {
+        display_.append_record(record.text);
+    }
+    ++shown_records_;
+    if (shown_records_ >= kDisplayRecords) {  // the next record replaces the ten shown
+        shown_records_ = 0;
+    }
     pace_.changed();
+}
+
+void WindowView::on_data_file_made(std::string_view path) {
+    set_status_panel(StatusPanel::kPath, path);
+}
+
+void WindowView::on_port_event(const PortEvent& event) {
+    set_label_caption(port_event_caption(event));
+    // Coming back, or the disconnection no longer holding, is no alarm.
+    if (event.kind == PortEvent::Kind::kLineEvent) {
+        beep();
+    }
 }
 
 }  // namespace sorvanta
