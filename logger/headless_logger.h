@@ -6,14 +6,17 @@
 #include "core/settings.h"
 #include "logger/headless_window.h"
 #include "session/acquisition_session.h"
+#include "session/qt_ticker.h"
 
 namespace sorvanta {
 
 // The program without its widgets: the headless window and an acquisition session over it,
-// wired as the main window's program is. Needs a QCoreApplication and lives on its thread.
+// wired as the main window's program is, on a ticker of its own unless the options give one.
+// Needs a QCoreApplication and lives on its thread.
 struct HeadlessLogger {
     explicit HeadlessLogger(Settings settings = {}, SessionOptions options = {})
-        : session(std::move(settings), window, std::move(options)) {}
+        : ticker(options.ticker != nullptr ? *options.ticker : own_ticker),
+          session(std::move(settings), window, on(ticker, std::move(options))) {}
 
     [[nodiscard]] const Settings& settings() const { return session.settings(); }
 
@@ -24,8 +27,16 @@ struct HeadlessLogger {
         QCoreApplication::exit(0);
     }
 
+    QtTicker own_ticker;
+    Ticker& ticker;  // every timer of the logger's comes from it
     HeadlessWindow window;
     AcquisitionSession session;
+
+  private:
+    static SessionOptions on(Ticker& ticker, SessionOptions options) {
+        options.ticker = &ticker;
+        return options;
+    }
 };
 
 }  // namespace sorvanta

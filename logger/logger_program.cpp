@@ -6,6 +6,8 @@
 #include <utility>
 
 #include "core/texts.h"
+#include "serial/serial_port.h"
+#include "session/port_setup.h"
 
 namespace sorvanta {
 
@@ -26,14 +28,35 @@ LoggerProgram::LoggerProgram(Settings settings, bool quiet, OutputStream& out, O
       err_(err),
       logger_(std::move(settings), options_writing_to(err)),
       notices_(err, logger_.settings()),
-      wait_(logger_.session, [this] { notices_.port_line(text::kWaitingForPort); }) {
+      wait_(logger_.ticker, PortWatch::Hooks{
+                                .over = [this] { return logger_.session.ended(); },
+                                .device = [this] { return port_path(logger_.settings()); },
+                                .take = [this] { return begin_run(); },
+                            }) {
     logger_.window.on_message = [this](const std::string& text) { notices_.message_box(text); };
     logger_.window.on_label = [this](const std::string& text) { notices_.label_caption(text); };
     if (!quiet) {
-        printer_.emplace(out_, [this](const std::string& line) { notices_.line(line); });
+        printer_.emplace(out_, logger_.ticker,
+                         [this](const std::string& line) { notices_.line(line); });
         logger_.session.add_record_view(
             [this](const RecordEvent& record) { printer_->print(record); });
     }
+}
+
+void LoggerProgram::begin() {
+    if (!wait_.take_or_watch()) {
+        notices_.port_line(text::kWaitingForPort);
+    }
+}
+
+bool LoggerProgram::begin_run() {
+    AcquisitionSession& session = logger_.session;
+    session.start();
+    if (!session.port().PortOpen() && !PortWatch::there(port_path(session.settings()))) {
+        session.stop();
+        return false;
+    }
+    return true;
 }
 
 void LoggerProgram::finish() {

@@ -19,17 +19,15 @@ AcquisitionSession::AcquisitionSession(Settings settings, WindowOps& window,
       port_(new SerialPort(this)),
       sync_(*options.files),
       channel_(*options.files, &sync_),
-      tick_timer_(
-          [this] {
-              ++ticks_;
-              loop_.on_tick();
-          },
-          this),
+      tick_timer_(options.ticker->make_timer([this] {
+          ++ticks_;
+          loop_.on_tick();
+      })),
       loop_(
-          settings_, *port_, window_, tick_timer_, [this] { begin_run(); }, std::move(options.clock),
-          channel_, options.kept_limit_bytes),
+          settings_, *port_, window_, *tick_timer_, [this] { begin_run(); },
+          std::move(options.clock), channel_, options.kept_limit_bytes),
       shows_port_events_(options.port_events == PortEvents::kShown),
-      reconnect_(*port_, [this] { reconnected(); }) {
+      reconnect_(*port_, *options.ticker, [this] { reconnected(); }) {
     setObjectName(QStringLiteral("session"));
     port_->setObjectName(QStringLiteral("port"));
     loop_.rescue_kept_in(std::move(options.rescue_directory), std::move(options.rescue_report));

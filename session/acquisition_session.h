@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,10 +17,10 @@
 #include "acquisition/kept_records.h"
 #include "core/settings.h"
 #include "core/local_time.h"
+#include "core/ticker.h"
 #include "acquisition/rescue_file.h"
 #include "acquisition/sync_worker.h"
 #include "core/window_ops.h"
-#include "session/qt_loop_timer.h"
 #include "session/reconnect_watch.h"
 #include "session/session_control.h"
 
@@ -35,6 +36,9 @@ enum class PortEvents {
 
 // What a session is made with besides the settings and the window.
 struct SessionOptions {
+    // Where the session's timers come from: the program's one ticker, which must outlive the
+    // session. Required: MainProgram and HeadlessLogger give theirs when none is given.
+    Ticker* ticker = nullptr;
     Clock clock = system_local_time;
     FileSystem* files = &posix_file_system();
     PortEvents port_events = PortEvents::kShown;
@@ -86,7 +90,7 @@ class AcquisitionSession : public QObject, public SessionControl {
     // The watch for a port that went away during a run.
     [[nodiscard]] const ReconnectWatch& reconnect_watch() const { return reconnect_; }
     // Whether tick timer runs, and how often it has ticked.
-    [[nodiscard]] bool ticking() const { return tick_timer_.active(); }
+    [[nodiscard]] bool ticking() const { return tick_timer_->active(); }
     [[nodiscard]] std::uint64_t ticks() const { return ticks_; }
 
   private:
@@ -103,7 +107,7 @@ class AcquisitionSession : public QObject, public SessionControl {
     SerialPort* port_;     // a child of this session, so it goes with it
     SyncWorker sync_;  // puts what the channel writes on the disk; outlives it
     DataChannel channel_;
-    QtLoopTimer tick_timer_;
+    std::unique_ptr<Timer> tick_timer_;
     AcquisitionLoop loop_;
     bool shows_port_events_;
     // The last port event the label shows is the disconnection.

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "core/settings.h"
+#include "core/ticker.h"
 
 class QLabel;
 class QLineEdit;
@@ -24,12 +25,13 @@ class StatusPanels;
 
 // The main window: the record display, the line-event label, the four buttons and the status
 // bar. What the acquisition shows comes in through its window operations; its buttons and the
-// Settings window reach the session through SessionControl.
+// Settings window reach the session through SessionControl. Every timer of the window's and of
+// the windows it opens comes from the ticker, which must outlive it.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 
   public:
-    explicit MainWindow(QWidget* parent = nullptr);
+    explicit MainWindow(Ticker& ticker, QWidget* parent = nullptr);
     ~MainWindow() override;
 
     // What the session shows on this window.
@@ -69,6 +71,7 @@ class MainWindow : public QMainWindow {
     void show_port_tip(const Settings& settings);
     void end_program();
 
+    Ticker& ticker_;
     SessionControl* session_ = nullptr;
 
     QLabel* received_caption_ = nullptr;

@@ -33,8 +33,11 @@ void set_informative_plainly(QMessageBox& box, const QString& informative) {
 }
 }  // namespace
 
-QtWindowOps::QtWindowOps(QWidget& owner, StatusPanels& panels, QLabel& label, DisplayBox& display)
-    : owner_(owner), panels_(panels), label_(label), display_(display), pace_([this] { show(); }) {}
+QtWindowOps::QtWindowOps(QWidget& owner, StatusPanels& panels, QLabel& label, DisplayBox& display,
+                         Ticker& ticker)
+    : owner_(owner), panels_(panels), label_(label), display_(display), pace_(ticker, [this] {
+          show();
+      }) {}
 
 void QtWindowOps::set_status_panel(StatusPanel panel, std::string_view text) {
     if (panel == StatusPanel::kClock) {

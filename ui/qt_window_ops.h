@@ -7,6 +7,7 @@
 #include <array>
 #include <map>
 
+#include "core/ticker.h"
 #include "core/window_ops.h"
 #include "ui/screen_pace.h"
 
@@ -25,7 +26,9 @@ class StatusPanels;
 // repaint a frame, not one each, and what is left to show is shown when the frame is over.
 class QtWindowOps : public WindowOps {
   public:
-    QtWindowOps(QWidget& owner, StatusPanels& panels, QLabel& label, DisplayBox& display);
+    // The ticker times the screen's pace, and must outlive the operations.
+    QtWindowOps(QWidget& owner, StatusPanels& panels, QLabel& label, DisplayBox& display,
+                Ticker& ticker);
 
     void set_status_panel(StatusPanel panel, std::string_view text) override;
     void set_label_caption(std::string_view text) override;

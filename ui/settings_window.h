@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/settings.h"
+#include "core/ticker.h"
 #include "core/window_ops.h"
 #include "serial/port_directory.h"
 #include "ui/port_choices.h"
@@ -34,10 +35,11 @@ class SettingsWindow : public QDialog {
   public:
     // The port list offers the serial devices found under device_root ("/": this machine's),
     // as they come and go while the window is open; is_device tells their nodes (nullptr: the
-    // system does). Its own failures are shown through the main window's operations.
-    SettingsWindow(const Settings& settings, WindowOps& main_window, QWidget* parent = nullptr,
-                 std::string device_root = "/",
-                 PortDirectory::CharacterDeviceTest is_device = nullptr);
+    // system does). Its own failures are shown through the main window's operations. The
+    // ticker times the watch of the devices, and must outlive the window.
+    SettingsWindow(const Settings& settings, WindowOps& main_window, Ticker& ticker,
+                   QWidget* parent = nullptr, std::string device_root = "/",
+                   PortDirectory::CharacterDeviceTest is_device = nullptr);
     ~SettingsWindow() override;
 
     // What the controls hold now.
@@ -59,6 +61,7 @@ class SettingsWindow : public QDialog {
 
     Settings settings_;
     WindowOps& main_window_;
+    Ticker& ticker_;
     PortDirectory ports_;
     PortChoices port_choices_;
     std::unique_ptr<DirectoryWatch> device_watch_;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "tests/support/fake_devices.h"
+#include "tests/support/manual_ticker.h"
 #include "tests/support/recording_window.h"
 #include "ui/main_window.h"
 #include "ui/settings_window.h"
@@ -106,7 +107,8 @@ void expect_whole(const std::vector<CaptionFit>& fits) {
 }
 
 TEST(Captions, WholeInTheMainWindow) {
-    MainWindow window;
+    test::ManualTicker ticker;
+    MainWindow window(ticker);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     const std::vector<CaptionFit> fits = captions_of(window);
@@ -118,7 +120,8 @@ TEST(Captions, WholeInTheSettingsWindow) {
     Settings state;
     test::RecordingWindow main_window;
     test::FakeDevices devices;
-    SettingsWindow window(state, main_window, nullptr, devices.root());
+    test::ManualTicker ticker;
+    SettingsWindow window(state, main_window, ticker, nullptr, devices.root());
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     const std::vector<CaptionFit> fits = captions_of(window);

@@ -12,6 +12,7 @@
 #include <ostream>
 
 #include "tests/support/fake_devices.h"
+#include "tests/support/manual_ticker.h"
 #include "tests/support/print_settings.h"
 #include "tests/support/recording_window.h"
 #include "tests/support/scoped_env.h"
@@ -30,7 +31,7 @@ class LineFormatChoices : public ::testing::Test {
 
     SettingsWindow& open() {
         delete window;
-        window = new SettingsWindow(settings, main_window, nullptr, devices.root());
+        window = new SettingsWindow(settings, main_window, ticker, nullptr, devices.root());
         QObject::connect(window, &SettingsWindow::settings_closed,
                          [this](const Settings& closed) { settings = closed; });
         window->show();
@@ -53,6 +54,7 @@ class LineFormatChoices : public ::testing::Test {
     TempDir config;
     ScopedEnv xdg{"XDG_CONFIG_HOME", config.path().c_str()};
     RecordingWindow main_window;
+    ManualTicker ticker;
     Settings settings;
     SettingsWindow* window = nullptr;
 };

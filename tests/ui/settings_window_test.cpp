@@ -18,6 +18,7 @@
 #include <filesystem>
 
 #include "tests/support/fake_devices.h"
+#include "tests/support/manual_ticker.h"
 #include "tests/support/recording_window.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
@@ -85,8 +86,8 @@ class SettingsWindowTest : public testing::Test {
 
     SettingsWindow& open() {
         delete window.data();
-        window = new SettingsWindow(state, main_window, nullptr, devices.root(),
-                                  test::FakeDevices::device_test());
+        window = new SettingsWindow(state, main_window, ticker, nullptr, devices.root(),
+                                    test::FakeDevices::device_test());
         window->setAttribute(Qt::WA_DeleteOnClose);
         QObject::connect(window, &SettingsWindow::settings_closed, [this](const Settings& closed) {
             state = closed;
@@ -121,6 +122,7 @@ class SettingsWindowTest : public testing::Test {
     Settings state;
     std::string data_file;  // the data file the main window last chose
     test::RecordingWindow main_window;
+    test::ManualTicker ticker;
     QPointer<SettingsWindow> window;
 };
 

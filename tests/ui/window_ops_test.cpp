@@ -12,6 +12,7 @@
 
 #include "acquisition/failure_notices.h"
 #include "core/texts.h"
+#include "tests/support/manual_ticker.h"
 #include "tests/support/waiting.h"
 #include "tests/ui/widget_lookup.h"
 #include "ui/display_box.h"
@@ -21,15 +22,17 @@
 namespace sorvanta {
 namespace {
 
-// The operations over real controls in a plain window.
+// The operations over real controls in a plain window, the screen's pace kept by a ticker the
+// test moves on.
 class QtWindowOpsTest : public testing::Test {
   protected:
     QtWindowOpsTest()
-        : panels(new StatusPanels(&owner)),
+        : panels(new StatusPanels(ticker, &owner)),
           label(new QLabel(&owner)),
           display(new DisplayBox(&owner)),
-          ops(owner, *panels, *label, *display) {}
+          ops(owner, *panels, *label, *display, ticker) {}
 
+    test::ManualTicker ticker;
     QWidget owner;
     StatusPanels* panels;
     QLabel* label;
@@ -67,7 +70,7 @@ TEST_F(QtWindowOpsTest, TypingLandsInTheNewestText) {
     ops.set_display_text("a\r\nb");
     QTest::keyClick(display, Qt::Key_X);
     EXPECT_EQ(ops.display_text(), "xa\r\nb");
-    test::until_quiet();
+    test::until_quiet(ticker);
     EXPECT_EQ(display->toPlainText(), QStringLiteral("xa\nb"));
 }
 
@@ -77,7 +80,7 @@ TEST_F(QtWindowOpsTest, LongRecordIsShownCutAndReadBackWhole) {
     // A two-byte character across the cut is left out whole.
     const std::string record = head + "\xc3\xa9" + std::string(10000, 't');
     ops.set_display_text("short\r\n" + record + "\r\nlast");
-    test::until_quiet();
+    test::until_quiet(ticker);
     EXPECT_EQ(display->toPlainText(), QStringLiteral("short\n") + QString::fromStdString(head) +
                                           QChar(0x2026) + QStringLiteral("\nlast"));
     EXPECT_EQ(ops.display_text(), "short\r\n" + record + "\r\nlast");
@@ -89,7 +92,7 @@ TEST_F(QtWindowOpsTest, PanelsShowTheirTextsButTheClockKeepsItsOwn) {
     ops.set_status_panel(StatusPanel::kPhase, "RcvData...");
     const QString clock = panels->panel_text(StatusPanel::kClock);
     ops.set_status_panel(StatusPanel::kClock, "not the clock");
-    test::until_quiet();
+    test::until_quiet(ticker);
     EXPECT_EQ(panels->panel_text(StatusPanel::kPath), QStringLiteral("/data/20050525.txt"));
     EXPECT_EQ(panels->panel_text(StatusPanel::kPort), QStringLiteral("COM3/14400"));
     EXPECT_EQ(panels->panel_text(StatusPanel::kPhase), QStringLiteral("RcvData..."));
@@ -99,7 +102,7 @@ TEST_F(QtWindowOpsTest, PanelsShowTheirTextsButTheClockKeepsItsOwn) {
 
 TEST_F(QtWindowOpsTest, LabelShowsItsCaption) {
     ops.set_label_caption("Com1 : Framing error detected");
-    test::until_quiet();
+    test::until_quiet(ticker);
     EXPECT_EQ(label->text(), QStringLiteral("Com1 : Framing error detected"));
 }
 
