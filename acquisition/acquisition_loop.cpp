@@ -31,7 +31,7 @@ std::size_t stamp_length(std::string_view record) {
 }  // namespace
 
 AcquisitionLoop::AcquisitionLoop(const Settings& settings, CommControl& port,
-                                 SessionObservers& observers, LoopTimer& tick_timer,
+                                 SessionObservers& observers, Timer& tick_timer,
                                  std::function<void()> set_up_port, Clock clock,
                                  DataChannel& channel, std::size_t kept_limit_bytes)
     : settings_(settings),

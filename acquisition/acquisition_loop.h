@@ -15,7 +15,7 @@
 #include "acquisition/kept_records.h"
 #include "core/settings.h"
 #include "core/local_time.h"
-#include "core/loop_timer.h"
+#include "core/ticker.h"
 #include "acquisition/record_assembly.h"
 #include "core/session_events.h"
 
@@ -45,7 +45,7 @@ class AcquisitionLoop {
     static constexpr std::chrono::milliseconds kTurn{1};
 
     AcquisitionLoop(const Settings& settings, CommControl& port, SessionObservers& observers,
-                    LoopTimer& tick_timer, std::function<void()> set_up_port, Clock clock,
+                    Timer& tick_timer, std::function<void()> set_up_port, Clock clock,
                     DataChannel& channel,
                     std::size_t kept_limit_bytes = KeptRecords::kDefaultLimitBytes);
 
@@ -113,7 +113,7 @@ class AcquisitionLoop {
     const Settings& settings_;
     CommControl& port_;
     SessionObservers& observers_;
-    LoopTimer& tick_timer_;
+    Timer& tick_timer_;
     std::function<void()> set_up_port_;
     Clock clock_;
     DataChannel& channel_;

@@ -25,10 +25,18 @@ std::string directory_of(const std::string& path) {
 
 }  // namespace
 
-SyncWorker::SyncWorker(FileSystem& files)
-    : files_(files), now_(std::chrono::steady_clock::now), mode_(Mode::kThread) {
-    thread_ = std::thread([this] { work(); });
+SyncWorker::SharedDescriptor SyncWorker::share_descriptor(FileSystem& files, int fd) {
+    return SharedDescriptor(new int(fd), [&files](const int* held) {
+        (void)files.close(*held);
+        delete held;
+    });
 }
+
+SyncWorker::SyncWorker(FileSystem& files)
+    : files_(files),
+      now_(std::chrono::steady_clock::now),
+      mode_(Mode::kThread),
+      thread_([this](const std::stop_token& stop) { work(stop); }) {}
 
 SyncWorker::SyncWorker(FileSystem& files, Driven, std::function<TimePoint()> now)
     : files_(files), now_(std::move(now)), mode_(Mode::kDriven) {}
@@ -37,15 +45,17 @@ SyncWorker::~SyncWorker() {
     finish();
 }
 
-void SyncWorker::took_records(const std::string& path, FileId file, bool made) {
+void SyncWorker::took_records(const std::string& path, FileId file, bool made,
+                              SharedDescriptor open) {
     std::unique_lock lock(mutex_);
     auto it = std::find_if(pending_.begin(), pending_.end(),
                            [&](const File& f) { return f.path == path; });
     if (it == pending_.end()) {
-        pending_.push_back(File{.path = path, .id = file});
+        pending_.push_back(File{.path = path, .id = file, .open = nullptr});
         it = pending_.end() - 1;
     }
     it->id = file;
+    it->open = std::move(open);
     it->made = it->made || made;
     if (it->dirty) {
         return;  // the way of nearly every record: its file waits for its second already
@@ -56,6 +66,7 @@ void SyncWorker::took_records(const std::string& path, FileId file, bool made) {
     if (mode_ == Mode::kFinished) {
         turn(lock, true);
     } else if (mode_ == Mode::kThread && due < next_look_) {
+        woken_ = true;
         lock.unlock();
         wake_.notify_one();
     }
@@ -92,9 +103,9 @@ void SyncWorker::finish() {
     if (mode_ == Mode::kDriven) {
         turn(lock, true);
     } else {
-        stopping_ = true;
+        // The stop token wakes the worker, which syncs what waits and returns.
         lock.unlock();
-        wake_.notify_one();
+        thread_.request_stop();
         thread_.join();
         lock.lock();
     }
@@ -118,16 +129,17 @@ std::optional<SyncWorker::TimePoint> SyncWorker::sync_due(TimePoint now) {
     return next_look(now);
 }
 
-void SyncWorker::work() {
+void SyncWorker::work(const std::stop_token& stop) {
     std::unique_lock lock(mutex_);
     for (;;) {
         const std::uint64_t asked = asked_;
-        turn(lock, asked > answered_ || stopping_);
+        const bool stopping = stop.stop_requested();
+        turn(lock, asked > answered_ || stopping);
         if (asked > answered_) {
             answered_ = asked;
             done_.notify_all();
         }
-        if (stopping_) {
+        if (stopping) {
             if (!any_dirty()) {
                 return;
             }
@@ -138,10 +150,13 @@ void SyncWorker::work() {
         }
         const std::optional<TimePoint> next = next_look(now_());
         next_look_ = next.value_or(TimePoint::max());
+        woken_ = false;
+        // Until a file is due sooner, a request, the end, or the next look's time.
+        const auto woken = [this] { return woken_ || asked_ > answered_; };
         if (next) {
-            wake_.wait_until(lock, *next);
+            (void)wake_.wait_until(lock, stop, *next, woken);
         } else {
-            wake_.wait(lock);
+            (void)wake_.wait(lock, stop, woken);
         }
         next_look_ = TimePoint::min();
     }
@@ -165,7 +180,7 @@ std::vector<SyncWorker::Due> SyncWorker::take_due(TimePoint now, bool all) {
     for (File& f : pending_) {
         if (f.dirty && (all || std::max(f.since, f.synced_at + kInterval) <= now)) {
             // Records that come from here on wait for the next sync: this one may miss them.
-            due.push_back(Due{f.path, f.id, f.made});
+            due.push_back(Due{f.path, f.id, f.open, f.made});
             f.dirty = false;
             f.made = false;
         }
@@ -207,12 +222,16 @@ bool SyncWorker::any_dirty() const {
 }
 
 void SyncWorker::sync(const Due& due) {
-    const int fd = open_same_file(due.path, due.id);
-    if (fd < 0) {
-        return;  // the name no longer leads to the file that took the records
+    if (due.open) {
+        (void)files_.fdatasync(*due.open);  // the very file that took the records, open still
+    } else {
+        const int fd = open_same_file(due.path, due.id);
+        if (fd < 0) {
+            return;  // the name no longer leads to the file that took the records
+        }
+        (void)files_.fdatasync(fd);
+        (void)files_.close(fd);
     }
-    (void)files_.fdatasync(fd);
-    (void)files_.close(fd);
     if (due.made) {
         const int dir = files_.open(directory_of(due.path).c_str(), O_RDONLY | O_DIRECTORY, 0);
         if (dir >= 0) {

@@ -5,8 +5,10 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,12 +22,25 @@ namespace sorvanta {
 // most once a second, so a power cut loses at most the last second of records, while a slow disk
 // or an SD card never holds up reading or stamping. The directory of a file just made is synced
 // (fsync) once with it, so the file's name survives as well. The loop's thread only notes which
-// file took records, under a mutex and without a system call; the worker opens the file itself
-// and syncs it only while its name still leads to that very file.
+// file took records, under a mutex and without a system call; the worker reaches the file by its
+// name, opening it itself and syncing it only while the name still leads to that very file, or
+// through the writer's own descriptor when the writer keeps the file open and shares it.
+//
+// The worker's thread is a std::jthread the worker owns: started by the constructor, asked to
+// stop (its stop token) and joined by finish() or, at the latest, the destructor, after it has
+// synced what was still waiting. Nothing else starts, stops or outlives it.
 class SyncWorker {
   public:
     using TimePoint = std::chrono::steady_clock::time_point;
     static constexpr std::chrono::seconds kInterval{1};
+
+    // A data file's descriptor that its writer keeps open and shares with the worker, so the
+    // worker syncs through it instead of opening the name again; it stays open as long as either
+    // holds it, and is closed by whoever lets it go last (share_descriptor).
+    using SharedDescriptor = std::shared_ptr<const int>;
+    // `fd`, open in `files`, as a descriptor to share: closed through `files` when the last
+    // holder lets it go, so `files` must outlive every holder.
+    [[nodiscard]] static SharedDescriptor share_descriptor(FileSystem& files, int fd);
 
     // Syncs on a thread of its own.
     explicit SyncWorker(FileSystem& files = posix_file_system());
@@ -39,15 +54,19 @@ class SyncWorker {
 
     // `path`, naming `file`, has taken records; called once their writes have returned. `made`
     // when the opening that wrote them made the file, so its directory goes to the disk too.
-    void took_records(const std::string& path, FileId file, bool made);
+    // With `open`, the writer's descriptor of the file, the file is synced through it (its name
+    // is the file's all the same, for its directory and to tell files apart); without, the
+    // worker opens the name. A file is reached the way its last note says.
+    void took_records(const std::string& path, FileId file, bool made,
+                      SharedDescriptor open = nullptr);
 
     // A run ends: every file with records not yet synced is synced now, without waiting for its
     // second. Returns at once.
     void sync_now();
     // The same, returning once those syncs are done: at the program's end.
     void sync_now_and_wait();
-    // Syncs what is pending, waits for it and ends the thread. Files that take records after
-    // this are synced at once on the caller's thread.
+    // Syncs what is pending, waits for it and ends the thread (asks it to stop and joins it).
+    // Files that take records after this are synced at once on the caller's thread.
     void finish();
 
     // A driven worker's turn at `now`: syncs the files whose time has come (every file waiting
@@ -58,6 +77,7 @@ class SyncWorker {
     struct File {
         std::string path;
         FileId id;
+        SharedDescriptor open;  // the writer's descriptor, when it shares one
         bool made = false;   // its directory's entry for it is not synced yet
         bool dirty = false;  // records came since its last sync began
         TimePoint since{};   // the first of them
@@ -66,11 +86,12 @@ class SyncWorker {
     struct Due {
         std::string path;
         FileId id;
+        SharedDescriptor open;
         bool made = false;
     };
     enum class Mode { kThread, kDriven, kFinished };
 
-    void work();
+    void work(const std::stop_token& stop);
     // The calls below need the lock held.
     [[nodiscard]] std::vector<Due> take_due(TimePoint now, bool all);
     void mark_synced(const std::vector<Due>& done, TimePoint now);
@@ -87,7 +108,8 @@ class SyncWorker {
     Mode mode_;
 
     std::mutex mutex_;
-    std::condition_variable wake_;  // the worker: a file is due sooner, a request, the end
+    // The worker: a file is due sooner (woken_), a request (asked_), the end (its stop token).
+    std::condition_variable_any wake_;
     std::condition_variable done_;  // sync_now_and_wait: its request is answered
     std::vector<File> pending_;     // files that took records, or were synced within a second
     // When the worker looks again by itself: TimePoint::max() while it waits for a note, min()
@@ -95,8 +117,9 @@ class SyncWorker {
     TimePoint next_look_ = TimePoint::min();
     std::uint64_t asked_ = 0;  // requests to sync everything now
     std::uint64_t answered_ = 0;
-    bool stopping_ = false;
-    std::thread thread_;
+    bool woken_ = false;  // a file is due before the worker would look again
+    // The last member: asked to stop and joined before anything it uses goes. Empty when driven.
+    std::jthread thread_;
 };
 
 }  // namespace sorvanta

@@ -10,6 +10,7 @@
 #include "core/settings.h"
 #include "serial/port_device.h"
 #include "session/acquisition_session.h"
+#include "session/qt_ticker.h"
 #include "settings/settings_file.h"
 #include "ui/main_window.h"
 #include "ui/window_view.h"
@@ -27,10 +28,14 @@ class RescueOnStandardError final : public SessionListener {
 // The program with its window: the main window and the acquisition session it drives, whose
 // events the window shows. main() makes one; tests of the whole window do too. A device path
 // given as the port gets its COM number at once; the settings are written to the settings file
-// at each Close of the Setting window.
+// at each Close of the Setting window. Every timer of the window's and the session's comes from
+// the program's one ticker, the program's own unless the options give one.
 struct MainProgram {
     explicit MainProgram(Settings settings, SessionOptions options = {})
-        : session(with_com_number(std::move(settings), numbering_failure), std::move(options)),
+        : ticker(options.ticker != nullptr ? *options.ticker : own_ticker),
+          window(ticker),
+          session(with_com_number(std::move(settings), numbering_failure),
+                  on(ticker, std::move(options))),
           rescue_listening(session.subscribe(rescue_line)) {
         window.attach(session);
         if (numbering_failure) {
@@ -48,11 +53,19 @@ struct MainProgram {
     MainProgram(const MainProgram&) = delete;
     MainProgram& operator=(const MainProgram&) = delete;
 
+    QtTicker own_ticker;
+    Ticker& ticker;
     MainWindow window;  // first made, last gone: the session shows on it to its end
     std::optional<Message> numbering_failure;  // the port's device got no COM number
     RescueOnStandardError rescue_line;
     AcquisitionSession session;
     SessionObservers::Subscription rescue_listening;
+
+  private:
+    static SessionOptions on(Ticker& ticker, SessionOptions options) {
+        options.ticker = &ticker;
+        return options;
+    }
 };
 
 }  // namespace sorvanta

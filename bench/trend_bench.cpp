@@ -209,7 +209,8 @@ bool fill_from_file(std::int64_t records) {
     const FillResult result = fill_from_data_files(
         {dir.path(), kDay, ValueOptions{.position = 2, .separator = DecimalSeparator::kPoint}},
         history,
-        {.progress = [&](std::uint64_t, std::uint64_t) { ++progress_calls; }, .cancel = nullptr});
+        {.progress = [&](std::uint64_t, std::uint64_t) { ++progress_calls; },
+         .cancelled = nullptr});
     const double seconds = seconds_since(begun);
     std::printf(
         "filling from a file:   %lld records, %.1f MiB (in the page cache), in %.2f s:"

@@ -7,10 +7,18 @@
 #include <utility>
 
 #include "core/texts.h"
+#include "serial/serial_port.h"
+#include "session/port_setup.h"
 
 namespace sorvanta {
 
 namespace {
+SessionOptions on(Ticker& ticker) {
+    SessionOptions options;
+    options.ticker = &ticker;
+    return options;
+}
+
 // How long the end waits for a slow reader of standard output or error: a stream nobody reads
 // must not keep the logger from ending when it is told to.
 constexpr std::chrono::milliseconds kEndPatience{1000};
@@ -19,14 +27,33 @@ constexpr std::chrono::milliseconds kEndPatience{1000};
 LoggerProgram::LoggerProgram(Settings settings, bool quiet, OutputStream& out, OutputStream& err)
     : out_(out),
       err_(err),
-      session_(std::move(settings)),
+      session_(std::move(settings), on(ticker_)),
       notices_(err, session_.settings()),
-      wait_(session_, [this] { notices_.port_line(text::kWaitingForPort); }),
+      wait_(ticker_, PortWatch::Hooks{
+                         .over = [this] { return session_.ended(); },
+                         .device = [this] { return port_path(session_.settings()); },
+                         .take = [this] { return begin_run(); },
+                     }),
       notices_listening_(session_.subscribe(notices_)) {
     if (!quiet) {
-        printer_.emplace(out_, [this](const std::string& line) { notices_.line(line); });
+        printer_.emplace(out_, ticker_, [this](const std::string& line) { notices_.line(line); });
         printer_listening_ = session_.subscribe(*printer_);
     }
+}
+
+void LoggerProgram::begin() {
+    if (!wait_.take_or_watch()) {
+        notices_.port_line(text::kWaitingForPort);
+    }
+}
+
+bool LoggerProgram::begin_run() {
+    session_.start();
+    if (!session_.port().PortOpen() && !PortWatch::there(port_path(session_.settings()))) {
+        session_.stop();
+        return false;
+    }
+    return true;
 }
 
 void LoggerProgram::end() {

@@ -7,24 +7,28 @@
 #include "core/settings.h"
 #include "logger/notice_lines.h"
 #include "logger/output_stream.h"
-#include "logger/port_wait.h"
 #include "logger/record_printer.h"
 #include "session/acquisition_session.h"
+#include "session/port_watch.h"
+#include "session/qt_ticker.h"
 
 namespace sorvanta {
 
 // The logger without a window, wired once: the session, records on standard output (unless
 // quiet), what the window would show in boxes and the label on standard error, and the wait
-// for a port that is not there yet. Needs a QCoreApplication and lives on its thread; the
-// streams must outlive it.
+// for a port that is not there yet (the port watch). Every timer comes from the logger's one
+// ticker. Needs a QCoreApplication and lives on its thread; the streams must outlive it.
 class LoggerProgram {
   public:
     LoggerProgram(Settings settings, bool quiet, OutputStream& out, OutputStream& err);
     LoggerProgram(const LoggerProgram&) = delete;
     LoggerProgram& operator=(const LoggerProgram&) = delete;
 
-    // START, now or once the port is there.
-    void begin() { wait_.start(); }
+    // START, now or once the port is there. A device that has just appeared may not be ours to
+    // open for a moment, while the system sets it up: the run waits one more look for that
+    // before it starts and lets the port set-up say what is wrong. A port gone again by the time
+    // the run opens it is waited for again, quietly. The wait is told once, when it begins.
+    void begin();
     // END, as the window's does: the session ends, and so does the application's event loop
     // once control is back in it, with status 0.
     void end();
@@ -33,12 +37,16 @@ class LoggerProgram {
     void finish();
 
   private:
+    // The run started; false when the port was gone again by then, and the run stopped.
+    bool begin_run();
+
     OutputStream& out_;
     OutputStream& err_;
+    QtTicker ticker_;
     AcquisitionSession session_;
     NoticeLines notices_;
     std::optional<RecordPrinter> printer_;
-    PortWait wait_;
+    PortWatch wait_;
     SessionObservers::Subscription notices_listening_;
     SessionObservers::Subscription printer_listening_;
 };

@@ -7,12 +7,13 @@
 
 namespace sorvanta {
 
-RecordPrinter::RecordPrinter(OutputStream& out, std::function<void(const std::string&)> tell)
-    : out_(out), tell_(std::move(tell)), terminal_(out.terminal()) {
-    look_.setInterval(kQuiet);
-    look_.setTimerType(Qt::CoarseTimer);
-    QObject::connect(&look_, &QTimer::timeout, [this] { look(); });
-}
+RecordPrinter::RecordPrinter(OutputStream& out, Ticker& ticker,
+                             std::function<void(const std::string&)> tell)
+    : out_(out),
+      ticker_(ticker),
+      tell_(std::move(tell)),
+      terminal_(out.terminal()),
+      look_(ticker.make_timer([this] { look(); })) {}
 
 void RecordPrinter::print(const RecordEvent& record) {
     if (terminal_) {
@@ -23,23 +24,23 @@ void RecordPrinter::print(const RecordEvent& record) {
     gathered_ += '\n';
     ++gathered_records_;
     ++since_look_;
-    if (!look_.isActive()) {
-        oldest_ = std::chrono::steady_clock::now();
+    if (!look_->active()) {
+        oldest_ = ticker_.now();
         since_look_ = 0;
-        look_.start();
+        look_->start(kQuiet);
     }
 }
 
 void RecordPrinter::look() {
     const bool quiet = since_look_ == 0;
     since_look_ = 0;
-    if (quiet || std::chrono::steady_clock::now() - oldest_ >= kMostDelay) {
+    if (quiet || ticker_.now() - oldest_ >= kMostDelay) {
         flush();
     }
 }
 
 void RecordPrinter::flush() {
-    look_.stop();
+    look_->stop();
     if (gathered_records_ == 0) {
         return;
     }

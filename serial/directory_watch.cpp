@@ -16,15 +16,18 @@ QString qt_path(const std::string& path) {
 
 }  // namespace
 
-DirectoryWatch::DirectoryWatch(std::vector<std::string> directories, std::function<void()> changed)
-    : directories_(std::move(directories)), changed_(std::move(changed)) {
-    settle_.setSingleShot(true);
-    settle_.setInterval(kSettle);
-    QObject::connect(&settle_, &QTimer::timeout, [this] { settled(); });
+DirectoryWatch::DirectoryWatch(std::vector<std::string> directories, Ticker& ticker,
+                               std::function<void()> changed)
+    : directories_(std::move(directories)),
+      changed_(std::move(changed)),
+      settle_(ticker.make_timer([this] {
+          settle_->stop();  // once for each burst
+          settled();
+      })) {
     // Not restarted by later changes: a directory that keeps changing is still told of.
     QObject::connect(&watcher_, &QFileSystemWatcher::directoryChanged, [this] {
-        if (!settle_.isActive()) {
-            settle_.start();
+        if (!settle_->active()) {
+            settle_->start(kSettle);
         }
     });
     watch_those_present();

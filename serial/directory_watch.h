@@ -2,12 +2,14 @@
 #pragma once
 
 #include <QFileSystemWatcher>
-#include <QTimer>
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "core/ticker.h"
 
 namespace sorvanta {
 
@@ -16,13 +18,14 @@ namespace sorvanta {
 // appears, as long as its parent is among the directories, listed before it: /dev/serial/by-id
 // appears with the first USB adapter. A burst of changes (udev makes a node, then its links) is
 // told once, at most kSettle after its first change; `changed` looks at the directories itself,
-// after they are all watched again, so nothing that happens meanwhile is missed. Needs a
-// QCoreApplication and lives on its thread.
+// after they are all watched again, so nothing that happens meanwhile is missed; the ticker
+// times it, and must outlive the watch. Needs a QCoreApplication and lives on its thread.
 class DirectoryWatch {
   public:
     static constexpr std::chrono::milliseconds kSettle{250};
 
-    DirectoryWatch(std::vector<std::string> directories, std::function<void()> changed);
+    DirectoryWatch(std::vector<std::string> directories, Ticker& ticker,
+                   std::function<void()> changed);
     DirectoryWatch(const DirectoryWatch&) = delete;
     DirectoryWatch& operator=(const DirectoryWatch&) = delete;
 
@@ -36,7 +39,7 @@ class DirectoryWatch {
     std::vector<std::string> directories_;
     std::function<void()> changed_;
     QFileSystemWatcher watcher_;
-    QTimer settle_;
+    std::unique_ptr<Timer> settle_;
 };
 
 }  // namespace sorvanta

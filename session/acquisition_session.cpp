@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "session/acquisition_session.h"
 
+#include "session/qt_ticker.h"
+
 #include "core/comm_control.h"
 #include "core/texts.h"
 #include "serial/serial_port.h"
@@ -12,20 +14,20 @@ namespace sorvanta {
 AcquisitionSession::AcquisitionSession(Settings settings, SessionOptions options, QObject* parent)
     : QObject(parent),
       settings_(std::move(settings)),
+      own_ticker_(options.ticker == nullptr ? std::make_unique<QtTicker>() : nullptr),
+      ticker_(options.ticker != nullptr ? *options.ticker : *own_ticker_),
       port_(new SerialPort(this)),
       sync_(*options.files),
       channel_(*options.files, &sync_),
-      tick_timer_(
-          [this] {
-              ++ticks_;
-              loop_.on_tick();
-          },
-          this),
+      tick_timer_(ticker_.make_timer([this] {
+          ++ticks_;
+          loop_.on_tick();
+      })),
       loop_(
-          settings_, *port_, observers_, tick_timer_, [this] { begin_run(); },
+          settings_, *port_, observers_, *tick_timer_, [this] { begin_run(); },
           std::move(options.clock), channel_, options.kept_limit_bytes),
       shows_port_events_(options.port_events == PortEvents::kShown),
-      reconnect_(*port_, [this] { reconnected(); }) {
+      reconnect_(*port_, ticker_, [this] { reconnected(); }) {
     setObjectName(QStringLiteral("session"));
     port_->setObjectName(QStringLiteral("port"));
     loop_.rescue_kept_in(std::move(options.rescue_directory));

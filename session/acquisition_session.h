@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "acquisition/acquisition_loop.h"
@@ -13,10 +15,10 @@
 #include "acquisition/kept_records.h"
 #include "core/settings.h"
 #include "core/local_time.h"
+#include "core/ticker.h"
 #include "acquisition/rescue_file.h"
 #include "acquisition/sync_worker.h"
 #include "core/session_events.h"
-#include "session/qt_loop_timer.h"
 #include "session/reconnect_watch.h"
 #include "session/session_control.h"
 
@@ -32,6 +34,9 @@ enum class PortEvents {
 
 // What a session is made with besides the settings.
 struct SessionOptions {
+    // Where the session's timers come from: the program's one ticker, which must outlive the
+    // session. Without one, the session has a Qt ticker of its own.
+    Ticker* ticker = nullptr;
     Clock clock = system_local_time;
     FileSystem* files = &posix_file_system();
     PortEvents port_events = PortEvents::kShown;
@@ -82,7 +87,7 @@ class AcquisitionSession : public QObject, public SessionControl {
     // The watch for a port that went away during a run.
     [[nodiscard]] const ReconnectWatch& reconnect_watch() const { return reconnect_; }
     // Whether tick timer runs, and how often it has ticked.
-    [[nodiscard]] bool ticking() const { return tick_timer_.active(); }
+    [[nodiscard]] bool ticking() const { return tick_timer_->active(); }
     [[nodiscard]] std::uint64_t ticks() const { return ticks_; }
 
   private:
@@ -97,10 +102,12 @@ class AcquisitionSession : public QObject, public SessionControl {
     Settings settings_;
     // Declared before everything that tells: the listeners are told to the end.
     SessionObservers observers_;
+    std::unique_ptr<Ticker> own_ticker_;  // when the options gave none
+    Ticker& ticker_;
     SerialPort* port_;     // a child of this session, so it goes with it
     SyncWorker sync_;  // puts what the channel writes on the disk; outlives it
     DataChannel channel_;
-    QtLoopTimer tick_timer_;
+    std::unique_ptr<Timer> tick_timer_;
     AcquisitionLoop loop_;
     bool shows_port_events_;
     // The last port event told is the disconnection.

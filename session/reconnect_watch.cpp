@@ -1,18 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "session/reconnect_watch.h"
 
-#include <sys/stat.h>
-
 #include <utility>
 
 namespace sorvanta {
 
-ReconnectWatch::ReconnectWatch(CommControl& port, std::function<void()> reconnected)
-    : port_(port), reconnected_(std::move(reconnected)) {
-    timer_.setInterval(kLookInterval);
-    timer_.setTimerType(Qt::CoarseTimer);
-    QObject::connect(&timer_, &QTimer::timeout, &timer_, [this] { look(); });
-}
+ReconnectWatch::ReconnectWatch(CommControl& port, Ticker& ticker, std::function<void()> reconnected)
+    : port_(port),
+      reconnected_(std::move(reconnected)),
+      watch_(ticker, PortWatch::Hooks{
+                         // Opened again by someone else: nothing left to watch for.
+                         .over = [this] { return port_.PortOpen(); },
+                         .device = [this] { return device(); },
+                         .take = [this] { return reopen(); },
+                     }) {}
 
 void ReconnectWatch::begin() {
     com_port_ = port_.CommPort();
@@ -20,34 +21,27 @@ void ReconnectWatch::begin() {
     if (device_path_.empty()) {
         return;  // a number that names no device cannot come back
     }
-    timer_.start();
+    watch_.begin();
 }
 
-void ReconnectWatch::end() {
-    timer_.stop();
-}
-
-void ReconnectWatch::look() {
-    ++looks_;
-    if (port_.PortOpen()) {
-        end();  // opened again by someone else: nothing left to watch for
-        return;
-    }
+std::string ReconnectWatch::device() const {
     if (port_.InBufferCount() > 0) {
-        return;  // the loop takes what came before the pull first
+        return {};  // the loop takes what came before the pull first
     }
     if (port_.CommPort() != com_port_ || port_.DevicePath() != device_path_) {
-        return;  // the number leads elsewhere now (its alias was removed): not the line that went
+        return {};  // the number leads elsewhere now (its alias was removed): not the line that
+                    // went
     }
-    struct stat device {};
-    if (::stat(device_path_.c_str(), &device) != 0) {
-        return;  // not back yet
-    }
+    return device_path_;
+}
+
+bool ReconnectWatch::reopen() {
     if (port_.PortOpen(true) != 0) {
-        return;
+        return false;
     }
-    end();
+    watch_.end();
     reconnected_();
+    return true;
 }
 
 }  // namespace sorvanta

@@ -1,20 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <QTimer>
-
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
 
 #include "core/comm_control.h"
+#include "core/ticker.h"
+#include "session/port_watch.h"
 
 namespace sorvanta {
 
 // Watches for a port that went away during a run (an adapter pulled out) to come back, and opens
-// it again with the settings the component holds. A look once a second, on a coarse timer that
-// runs only while watching: a pulled adapter costs no busy loop and an idle program no wake-ups.
+// it again with the settings the component holds: the port watch (PortWatch), a look once a
+// second while watching.
 //
 // A look reopens the port only when
 // - the bytes received before the pull have all been taken (reopening would discard them),
@@ -26,31 +26,32 @@ namespace sorvanta {
 // quiet: the next look tries again.
 class ReconnectWatch {
   public:
-    static constexpr std::chrono::milliseconds kLookInterval{1000};
+    static constexpr std::chrono::milliseconds kLookInterval = PortWatch::kLookInterval;
 
-    // `reconnected` runs after each reopening. The port must outlive the watch.
-    ReconnectWatch(CommControl& port, std::function<void()> reconnected);
+    // `reconnected` runs after each reopening. The port and the ticker must outlive the watch.
+    ReconnectWatch(CommControl& port, Ticker& ticker, std::function<void()> reconnected);
     ReconnectWatch(const ReconnectWatch&) = delete;
     ReconnectWatch& operator=(const ReconnectWatch&) = delete;
 
     // The port has just gone away: watch for its COM number to come back.
     void begin();
     // STOP, END or a new run: the port is no longer ours to reopen.
-    void end();
+    void end() { watch_.end(); }
 
-    [[nodiscard]] bool watching() const { return timer_.isActive(); }
+    [[nodiscard]] bool watching() const { return watch_.watching(); }
     // Looks taken since the watch was made, for tests that wait for the watch to have looked.
-    [[nodiscard]] int looks() const { return looks_; }
+    [[nodiscard]] int looks() const { return watch_.looks(); }
 
   private:
-    void look();
+    // The device to look for at a look, or nothing while the port is not ready to reopen.
+    [[nodiscard]] std::string device() const;
+    bool reopen();
 
     CommControl& port_;
     std::function<void()> reconnected_;
-    QTimer timer_;
     std::int16_t com_port_ = 0;
     std::string device_path_;  // where the port led when it went away
-    int looks_ = 0;
+    PortWatch watch_;
 };
 
 }  // namespace sorvanta

@@ -111,7 +111,7 @@ bool read_day_file(FileSystem& files, const DayFile& file, char* buffer, LineTak
     bool skipping = false;  // the rest of a line too long for the buffer
     const std::uint64_t done_before = done;
     while (limit > 0) {
-        if (hooks.cancel != nullptr && hooks.cancel->load(std::memory_order_relaxed)) {
+        if (hooks.cancelled && hooks.cancelled()) {
             return false;
         }
         const std::size_t want = std::min(kBlockBytes, kBufferBytes - filled);

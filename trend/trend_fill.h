@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -26,8 +25,9 @@ struct FillHooks {
     // Bytes read so far of all the files, and their size when the reading began; after every
     // block and once at the end.
     std::function<void(std::uint64_t done, std::uint64_t total)> progress;
-    // Set from another thread to stop after the block being read.
-    const std::atomic<bool>* cancel = nullptr;
+    // Asked before each block: true to stop after the block being read (a cancel from another
+    // thread, QPromise::isCanceled). Optional.
+    std::function<bool()> cancelled = nullptr;
 };
 
 // What the files held.

@@ -48,12 +48,13 @@ QPushButton* button(QWidget* parent, const char* name, const char* caption, cons
 
 }  // namespace
 
-MainWindow::MainWindow(QWidget* parent)
+MainWindow::MainWindow(Ticker& ticker, QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                               Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                              Qt::WindowCloseButtonHint) {
+                              Qt::WindowCloseButtonHint),
+      ticker_(ticker) {
     build_layout();
-    view_ = std::make_unique<WindowView>(*this, *status_bar_, *event_label_, *display_);
+    view_ = std::make_unique<WindowView>(*this, *status_bar_, *event_label_, *display_, ticker_);
 
     connect(start_button_, &QPushButton::clicked, this, &MainWindow::start_clicked);
     connect(stop_button_, &QPushButton::clicked, this, &MainWindow::stop_clicked);
@@ -142,7 +143,7 @@ void MainWindow::build_layout() {
     setTabOrder(display_, send_button_);
     setTabOrder(send_button_, send_text_);
 
-    status_bar_ = new StatusPanels(this);
+    status_bar_ = new StatusPanels(ticker_, this);
     setStatusBar(status_bar_);
 
     resize(px(7890), px(5025));
@@ -195,7 +196,7 @@ void MainWindow::setting_clicked() {
     }
     // A window closed a moment ago may still wait for its deferred deletion.
     delete settings_.data();
-    settings_ = new SettingsWindow(session_->settings(), this);
+    settings_ = new SettingsWindow(session_->settings(), ticker_, this);
     settings_->setAttribute(Qt::WA_DeleteOnClose);
     connect(settings_, &SettingsWindow::failed, this,
             [this](const Message& message) { view_->message_box(message); });
@@ -219,7 +220,7 @@ void MainWindow::trend_clicked() {
     }
     // A window closed a moment ago may still wait for its deferred deletion.
     delete trend_.data();
-    trend_ = new TrendWindow(*session_, system_local_time, this);
+    trend_ = new TrendWindow(*session_, ticker_, system_local_time, this);
     trend_->setAttribute(Qt::WA_DeleteOnClose);
     trend_->show();
 }

@@ -8,6 +8,7 @@
 
 #include "core/session_events.h"
 #include "core/settings.h"
+#include "core/ticker.h"
 
 class QLabel;
 class QLineEdit;
@@ -24,12 +25,13 @@ class StatusPanels;
 
 // The main window: the record display, the line-event label, the four buttons and the status
 // bar. What the session tells is shown by its view, which listens to the session it is attached
-// to; its buttons and the Settings window reach the session through SessionControl.
+// to; its buttons and the Settings window reach the session through SessionControl. Every timer
+// of the window's and of the windows it opens comes from the ticker, which must outlive it.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 
   public:
-    explicit MainWindow(QWidget* parent = nullptr);
+    explicit MainWindow(Ticker& ticker, QWidget* parent = nullptr);
     ~MainWindow() override;
 
     // What the window shows: the session's events, and what the window sets itself.
@@ -70,6 +72,7 @@ class MainWindow : public QMainWindow {
     void show_port_tip(const Settings& settings);
     void end_program();
 
+    Ticker& ticker_;
     SessionControl* session_ = nullptr;
 
     QLabel* received_caption_ = nullptr;

@@ -1,36 +1,38 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/screen_pace.h"
 
+#include <utility>
+
 namespace sorvanta {
 
-ScreenPace::ScreenPace(std::function<void()> show, QObject* parent)
-    : QObject(parent), show_(std::move(show)) {
-    end_of_frame_.setSingleShot(true);
-    connect(&end_of_frame_, &QTimer::timeout, this, [this] { show_now(); });
-}
+ScreenPace::ScreenPace(Ticker& ticker, std::function<void()> show)
+    : ticker_(ticker),
+      show_(std::move(show)),
+      end_of_frame_(ticker.make_timer([this] { show_now(); })) {}
 
 void ScreenPace::changed() {
     pending_ = true;
-    if (end_of_frame_.isActive()) {
+    if (end_of_frame_->active()) {
         return;
     }
-    const auto frame_ms = static_cast<qint64>(kFrame.count());
-    const qint64 since = since_shown_.isValid() ? since_shown_.elapsed() : frame_ms;
-    if (since >= frame_ms) {
+    using std::chrono::milliseconds;
+    const milliseconds since =
+        shown_at_ ? std::chrono::duration_cast<milliseconds>(ticker_.now() - *shown_at_) : kFrame;
+    if (since >= kFrame) {
         show_now();
     } else {
-        end_of_frame_.start(std::chrono::milliseconds(frame_ms - since));
+        end_of_frame_->start(kFrame - since);
     }
 }
 
 void ScreenPace::show_now() {
-    end_of_frame_.stop();
+    end_of_frame_->stop();
     if (!pending_) {
         return;
     }
     pending_ = false;
     show_();
-    since_shown_.start();
+    shown_at_ = ticker_.now();
 }
 
 }  // namespace sorvanta

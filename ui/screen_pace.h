@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <QElapsedTimer>
-#include <QObject>
-#include <QTimer>
-
 #include <chrono>
 #include <functional>
+#include <memory>
+#include <optional>
+
+#include "core/ticker.h"
 
 namespace sorvanta {
 
@@ -14,11 +14,14 @@ namespace sorvanta {
 // frame is shown at once, so a click or a lone record shows without delay; changes that come
 // faster are shown together when the frame is over, at most once a frame (25 times a
 // second). show_now() shows the newest state at once (the line has gone quiet, the run stops).
-class ScreenPace : public QObject {
+// The ticker times the frames, and must outlive the pace.
+class ScreenPace {
   public:
     static constexpr std::chrono::milliseconds kFrame{40};
 
-    explicit ScreenPace(std::function<void()> show, QObject* parent = nullptr);
+    ScreenPace(Ticker& ticker, std::function<void()> show);
+    ScreenPace(const ScreenPace&) = delete;
+    ScreenPace& operator=(const ScreenPace&) = delete;
 
     // Something to show has changed.
     void changed();
@@ -26,9 +29,10 @@ class ScreenPace : public QObject {
     void show_now();
 
   private:
+    Ticker& ticker_;
     std::function<void()> show_;
-    QTimer end_of_frame_;
-    QElapsedTimer since_shown_;
+    std::unique_ptr<Timer> end_of_frame_;
+    std::optional<std::chrono::steady_clock::time_point> shown_at_;  // the last showing
     bool pending_ = false;
 };
 

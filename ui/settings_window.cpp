@@ -83,12 +83,14 @@ Value chosen_value(const QComboBox* box) {
 
 }  // namespace
 
-SettingsWindow::SettingsWindow(const Settings& settings, QWidget* parent, std::string device_root,
+SettingsWindow::SettingsWindow(const Settings& settings, Ticker& ticker, QWidget* parent,
+                               std::string device_root,
                                PortDirectory::CharacterDeviceTest is_device)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint),
       settings_(settings),
+      ticker_(ticker),
       ports_(std::move(device_root), is_device) {
     build_layout();
     load_settings();
@@ -188,8 +190,8 @@ void SettingsWindow::load_settings() {
 
     port_box_->addItems(kPortChoices);
     // Watched before the first look, so a device that comes meanwhile is not missed.
-    device_watch_ =
-        std::make_unique<DirectoryWatch>(ports_.watched_directories(), [this] { offer_devices(); });
+    device_watch_ = std::make_unique<DirectoryWatch>(ports_.watched_directories(), ticker_,
+                                                     [this] { offer_devices(); });
     offer_devices();
     port_box_->setEditText(shown(form.port_text));
     speed_box_->addItems(kSpeedChoices);

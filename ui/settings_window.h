@@ -8,6 +8,7 @@
 
 #include "core/session_events.h"
 #include "core/settings.h"
+#include "core/ticker.h"
 #include "serial/port_directory.h"
 #include "ui/port_choices.h"
 #include "ui/settings_values.h"
@@ -35,10 +36,10 @@ class SettingsWindow : public QDialog {
   public:
     // The port list offers the serial devices found under device_root ("/": this machine's),
     // as they come and go while the window is open; is_device tells their nodes (nullptr: the
-    // system does).
-    explicit SettingsWindow(const Settings& settings, QWidget* parent = nullptr,
-                            std::string device_root = "/",
-                            PortDirectory::CharacterDeviceTest is_device = nullptr);
+    // system does). The ticker times the watch of the devices, and must outlive the window.
+    SettingsWindow(const Settings& settings, Ticker& ticker, QWidget* parent = nullptr,
+                   std::string device_root = "/",
+                   PortDirectory::CharacterDeviceTest is_device = nullptr);
     ~SettingsWindow() override;
 
     // What the controls hold now.
@@ -61,6 +62,7 @@ class SettingsWindow : public QDialog {
     void offer_devices();
 
     Settings settings_;
+    Ticker& ticker_;
     PortDirectory ports_;
     PortChoices port_choices_;
     std::unique_ptr<DirectoryWatch> device_watch_;

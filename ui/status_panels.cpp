@@ -22,7 +22,8 @@ std::size_t index_of(StatusPanel panel) {
 }
 }  // namespace
 
-StatusPanels::StatusPanels(QWidget* parent) : QStatusBar(parent) {
+StatusPanels::StatusPanels(Ticker& ticker, QWidget* parent)
+    : QStatusBar(parent), clock_(ticker.make_timer([this] { show_time(); })) {
     setObjectName(QStringLiteral("SB1"));
     setFont(sans_font(kPanelPoints));
     setFixedHeight(px(kBarHeightTwips));
@@ -44,9 +45,6 @@ StatusPanels::StatusPanels(QWidget* parent) : QStatusBar(parent) {
     }
     panel(StatusPanel::kClock)->setAlignment(Qt::AlignCenter);
 
-    clock_.setSingleShot(true);
-    clock_.setTimerType(Qt::PreciseTimer);
-    connect(&clock_, &QTimer::timeout, this, &StatusPanels::show_time);
     show_time();
 }
 
@@ -88,7 +86,7 @@ void StatusPanels::show_time() {
     const QTime now = QTime::currentTime();
     panel(StatusPanel::kClock)->setText(now.toString(QStringLiteral("HH:mm:ss")));
     // Wake just after the next whole second, so the clock never lags by most of a second.
-    clock_.start(kMsPerSecond - now.msec() + 1);
+    clock_->start(std::chrono::milliseconds(kMsPerSecond - now.msec() + 1));
 }
 
 }  // namespace sorvanta

@@ -3,9 +3,11 @@
 
 #include <QStatusBar>
 #include <QString>
-#include <QTimer>
 
 #include <array>
+#include <memory>
+
+#include "core/ticker.h"
 
 class QLabel;
 
@@ -22,13 +24,14 @@ enum class StatusPanel {
 // The main window's status bar: three text panels (path, port, phase) and a clock, each of a
 // fixed width, except that the port panel widens for a text that needs it (a line format after
 // the speed), taking the room from the path panel, so the phase and the clock stay in place.
+// The clock wakes on a timer of the ticker, which must outlive the bar.
 class StatusPanels : public QStatusBar {
     Q_OBJECT
 
   public:
     static constexpr int kPanels = 4;
 
-    explicit StatusPanels(QWidget* parent = nullptr);
+    explicit StatusPanels(Ticker& ticker, QWidget* parent = nullptr);
 
     // The clock panel keeps itself: setting its text does nothing.
     void set_panel_text(StatusPanel panel, const QString& text);
@@ -41,7 +44,7 @@ class StatusPanels : public QStatusBar {
     void fit_port_panel();
 
     std::array<QLabel*, kPanels> panels_{};  // panels_[0] is StatusPanel::kPath
-    QTimer clock_;
+    std::unique_ptr<Timer> clock_;
 };
 
 }  // namespace sorvanta

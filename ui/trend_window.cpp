@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <array>
@@ -28,11 +29,10 @@
 #include "session/session_control.h"
 #include "ui/trend_chart.h"
 #include "ui/trend_saving.h"
-#include "ui/worker_job.h"
 
 namespace sorvanta {
 
-// What the worker reading today's files makes; the window takes it once the worker is done.
+// What the reading of today's files makes; the window takes it once the reading is over.
 struct FillWork {
     TrendHistory history;
     FillResult result;
@@ -69,14 +69,13 @@ Widget* named(Widget* widget, const char* name) {
 
 }  // namespace
 
-TrendWindow::TrendWindow(SessionControl& session, Clock clock, QWidget* parent)
+TrendWindow::TrendWindow(SessionControl& session, Ticker& ticker, Clock clock, QWidget* parent)
     : QWidget(parent, Qt::Window),
       session_(session),
       clock_(std::move(clock)),
-      records_(std::make_unique<TrendRecords>(ValueOptions{})) {
+      records_(std::make_unique<TrendRecords>(ValueOptions{})),
+      redraw_timer_(ticker.make_timer([this] { redraw(); })) {
     build_layout();
-    redraw_timer_.setTimerType(Qt::CoarseTimer);
-    connect(&redraw_timer_, &QTimer::timeout, this, &TrendWindow::redraw);
 
     // The record path: one value parsed and put in place, nothing drawn.
     listening_ = session_.subscribe(*records_);
@@ -179,54 +178,56 @@ void TrendWindow::build_layout() {
 }
 
 bool TrendWindow::filling() const {
-    return fill_ != nullptr && fill_->running();
+    return jobs_.running(fill_);
 }
 
 void TrendWindow::start_filling() {
     // A reading for other options is given up: its values would not be this history's.
-    delete fill_.data();
-    auto work = std::make_shared<FillWork>();
-    fill_work_ = work;
-    const FillRequest request{session_.settings().data_directory, day_of(clock_()), records_->options()};
-    fill_ = new WorkerJob(
-        [work, request](WorkerJob& job) {
-            FillHooks hooks;
-            hooks.cancel = &job.cancelled();
-            hooks.progress = [&job](std::uint64_t done, std::uint64_t total) {
-                job.report_progress(total == 0 ? kPermille
-                                               : static_cast<int>(done * kPermille / total));
-            };
-            work->result = fill_from_data_files(request, work->history, hooks);
-        },
-        this);
-    connect(fill_, &WorkerJob::progressed, fill_,
-            [this](int permille) { fill_bar_->setValue(permille); });
-    connect(fill_, &WorkerJob::finished, fill_, [this] { filled(); });
+    jobs_.give_up(fill_);
+    const FillRequest request{session_.settings().data_directory, day_of(clock_()),
+                              records_->options()};
     fill_bar_->setValue(0);
     fill_bar_->show();
-    fill_->start();
+    // On the pool, touching only what it is given; the window takes what it made at its end.
+    fill_ = jobs_.watch<FillWork>(
+        QtConcurrent::run([request](QPromise<FillWork>& promise) {
+            promise.setProgressRange(0, kPermille);
+            FillHooks hooks;
+            hooks.cancelled = [&promise] { return promise.isCanceled(); };
+            hooks.progress = [&promise](std::uint64_t done, std::uint64_t total) {
+                promise.setProgressValue(total == 0 ? kPermille
+                                                    : static_cast<int>(done * kPermille / total));
+            };
+            FillWork work;
+            work.result = fill_from_data_files(request, work.history, hooks);
+            promise.addResult(std::move(work));
+        }),
+        [this](int permille) { fill_bar_->setValue(permille); },
+        [this](QFuture<FillWork> over) {
+            if (over.resultCount() > 0) {
+                filled(over.takeResult());
+            }
+        });
 }
 
-void TrendWindow::filled() {
-    const FillResult& result = fill_work_->result;
-    records_->merge_filled(fill_work_->history, result);
+// Taken whole: the filled history's memory goes on return, not with the next reading.
+void TrendWindow::filled(FillWork work) {
+    const FillResult& result = work.result;
+    records_->merge_filled(work.history, result);
     message_label_->setText(qtext(
         result.error != 0 ? text::trend_fill_failed(result.error)
                           : text::trend_filled(result.values, result.files, result.unstamped)));
     fill_bar_->setValue(kPermille);
     fill_bar_->hide();
-    // The filled history's memory goes now, not with the next reading.
-    fill_work_.reset();
-    fill_->deleteLater();
-    fill_ = nullptr;
+    fill_ = 0;
     redraw();
 }
 
 void TrendWindow::stop_viewing() {
-    redraw_timer_.stop();
+    redraw_timer_->stop();
     listening_.reset();
-    delete fill_.data();
-    fill_work_.reset();
+    jobs_.give_up(fill_);
+    fill_ = 0;
 }
 
 LocalTime TrendWindow::picture_time() const {
@@ -266,18 +267,22 @@ void TrendWindow::redraw() {
     without_label_->setText(qtext(text::records_without_number(records_->without_value())));
     ++pictures_;
 
-    const int interval = static_cast<int>(redraw_interval(shown_, columns).count());
-    if (redraw_timer_.interval() != interval) {
-        redraw_timer_.setInterval(interval);
+    // A running timer takes a new interval from now on; a stopped one when it starts.
+    const std::chrono::milliseconds interval = redraw_interval(shown_, columns);
+    if (interval != redraw_interval_) {
+        redraw_interval_ = interval;
+        if (redraw_timer_->active()) {
+            redraw_timer_->start(redraw_interval_);
+        }
     }
 }
 
 void TrendWindow::update_timer() {
     const bool run = isVisible() && !isMinimized() && time_axis_.following && !paused_;
-    if (run && !redraw_timer_.isActive()) {
-        redraw_timer_.start();
+    if (run && !redraw_timer_->active()) {
+        redraw_timer_->start(redraw_interval_);
     } else if (!run) {
-        redraw_timer_.stop();
+        redraw_timer_->stop();
     }
 }
 
@@ -436,23 +441,25 @@ void TrendWindow::save_png(const QString& path) {
 }
 
 void TrendWindow::save_csv(const QString& path) {
-    // The worker writes from a copy: the history goes on taking records meanwhile.
+    // Written from a copy: the history goes on taking records meanwhile.
     auto history = std::make_shared<const TrendHistory>(records_->history());
     const TimeSpan span = shown_;
     run_save(path, [history, span, path] { return save_trend_csv(*history, span, path); });
 }
 
 void TrendWindow::run_save(const QString& path, std::function<std::string()> save) {
-    auto why = std::make_shared<std::string>();
-    auto* job = new WorkerJob([save = std::move(save), why](WorkerJob&) { *why = save(); }, this);
-    connect(job, &WorkerJob::finished, job, [this, job, why, path] {
-        const std::string where = path.toStdString();
-        message_label_->setText(
-            qtext(why->empty() ? text::trend_saved(where) : text::trend_not_saved(where, *why)));
-        ++saves_;
-        job->deleteLater();
-    });
-    job->start();
+    // On the pool, and never cancelled: a file asked for is written, the window waiting for it
+    // if it goes meanwhile. Empty when written, otherwise why not.
+    (void)jobs_.watch<std::string>(
+        QtConcurrent::run(std::move(save)), nullptr,
+        [this, path](QFuture<std::string> over) {
+            const std::string why = over.result();
+            const std::string where = path.toStdString();
+            message_label_->setText(
+                qtext(why.empty() ? text::trend_saved(where) : text::trend_not_saved(where, why)));
+            ++saves_;
+        },
+        BackgroundJobs::GivenUp::kFinished);
 }
 
 }  // namespace sorvanta

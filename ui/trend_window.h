@@ -1,21 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <QPointer>
-#include <QTimer>
 #include <QWidget>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
 
 #include "core/local_time.h"
+#include "core/ticker.h"
 #include "trend/record_value.h"
 #include "trend/trend_history.h"
 #include "trend/trend_records.h"
 #include "trend/trend_time.h"
 #include "trend/trend_view.h"
+#include "ui/background_jobs.h"
 
 class QAbstractButton;
 class QButtonGroup;
@@ -31,22 +32,24 @@ namespace sorvanta {
 
 class SessionControl;
 class TrendChart;
-class WorkerJob;
 struct FillWork;
 
 // The trend: the session's records as values plotted against the time of day (each record's
 // stamp, or when its line ended while records carry none), beside the records, not instead of
 // them: the data files and the record path are the same whether it is open or not. On opening
-// it reads today's stamped data files on a worker; records that come meanwhile go in as they
-// come and each counts once. Non-modal; closing it ends its listening to the session.
+// it reads today's stamped data files in the background; records that come meanwhile go in as
+// they come and each counts once. Non-modal; closing it ends its listening to the session and
+// gives the reading up. Its background jobs are joined in one place (BackgroundJobs), at the
+// latest when the window goes.
 class TrendWindow : public QWidget {
     Q_OBJECT
 
   public:
-    // The session must outlive the window. `clock` says what time it is now: the right edge of
-    // a following span and the day whose files are read.
-    explicit TrendWindow(SessionControl& session, Clock clock = system_local_time,
-                         QWidget* parent = nullptr);
+    // The session and the ticker, which times the drawing, must outlive the window. `clock`
+    // says what time it is now: the right edge of a following span and the day whose files are
+    // read.
+    TrendWindow(SessionControl& session, Ticker& ticker, Clock clock = system_local_time,
+                QWidget* parent = nullptr);
     ~TrendWindow() override;
     TrendWindow(const TrendWindow&) = delete;
     TrendWindow& operator=(const TrendWindow&) = delete;
@@ -59,7 +62,7 @@ class TrendWindow : public QWidget {
     // Today's data files are being read.
     [[nodiscard]] bool filling() const;
     // The drawing timer runs: shown, following and not paused.
-    [[nodiscard]] bool redrawing() const { return redraw_timer_.isActive(); }
+    [[nodiscard]] bool redrawing() const { return redraw_timer_->active(); }
     // Pictures drawn so far, and the points of the last.
     [[nodiscard]] std::uint64_t pictures() const { return pictures_; }
     [[nodiscard]] const std::vector<TrendPoint>& picture() const { return picture_; }
@@ -69,7 +72,7 @@ class TrendWindow : public QWidget {
     [[nodiscard]] std::uint64_t saves() const { return saves_; }
 
     // The export buttons ask for a file through a non-modal dialog, then call these. The file is
-    // written on a worker; the window tells how it went.
+    // written in the background; the window tells how it went.
     void save_png(const QString& path);
     void save_csv(const QString& path);
 
@@ -82,7 +85,7 @@ class TrendWindow : public QWidget {
   private:
     void build_layout();
     void start_filling();
-    void filled();
+    void filled(FillWork work);
     void stop_viewing();
     // The picture afresh from the history, at `now` or at the pause's moment.
     void redraw();
@@ -106,15 +109,15 @@ class TrendWindow : public QWidget {
     Clock clock_;
     std::unique_ptr<TrendRecords> records_;
     SessionObservers::Subscription listening_;  // the records', to the session
-    QPointer<WorkerJob> fill_;
-    std::shared_ptr<FillWork> fill_work_;
+    BackgroundJobs::Id fill_ = 0;
 
     TimeAxisState time_axis_;
     ValueAxisState value_axis_;
     TimeSpan shown_;
     bool paused_ = false;
     LocalTime paused_at_;
-    QTimer redraw_timer_;
+    std::unique_ptr<Timer> redraw_timer_;
+    std::chrono::milliseconds redraw_interval_{0};
     std::uint64_t pictures_ = 0;
     std::vector<TrendPoint> picture_;
     std::uint64_t saves_ = 0;
@@ -133,6 +136,9 @@ class TrendWindow : public QWidget {
     QLabel* without_label_ = nullptr;
     QProgressBar* fill_bar_ = nullptr;
     QLabel* message_label_ = nullptr;
+
+    // The last member: the jobs are given up and waited for before anything else goes.
+    BackgroundJobs jobs_;
 };
 
 }  // namespace sorvanta

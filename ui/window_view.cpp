@@ -34,8 +34,11 @@ void set_informative_plainly(QMessageBox& box, const QString& informative) {
 }
 }  // namespace
 
-WindowView::WindowView(QWidget& owner, StatusPanels& panels, QLabel& label, DisplayBox& display)
-    : owner_(owner), panels_(panels), label_(label), display_(display), pace_([this] { show(); }) {}
+WindowView::WindowView(QWidget& owner, StatusPanels& panels, QLabel& label, DisplayBox& display,
+                       Ticker& ticker)
+    : owner_(owner), panels_(panels), label_(label), display_(display), pace_(ticker, [this] {
+          show();
+      }) {}
 
 void WindowView::set_status_panel(StatusPanel panel, std::string_view text) {
     if (panel == StatusPanel::kClock) {

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "core/session_events.h"
+#include "core/ticker.h"
 #include "ui/screen_pace.h"
 #include "ui/status_panels.h"
 
@@ -33,7 +34,9 @@ class WindowView final : public SessionListener {
     // The records the display shows before the next replaces them.
     static constexpr int kDisplayRecords = 10;
 
-    WindowView(QWidget& owner, StatusPanels& panels, QLabel& label, DisplayBox& display);
+    // The ticker times the screen's pace, and must outlive the view.
+    WindowView(QWidget& owner, StatusPanels& panels, QLabel& label, DisplayBox& display,
+               Ticker& ticker);
 
     // Text of a status panel; the clock panel keeps itself and ignores this.
     void set_status_panel(StatusPanel panel, std::string_view text);

@@ -22,6 +22,7 @@
 #include "tests/support/headless_session.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/waiting.h"
+#include "tests/support/wakers.h"
 
 namespace sorvanta {
 namespace {
@@ -134,6 +135,26 @@ TEST_F(LoopOverPty, RecordsKeptWhileTheDirectoryIsGoneAreWrittenWhenItIsBack) {
 
     EXPECT_EQ(read_file(dir + "/20050525.txt"), header() + "A\r\nB\r\nC\r\nD\r\n");
     EXPECT_EQ(events.messages, std::vector<std::string>{"Data file output error.  2"});
+}
+
+// A run on a quiet line wakes the program for nothing of the loop's: the tick timer rests once
+// everything is taken, and the program's ticker runs no timer that ticks at the loop's pace.
+TEST_F(LoopOverPty, AQuietLineLeavesTheTickTimerResting) {
+    ASSERT_TRUE(session.start());
+    ASSERT_TRUE(feed(std::string(kSyncLines) + "FIRST\r\nA\r\n"));
+    ASSERT_TRUE(wait_for_display("FIRST\r\nA"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !session.ticking(); }, kPatienceMs));
+    const std::uint64_t ticks = session.ticks();
+    test::deliver_posted_events();
+    QTest::qWait(20);  // twenty of the loop's ticks, were it ticking
+    EXPECT_EQ(session.phase(), Phase::kReceiving);
+    EXPECT_FALSE(session.ticking());
+    EXPECT_EQ(session.ticks(), ticks);
+    for (const std::chrono::milliseconds interval :
+         test::wakers_of(logger.own_ticker.timers()).timers) {
+        EXPECT_GT(interval, AcquisitionLoop::kTick) << "a timer at the loop's pace runs";
+    }
+    ASSERT_TRUE(session.stop());
 }
 
 // Records taken back to back do not shut the window out: a STOP pressed in the middle of a long

@@ -3,6 +3,7 @@
 // second, on request, and at the end; never holding up a record, and only the file that took
 // them. Seen through the file-system seam, which notes every sync and how long the file was.
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -244,6 +245,32 @@ INSTANTIATE_TEST_SUITE_P(
                                     std::filesystem::create_symlink(dir.file("away.txt"), path);
                                 }}),
     test::case_name<InsteadCase>);
+
+// A writer that keeps its file open and shares its descriptor: the worker syncs through it,
+// whatever the name leads to meanwhile, and the descriptor stays open until both have let it go.
+TEST_F(SyncWorkerDriven, ASharedDescriptorIsSyncedThroughItAndClosedByItsLastHolder) {
+    store("A");
+    EXPECT_EQ(turn(), 2u);
+    const int fd = files.open(day_file().c_str(), O_WRONLY | O_APPEND, 0);
+    ASSERT_GE(fd, 0);
+    struct stat info {};
+    ASSERT_EQ(::fstat(fd, &info), 0);
+    SyncWorker::SharedDescriptor held = SyncWorker::share_descriptor(files, fd);
+    ASSERT_EQ(::write(fd, "B\r\n", 3), 3);
+    worker->took_records(day_file(), FileId::of(info), false, held);
+    const std::string away = dir.file("away.txt");
+    std::filesystem::rename(day_file(), away);  // the name leads nowhere now
+    held.reset();                               // the writer is done with it
+    EXPECT_NE(::fcntl(fd, F_GETFD), -1) << "closed while the worker holds it";
+
+    now += 5s;
+    EXPECT_EQ(turn(), 1u);
+    EXPECT_TRUE(all_synced(away));
+    EXPECT_EQ(files.syncs_of(away).back().size, size_of(away));
+    now += 5s;
+    EXPECT_EQ(turn(), 0u);  // nothing new: the worker lets the file go
+    EXPECT_EQ(::fcntl(fd, F_GETFD), -1) << "left open by its last holder";
+}
 
 // A model of a power cut: records come in bursts, alone and after quiet spells, into two files
 // (hourly files across the full hour), and the worker takes its turn every millisecond. Cut the

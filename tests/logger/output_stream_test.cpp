@@ -16,6 +16,7 @@
 
 #include "logger/record_printer.h"
 #include "tests/support/case_name.h"
+#include "tests/support/manual_ticker.h"
 #include "tests/support/waiting.h"
 
 namespace sorvanta {
@@ -126,45 +127,52 @@ TEST(OutputStreamOnAFile, ARegularFileTakesEverything) {
     ::unlink(name);
 }
 
+// The printer's looks come on a ticker the test moves on.
 TEST(RecordPrinterBatches, RecordsComeOutTogetherOnceTheLineIsQuiet) {
     Pipe pipe;
     OutputStream out(pipe.write_end);
-    RecordPrinter printer(out, {});
+    test::ManualTicker ticker;
+    RecordPrinter printer(out, ticker, {});
+    const auto began = ticker.now();
     for (const char* text : {"2026/12/20,10:00:00,+1.0 g", "2026/12/20,10:00:00,+1.1 g"}) {
         printer.print(RecordEvent{.text = text, .stamp = {}, .line_ended = {}});
     }
     EXPECT_EQ(pipe.read_all(), "");  // gathered, not a write each
     std::string got;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            got += pipe.read_all();
-            return !got.empty();
-        },
-        test::kPatienceMs));
+    while (got.empty() && ticker.advance_to_next()) {
+        got += pipe.read_all();
+    }
     EXPECT_EQ(got, "2026/12/20,10:00:00,+1.0 g\n2026/12/20,10:00:00,+1.1 g\n");
+    // At the first look that found the line quiet: the second, the first saw the records come.
+    EXPECT_EQ(ticker.now() - began, 2 * RecordPrinter::kQuiet);
+    EXPECT_TRUE(ticker.running().empty()) << "the looks go on with nothing gathered";
 }
 
 TEST(RecordPrinterBatches, ALineThatNeverGoesQuietIsPrintedAtLeastEveryTenthOfASecond) {
     Pipe pipe;
     OutputStream out(pipe.write_end);
-    RecordPrinter printer(out, {});
+    test::ManualTicker ticker;
+    RecordPrinter printer(out, ticker, {});
     // A record every 2 ms, never quiet for the printer's look.
-    const auto began = std::chrono::steady_clock::now();
+    const auto began = ticker.now();
     std::string got;
-    while (got.empty() && std::chrono::steady_clock::now() - began < std::chrono::seconds(5)) {
+    while (got.empty() && ticker.now() - began < std::chrono::seconds(5)) {
         printer.print(RecordEvent{.text = "r", .stamp = {}, .line_ended = {}});
-        QTest::qWait(2);
+        ticker.advance(std::chrono::milliseconds(2));
         got += pipe.read_all();
     }
     EXPECT_FALSE(got.empty());
-    EXPECT_GE(std::chrono::steady_clock::now() - began, RecordPrinter::kMostDelay);
+    EXPECT_GE(ticker.now() - began, RecordPrinter::kMostDelay);
+    // At the first look once a tenth of a second has gone by.
+    EXPECT_LE(ticker.now() - began, RecordPrinter::kMostDelay + RecordPrinter::kQuiet);
 }
 
 TEST(RecordPrinterBatches, RecordsLeftOutAreToldOnceTheStreamTakesRecordsAgain) {
     Pipe pipe;
     OutputStream out(pipe.write_end, 4096);
     std::vector<std::string> told;
-    RecordPrinter printer(out, [&told](const std::string& line) { told.push_back(line); });
+    test::ManualTicker ticker;
+    RecordPrinter printer(out, ticker, [&told](const std::string& line) { told.push_back(line); });
     const std::string record(1000, 'r');
     // Fill the pipe and the bound, then two records that find no room.
     while (out.backlog() == 0) {

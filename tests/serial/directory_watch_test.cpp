@@ -6,25 +6,40 @@
 #include <QTest>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "tests/support/manual_ticker.h"
 #include "tests/support/temp_dir.h"
 
 namespace sorvanta {
 namespace {
 
-constexpr int kWithin = 2000;  // ms: a change is told well within this
+constexpr int kWithin = 2000;  // ms: a change is seen well within this
 
 // /dev/serial/by-id as it comes and goes with USB adapters: missing at first, made nested,
-// removed with the last adapter and made again.
+// removed with the last adapter and made again. The kernel's notifications come as they come;
+// the settling after them is moved on by hand, and takes its full time.
 class WatchedDirectories : public testing::Test {
   protected:
+    // Waits for `done`, moving time on to each settling as soon as one waits.
+    bool soon(const std::function<bool()>& done) {
+        return QTest::qWaitFor(
+            [&] {
+                const auto before = ticker.now();
+                if (ticker.advance_to_next()) {
+                    EXPECT_EQ(ticker.now() - before, DirectoryWatch::kSettle);
+                }
+                return done();
+            },
+            kWithin);
+    }
     bool told_after(int before) {
-        return QTest::qWaitFor([&] { return told > before; }, kWithin);
+        return soon([&] { return told > before; });
     }
     bool watching(std::size_t directories) {
-        return QTest::qWaitFor([&] { return watch.watched().size() == directories; }, kWithin);
+        return soon([&] { return watch.watched().size() == directories; });
     }
 
     static std::string made(const std::string& directory) {
@@ -37,7 +52,8 @@ class WatchedDirectories : public testing::Test {
     const std::string middle = top + "/serial";
     const std::string bottom = middle + "/by-id";
     int told = 0;
-    DirectoryWatch watch{{top, middle, bottom}, [this] { ++told; }};
+    test::ManualTicker ticker;
+    DirectoryWatch watch{{top, middle, bottom}, ticker, [this] { ++told; }};
 };
 
 TEST_F(WatchedDirectories, MissingDirectoriesAreWatchedOnceMade) {

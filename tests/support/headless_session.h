@@ -8,16 +8,19 @@
 #include "core/session_events.h"
 #include "core/settings.h"
 #include "session/acquisition_session.h"
+#include "session/qt_ticker.h"
 #include "tests/support/recording_listener.h"
 
 namespace sorvanta::test {
 
 // The program without its widgets: an acquisition session with a recording listener subscribed
 // from the start, as the main window's program has its window. Needs a QCoreApplication and
-// lives on its thread.
+// lives on its thread. Its timers come from a ticker of its own unless the options give one.
 struct HeadlessSession {
     explicit HeadlessSession(Settings settings = {}, SessionOptions options = {})
-        : session(std::move(settings), std::move(options)), listening(session.subscribe(events)) {}
+        : ticker(options.ticker != nullptr ? *options.ticker : own_ticker),
+          session(std::move(settings), on(ticker, std::move(options))),
+          listening(session.subscribe(events)) {}
 
     [[nodiscard]] const Settings& settings() const { return session.settings(); }
 
@@ -28,9 +31,17 @@ struct HeadlessSession {
         QCoreApplication::exit(0);
     }
 
+    QtTicker own_ticker;
+    Ticker& ticker;  // every timer of the session's comes from it
     RecordingListener events;
     AcquisitionSession session;
     SessionObservers::Subscription listening;
+
+  private:
+    static SessionOptions on(Ticker& ticker, SessionOptions options) {
+        options.ticker = &ticker;
+        return options;
+    }
 };
 
 }  // namespace sorvanta::test

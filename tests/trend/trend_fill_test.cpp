@@ -182,7 +182,8 @@ TEST_F(TrendFill, CancelStopsAfterTheBlockUnderWay) {
     write_file(file("20261220_09.txt"), readings(10));
 
     std::atomic<bool> cancel{true};
-    EXPECT_TRUE(fill({.progress = nullptr, .cancel = &cancel}).cancelled);
+    const auto cancelled = [&cancel] { return cancel.load(); };
+    EXPECT_TRUE(fill({.progress = nullptr, .cancelled = cancelled}).cancelled);
     EXPECT_EQ(history.value_count(), 0u);
 
     cancel = false;
@@ -192,7 +193,7 @@ TEST_F(TrendFill, CancelStopsAfterTheBlockUnderWay) {
                                             ++calls;
                                             cancel = true;  // as the window's Cancel would
                                         },
-                                    .cancel = &cancel});
+                                    .cancelled = cancelled});
     EXPECT_TRUE(result.cancelled);
     EXPECT_EQ(calls, 1);
     EXPECT_GT(result.values, 0u);

@@ -23,8 +23,10 @@
 #include "acquisition/record_assembly.h"
 #include "serial/serial_port.h"
 #include "session/acquisition_session.h"
+#include "session/qt_ticker.h"
 #include "tests/support/aliased_instrument.h"
 #include "tests/support/fixed_clock.h"
+#include "tests/support/manual_ticker.h"
 #include "tests/support/recording_listener.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_settings.h"
@@ -53,7 +55,8 @@ LocalTime eight(int second) {
 }
 
 // A stamped run on a pseudo-terminal instrument aliased as COM1, its data files in a temporary
-// directory, its clock standing where the test puts it.
+// directory, its clock standing where the test puts it. The session keeps real time, on the
+// line's pace; the trend draws on a ticker the test moves on.
 class TrendOverASession : public testing::Test {
   protected:
     void SetUp() override { ASSERT_TRUE(com1.aliased()) << com1.error(); }
@@ -76,13 +79,16 @@ class TrendOverASession : public testing::Test {
     test::AliasedInstrument com1;
     test::TempDir data;
     test::FixedClock clock{eight(0)};
+    QtTicker line_ticker;
+    test::ManualTicker ticker;
     test::RecordingListener shown;
 };
 
 TEST_F(TrendOverASession, PlotsTheRunsRecordsAndLeavesItsDataFileAsItWouldBe) {
-    AcquisitionSession session(stamped_settings(), SessionOptions{.clock = clock.clock()});
+    AcquisitionSession session(stamped_settings(),
+                               SessionOptions{.ticker = &line_ticker, .clock = clock.clock()});
     const SessionObservers::Subscription showing = session.subscribe(shown);
-    TrendWindow trend(session, clock.clock());
+    TrendWindow trend(session, ticker, clock.clock());
     trend.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&trend));
     ASSERT_TRUE(session.start());
@@ -98,7 +104,8 @@ TEST_F(TrendOverASession, PlotsTheRunsRecordsAndLeavesItsDataFileAsItWouldBe) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return trend.records().history().value_count() == 3; },
                                 test::kPatienceMs));
     const std::uint64_t drawn = trend.pictures();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return trend.pictures() > drawn; }, test::kPatienceMs));
+    ASSERT_TRUE(ticker.advance_to_next());
+    EXPECT_GT(trend.pictures(), drawn);
     EXPECT_EQ(trend.picture(), (std::vector<TrendPoint>{{millis_of_day(eight(10)), 12.5},
                                                         {millis_of_day(eight(11)), 13},
                                                         {millis_of_day(eight(13)), 11.75}}));
@@ -133,7 +140,8 @@ class TrendFromTheMainWindow : public testing::Test {
 
     test::TempDir data;
     test::ViewSession session;
-    MainWindow window;
+    test::ManualTicker ticker;
+    MainWindow window{ticker};
 };
 
 TEST_F(TrendFromTheMainWindow, TheButtonStandsRightOfTheCaptionLabel) {

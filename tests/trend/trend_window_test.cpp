@@ -6,6 +6,7 @@
 #include <QChart>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QImage>
 #include <QLabel>
@@ -30,6 +31,7 @@
 #include "trend/trend_export.h"
 #include "trend/trend_view.h"
 #include "tests/support/fixed_clock.h"
+#include "tests/support/manual_ticker.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_settings.h"
 #include "tests/support/waiting.h"
@@ -67,13 +69,14 @@ LocalTime at_second(int hour, int minute, int second) {
 }
 
 // The trend of a session with its data files in a temporary directory, at 08:01:00 on the day
-// the files are of.
+// the files are of. The window draws on a ticker the test moves on: a picture drawn by its timer
+// takes no time of the test's.
 class Trend : public testing::Test {
   protected:
     Trend() : session(test::settings_in(data.path())) {}
 
     void open() {
-        window = std::make_unique<TrendWindow>(session, clock.clock());
+        window = std::make_unique<TrendWindow>(session, ticker, clock.clock());
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         ASSERT_TRUE(QTest::qWaitFor([&] { return !window->filling(); }, test::kPatienceMs));
@@ -85,10 +88,12 @@ class Trend : public testing::Test {
                          header_line(at_second(7, 0, 0), "balance") + "\r\n" + body);
     }
 
-    // Waits for a picture drawn after this call.
+    // Moves time on to the next picture drawn by the window's timer; false when none comes.
     bool next_picture() {
         const std::uint64_t drawn = window->pictures();
-        return QTest::qWaitFor([&] { return window->pictures() > drawn; }, test::kPatienceMs);
+        while (window->pictures() == drawn && ticker.advance_to_next()) {
+        }
+        return window->pictures() > drawn;
     }
 
     [[nodiscard]] QString label(const char* name) const {
@@ -100,6 +105,7 @@ class Trend : public testing::Test {
 
     test::TempDir data;
     test::FixedClock clock{at_second(8, 1, 0)};
+    test::ManualTicker ticker;
     test::ViewSession session;
     std::unique_ptr<TrendWindow> window;
 };
@@ -119,7 +125,7 @@ TEST_F(Trend, FillsFromTodaysStampedFilesAndLeavesUnstampedOnesOut) {
     test::write_file(data.file("20050524.txt"),
                      stamped_line(LocalTime{2005, 5, 24, 8, 0, 0, 0}, "ST,+999.000 g"));
 
-    window = std::make_unique<TrendWindow>(session, clock.clock());
+    window = std::make_unique<TrendWindow>(session, ticker, clock.clock());
     auto* bar = control<QProgressBar>(*window, "prgFill");
     std::vector<int> progress;
     QObject::connect(bar, &QProgressBar::valueChanged, [&](int v) { progress.push_back(v); });
@@ -144,7 +150,7 @@ TEST_F(Trend, RecordsThatComeWhileTheFilesAreReadAreNeitherLostNorDoubled) {
     }
     write_day_file(data_file_name(at_second(8, 0, 0), FileSpan::kDaily), daily);
 
-    window = std::make_unique<TrendWindow>(session, clock.clock());
+    window = std::make_unique<TrendWindow>(session, ticker, clock.clock());
     // Before the event loop runs again, so before the worker's values can be merged: the last two
     // records were written before the worker opened the file and are in it too.
     for (int s = 8; s <= 11; ++s) {
@@ -205,7 +211,8 @@ TEST_F(Trend, PauseFreezesThePictureWhileRecordsGoOn) {
     clock.set(at_second(8, 1, 5));
     session.stamped(at_second(8, 1, 2), "ST,+2.000 g");
     session.stamped(at_second(8, 1, 4), "ST,+3.000 g");
-    QTest::qWait(static_cast<int>(3 * kSlowestRedraw.count()));
+    ticker.advance(3 * kSlowestRedraw);
+    QCoreApplication::processEvents();
     EXPECT_EQ(window->pictures(), drawn);
     EXPECT_EQ(window->picture(), frozen);
     EXPECT_EQ(label("lblStatistics"), figures);
@@ -281,14 +288,15 @@ TEST_F(Trend, WheelDragAndDoubleClickMoveTheTimeAxis) {
 }
 
 TEST_F(Trend, DrawsOnATimerOnlyWhileShownAndFollowing) {
-    window = std::make_unique<TrendWindow>(session, clock.clock());
+    window = std::make_unique<TrendWindow>(session, ticker, clock.clock());
     EXPECT_FALSE(window->redrawing());
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     EXPECT_TRUE(window->redrawing());
     const std::uint64_t drawn = window->pictures();
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return window->pictures() >= drawn + 2; }, test::kPatienceMs));
+    ASSERT_TRUE(next_picture());
+    ASSERT_TRUE(next_picture());
+    EXPECT_EQ(window->pictures(), drawn + 2);
     window->hide();
     EXPECT_FALSE(window->redrawing());
     window->show();
@@ -478,7 +486,7 @@ TEST_F(Trend, ClosingWhileTheFilesAreReadGivesTheReadingUp) {
                               "ST,+1.000 g");
     }
     write_day_file(data_file_name(at_second(8, 0, 0), FileSpan::kDaily), daily);
-    window = std::make_unique<TrendWindow>(session, clock.clock());
+    window = std::make_unique<TrendWindow>(session, ticker, clock.clock());
     window->show();
     window->close();
     EXPECT_FALSE(window->filling());

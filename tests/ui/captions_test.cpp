@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "tests/support/fake_devices.h"
+#include "tests/support/manual_ticker.h"
 #include "ui/main_window.h"
 #include "ui/settings_window.h"
 #include "ui/status_panels.h"
@@ -105,7 +106,8 @@ void expect_whole(const std::vector<CaptionFit>& fits) {
 }
 
 TEST(Captions, WholeInTheMainWindow) {
-    MainWindow window;
+    test::ManualTicker ticker;
+    MainWindow window(ticker);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     const std::vector<CaptionFit> fits = captions_of(window);
@@ -116,7 +118,8 @@ TEST(Captions, WholeInTheMainWindow) {
 TEST(Captions, WholeInTheSettingsWindow) {
     Settings state;
     test::FakeDevices devices;
-    SettingsWindow window(state, nullptr, devices.root());
+    test::ManualTicker ticker;
+    SettingsWindow window(state, ticker, nullptr, devices.root());
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     const std::vector<CaptionFit> fits = captions_of(window);

@@ -12,6 +12,7 @@
 #include <ostream>
 
 #include "tests/support/fake_devices.h"
+#include "tests/support/manual_ticker.h"
 #include "tests/support/print_settings.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
@@ -29,7 +30,7 @@ class LineFormatChoices : public ::testing::Test {
 
     SettingsWindow& open() {
         delete window;
-        window = new SettingsWindow(settings, nullptr, devices.root());
+        window = new SettingsWindow(settings, ticker, nullptr, devices.root());
         QObject::connect(window, &SettingsWindow::settings_closed,
                          [this](const Settings& closed) { settings = closed; });
         window->show();
@@ -51,6 +52,7 @@ class LineFormatChoices : public ::testing::Test {
     FakeDevices devices;
     TempDir config;
     ScopedEnv xdg{"XDG_CONFIG_HOME", config.path().c_str()};
+    ManualTicker ticker;
     Settings settings;
     SettingsWindow* window = nullptr;
 };

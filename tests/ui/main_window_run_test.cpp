@@ -26,6 +26,7 @@
 #include "pty/pty_instrument.h"
 #include "serial/serial_port.h"
 #include "session/acquisition_session.h"
+#include "session/qt_ticker.h"
 #include "tests/support/aliased_instrument.h"
 #include "tests/support/script.h"
 #include "tests/support/temp_dir.h"
@@ -94,7 +95,14 @@ class ButtonsOnInstrument : public OnInstrument {
 
 TEST_F(ButtonsOnInstrument, PortAndTimerBelongToTheSession) {
     EXPECT_NE(program->session.findChild<QObject*>(QStringLiteral("port")), nullptr);
-    EXPECT_NE(program->session.findChild<QObject*>(QStringLiteral("tick_timer")), nullptr);
+    // The tick timer comes from the program's ticker and is the session's: it goes with it.
+    QtTicker ticker;
+    {
+        const AcquisitionSession session(settings(), {.ticker = &ticker});
+        EXPECT_FALSE(ticker.timers().children().isEmpty());
+        EXPECT_FALSE(session.ticking());
+    }
+    EXPECT_TRUE(ticker.timers().children().isEmpty());
 }
 
 TEST_F(ButtonsOnInstrument, GuardedPressesChangeNothing) {

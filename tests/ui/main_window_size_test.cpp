@@ -5,6 +5,7 @@
 #include <QStatusBar>
 #include <QTest>
 
+#include "tests/support/manual_ticker.h"
 #include "tests/ui/widget_lookup.h"
 #include "ui/main_window.h"
 #include "ui/twips.h"
@@ -17,7 +18,8 @@ using test::find_control;
 // The main window may grow but never shrinks below its layout, so no button is ever hidden or
 // cut by the status bar.
 TEST(MainWindowSize, NeverSmallerThanItsLayout) {
-    MainWindow window;
+    test::ManualTicker ticker;
+    MainWindow window(ticker);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     const QSize layout(px(7890), px(5025));

@@ -13,6 +13,7 @@
 #include "ui/settings_window.h"
 #include "ui/status_panels.h"
 #include "ui/window_view.h"
+#include "tests/support/manual_ticker.h"
 
 namespace sorvanta::test {
 
@@ -21,10 +22,10 @@ namespace sorvanta::test {
 class MainWindowStandIn {
   public:
     MainWindowStandIn()
-        : panels_(new StatusPanels(&owner_)),
+        : panels_(new StatusPanels(ticker_, &owner_)),
           label_(new QLabel(&owner_)),
           display_(new DisplayBox(&owner_)),
-          view(owner_, *panels_, *label_, *display_) {}
+          view(owner_, *panels_, *label_, *display_, ticker_) {}
 
     // What a panel shows, once what was set has been shown.
     [[nodiscard]] std::string panel(StatusPanel panel) {
@@ -38,6 +39,7 @@ class MainWindowStandIn {
     }
 
   private:
+    ManualTicker ticker_;
     QWidget owner_;
     StatusPanels* panels_;
     QLabel* label_;

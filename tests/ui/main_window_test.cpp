@@ -13,11 +13,14 @@
 #include <QTest>
 #include <QTimer>
 
+#include <chrono>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "session/session_control.h"
+#include "tests/support/manual_ticker.h"
 #include "tests/support/test_settings.h"
 #include "tests/ui/widget_lookup.h"
 #include "settings/data_directory.h"
@@ -62,7 +65,7 @@ class RecordingSession : public SessionControl {
 };
 
 // The main window over a session that only records: these tests look at the controls and their
-// handlers alone.
+// handlers alone. Its timers come from a ticker the test moves on.
 class MainWindowTest : public testing::Test {
   protected:
     MainWindowTest() {
@@ -95,7 +98,8 @@ class MainWindowTest : public testing::Test {
     }
 
     RecordingSession session;
-    MainWindow window;
+    test::ManualTicker ticker;
+    MainWindow window{ticker};
 };
 
 TEST_F(MainWindowTest, Layout) {
@@ -203,11 +207,19 @@ TEST_F(MainWindowTest, LoadFillsTheStatusBar) {
     EXPECT_EQ(panel(StatusPanel::kPhase), QStringLiteral("Wait..."));
     EXPECT_FALSE(session.running());
 
-    // The clock keeps itself current.
+    // The clock keeps itself current: it wakes within a second, just after the next whole one,
+    // and shows the time of day then.
     const QRegularExpression time(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d$"));
     const QString first = panel(StatusPanel::kClock);
     EXPECT_TRUE(time.match(first).hasMatch()) << first.toStdString();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return panel(StatusPanel::kClock) != first; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const std::optional<test::ManualTicker::TimePoint> wakes = ticker.next_due();
+            EXPECT_TRUE(wakes && *wakes - ticker.now() <= std::chrono::milliseconds(1001));
+            (void)ticker.advance_to_next();
+            return panel(StatusPanel::kClock) != first;
+        },
+        5000));
 }
 
 TEST_F(MainWindowTest, TabOrderStartsAtSetting) {
@@ -280,7 +292,7 @@ TEST_F(MainWindowTest, SettingsCloseShowsThePortOnTheMainWindow) {
     auto* port = find_control<QComboBox>(*settings, "cmb1");
     port->setEditText(QStringLiteral("COM12"));
     QTest::mouseClick(find_control<QPushButton>(*settings, "Command1"), Qt::LeftButton);
-    test::until_quiet();
+    test::until_quiet(ticker);
     EXPECT_EQ(session.settings().com_port, 12);
     EXPECT_EQ(panel(StatusPanel::kPort), QStringLiteral("COM12/9600"));
     EXPECT_EQ(panel(StatusPanel::kPath), QString());  // no data file yet

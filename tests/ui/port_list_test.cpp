@@ -10,9 +10,11 @@
 #include <QTest>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "tests/support/fake_devices.h"
+#include "tests/support/manual_ticker.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 #include "tests/ui/main_window_stand_in.h"
@@ -26,7 +28,7 @@ namespace {
 using test::find_control;
 
 // Long enough for a change to be seen and shown, with room to spare on a busy machine: the
-// list follows the devices within this.
+// list follows the devices within this, the watch's settling moved on by hand.
 constexpr int kWithin = 2000;  // ms
 
 QString shown(const std::string& bytes) {
@@ -44,14 +46,25 @@ class PortList : public testing::Test {
     ~PortList() override { delete window.data(); }
 
     void open() {
-        window =
-            new SettingsWindow(state, nullptr, devices.root(), test::FakeDevices::device_test());
+        window = new SettingsWindow(state, ticker, nullptr, devices.root(),
+                                    test::FakeDevices::device_test());
         window->setAttribute(Qt::WA_DeleteOnClose);
         main_window.take_failures_of(*window);
         QObject::connect(window, &SettingsWindow::settings_closed,
                          [this](const Settings& closed) { state = closed; });
         window->show();
         box = find_control<QComboBox>(*window, "cmb1");
+    }
+
+    // Waits for `done`, the change the kernel tells of taken as it comes, and the watch's
+    // settling after it at once.
+    bool soon(const std::function<bool()>& done) {
+        return QTest::qWaitFor(
+            [&] {
+                (void)ticker.advance_to_next();
+                return done();
+            },
+            kWithin);
     }
 
     [[nodiscard]] QStringList items() const {
@@ -81,6 +94,7 @@ class PortList : public testing::Test {
     test::ScopedEnv xdg{"XDG_CONFIG_HOME", config.path().c_str()};
     Settings state;
     test::MainWindowStandIn main_window;
+    test::ManualTicker ticker;
     QPointer<SettingsWindow> window;
     QComboBox* box = nullptr;
 };
@@ -99,18 +113,15 @@ TEST_F(PortList, DevicesComeAndGoAroundTheEntryBeingEdited) {
     ASSERT_FALSE(std::filesystem::exists(devices.root() + "/dev/serial"));
     devices.add_node("ttyUSB0");
     devices.add_by_id(adapter_link, "ttyUSB0");
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] {
-            return items() == fixed_and({adapter, acm});
-        },
-        kWithin))
-        << items().join(", ").toStdString();
+    EXPECT_TRUE(soon([&] {
+        return items() == fixed_and({adapter, acm});
+    })) << items().join(", ").toStdString();
     EXPECT_EQ(box->currentText(), QStringLiteral("COM1"));
     EXPECT_EQ(box->lineEdit()->cursorPosition(), 2);
     EXPECT_EQ(box->lineEdit()->selectedText(), QStringLiteral("M1"));
 
     devices.remove_node("ttyACM0");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return items() == fixed_and({adapter}); }, kWithin))
+    EXPECT_TRUE(soon([&] { return items() == fixed_and({adapter}); }))
         << items().join(", ").toStdString();
     EXPECT_EQ(box->currentText(), QStringLiteral("COM1"));
     EXPECT_EQ(box->lineEdit()->selectedText(), QStringLiteral("M1"));
@@ -119,13 +130,12 @@ TEST_F(PortList, DevicesComeAndGoAroundTheEntryBeingEdited) {
     devices.remove_by_id(adapter_link);
     devices.remove_node("ttyUSB0");
     std::filesystem::remove_all(devices.root() + "/dev/serial");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return items() == fixed_and({}); }, kWithin))
-        << items().join(", ").toStdString();
+    EXPECT_TRUE(soon([&] { return items() == fixed_and({}); })) << items().join(", ").toStdString();
 
     // Plugged in again: the directories made afresh are watched afresh.
     devices.add_node("ttyUSB0");
     devices.add_by_id(adapter_link, "ttyUSB0");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return items() == fixed_and({adapter}); }, kWithin))
+    EXPECT_TRUE(soon([&] { return items() == fixed_and({adapter}); }))
         << items().join(", ").toStdString();
     EXPECT_EQ(box->currentText(), QStringLiteral("COM1"));
 }
@@ -143,7 +153,7 @@ TEST_F(PortList, TheChosenDeviceStaysChosen) {
     // The adapter sorts before the chosen device, so the chosen item moves down one.
     devices.add_node("ttyUSB0");
     devices.add_by_id(adapter_link, "ttyUSB0");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return listed(adapter); }, kWithin));
+    ASSERT_TRUE(soon([&] { return listed(adapter); }));
     EXPECT_EQ(box->currentText(), acm);
     EXPECT_EQ(box->itemText(box->currentIndex()), acm);
     EXPECT_EQ(box->lineEdit()->cursorPosition(), 3);
@@ -153,7 +163,7 @@ TEST_F(PortList, TheChosenDeviceStaysChosen) {
     devices.remove_node("ttyACM0");
     devices.add_node("ttyACM1");
     const QString second = shown(test::FakeDevices::shown("ttyACM1"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return listed(second); }, kWithin));
+    ASSERT_TRUE(soon([&] { return listed(second); }));
     EXPECT_EQ(items(), fixed_and({adapter, acm, second}));
     EXPECT_EQ(box->currentText(), acm);
     EXPECT_EQ(box->itemText(box->currentIndex()), acm);
@@ -176,7 +186,7 @@ TEST_F(PortList, AnEditedEntryStaysWhenItsDeviceGoes) {
     ASSERT_EQ(box->currentText(), typed);
 
     devices.remove_node("ttyACM0");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return items() == fixed_and({}); }, kWithin));
+    EXPECT_TRUE(soon([&] { return items() == fixed_and({}); }));
     EXPECT_EQ(box->currentText(), typed);
     EXPECT_EQ(box->lineEdit()->cursorPosition(), typed.size());
 
@@ -222,7 +232,7 @@ TEST_F(PortList, TheDropDownIsAsWideAsTheLongestName) {
     devices.add_by_id(link, "ttyUSB0");
     const QString longest =
         QStringLiteral("Very Long Vendor Name Industrial Serial Converter 0123456789 (ttyUSB0)");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return listed(longest); }, kWithin));
+    ASSERT_TRUE(soon([&] { return listed(longest); }));
 
     box->showPopup();
     ASSERT_TRUE(QTest::qWaitFor([&] { return box->view()->isVisible(); }, kWithin));

@@ -18,6 +18,7 @@
 #include <filesystem>
 
 #include "tests/support/fake_devices.h"
+#include "tests/support/manual_ticker.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 #include "tests/ui/main_window_stand_in.h"
@@ -87,8 +88,8 @@ class SettingsWindowTest : public testing::Test {
 
     SettingsWindow& open() {
         delete window.data();
-        window =
-            new SettingsWindow(state, nullptr, devices.root(), test::FakeDevices::device_test());
+        window = new SettingsWindow(state, ticker, nullptr, devices.root(),
+                                    test::FakeDevices::device_test());
         window->setAttribute(Qt::WA_DeleteOnClose);
         main_window.take_failures_of(*window);
         QObject::connect(window, &SettingsWindow::settings_closed, [this](const Settings& closed) {
@@ -124,6 +125,7 @@ class SettingsWindowTest : public testing::Test {
     Settings state;
     std::string data_file;  // the data file the main window last chose
     test::MainWindowStandIn main_window;
+    test::ManualTicker ticker;
     QPointer<SettingsWindow> window;
 };
 

@@ -11,6 +11,7 @@
 
 #include <ostream>
 
+#include "tests/support/manual_ticker.h"
 #include "ui/screen_pace.h"
 
 namespace sorvanta::test {
@@ -27,6 +28,10 @@ Widget* find_control(const QObject& parent, const char* name) {
 // shows changes at the screen's pace, not at once.
 inline void until_quiet() {
     QTest::qWait(static_cast<int>(3 * ScreenPace::kFrame.count()));
+}
+// The same for a window on a ticker the test moves on: the frames pass at once.
+inline void until_quiet(ManualTicker& ticker) {
+    ticker.advance(3 * ScreenPace::kFrame);
 }
 
 }  // namespace sorvanta::test

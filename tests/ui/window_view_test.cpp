@@ -14,6 +14,7 @@
 #include "acquisition/failure_notices.h"
 #include "core/session_events.h"
 #include "core/texts.h"
+#include "tests/support/manual_ticker.h"
 #include "tests/support/waiting.h"
 #include "tests/ui/widget_lookup.h"
 #include "ui/display_box.h"
@@ -23,14 +24,15 @@
 namespace sorvanta {
 namespace {
 
-// The view over real controls in a plain window, listening to observers the test tells.
+// The view over real controls in a plain window, listening to observers the test tells, the
+// screen's pace kept by a ticker the test moves on.
 class WindowViewTest : public testing::Test {
   protected:
     WindowViewTest()
-        : panels(new StatusPanels(&owner)),
+        : panels(new StatusPanels(ticker, &owner)),
           label(new QLabel(&owner)),
           display(new DisplayBox(&owner)),
-          view(owner, *panels, *label, *display) {}
+          view(owner, *panels, *label, *display, ticker) {}
 
     // A record as the session tells it.
     void record(const std::string& text) {
@@ -42,6 +44,7 @@ class WindowViewTest : public testing::Test {
         }
     }
 
+    test::ManualTicker ticker;
     QWidget owner;
     StatusPanels* panels;
     QLabel* label;
@@ -58,7 +61,7 @@ TEST_F(WindowViewTest, DisplayGivesBackTheBytesOfItsRecords) {
     EXPECT_EQ(view.display_text(), shown);
     // Shown one record a line, the invalid bytes as replacement characters, once the frame is
     // over.
-    test::until_quiet();
+    test::until_quiet(ticker);
     EXPECT_EQ(display->toPlainText(),
               QString::fromUtf8("1,café\n2,\xef\xbf\xbd\xef\xbf\xbd\n3,end"));
 
@@ -73,7 +76,7 @@ TEST_F(WindowViewTest, DisplayGivesBackTheBytesOfItsRecords) {
 
 TEST_F(WindowViewTest, DisplayEditedByTheUserIsReadFromTheBox) {
     records({"a", "b"});
-    test::until_quiet();  // the user edits what the box shows
+    test::until_quiet(ticker);  // the user edits what the box shows
     display->moveCursor(QTextCursor::End);
     display->insertPlainText(QStringLiteral("c\nd"));
     EXPECT_EQ(view.display_text(), "a\r\nbc\r\nd");
@@ -88,7 +91,7 @@ TEST_F(WindowViewTest, TypingLandsInTheNewestText) {
     records({"a", "b"});
     QTest::keyClick(display, Qt::Key_X);
     EXPECT_EQ(view.display_text(), "xa\r\nb");
-    test::until_quiet();
+    test::until_quiet(ticker);
     EXPECT_EQ(display->toPlainText(), QStringLiteral("xa\nb"));
 }
 
@@ -98,7 +101,7 @@ TEST_F(WindowViewTest, LongRecordIsShownCutAndReadBackWhole) {
     // A two-byte character across the cut is left out whole.
     const std::string long_record = head + "\xc3\xa9" + std::string(10000, 't');
     records({"short", long_record, "last"});
-    test::until_quiet();
+    test::until_quiet(ticker);
     EXPECT_EQ(display->toPlainText(), QStringLiteral("short\n") + QString::fromStdString(head) +
                                           QChar(0x2026) + QStringLiteral("\nlast"));
     EXPECT_EQ(view.display_text(), "short\r\n" + long_record + "\r\nlast");
@@ -122,7 +125,7 @@ TEST_F(WindowViewTest, EleventhRecordReplacesTheDisplay) {
     EXPECT_EQ(shown[9], ten);
     EXPECT_EQ(shown[10], twelve[10]);
     EXPECT_EQ(shown[11], twelve[10] + "\r\n" + twelve[11]);
-    test::until_quiet();
+    test::until_quiet(ticker);
     EXPECT_EQ(display->toPlainText(), QString::fromStdString(twelve[10] + "\n" + twelve[11]));
 }
 
@@ -163,7 +166,7 @@ TEST_F(WindowViewTest, PanelsShowTheirTextsButTheClockKeepsItsOwn) {
     view.set_status_panel(StatusPanel::kPhase, "RcvData...");
     const QString clock = panels->panel_text(StatusPanel::kClock);
     view.set_status_panel(StatusPanel::kClock, "not the clock");
-    test::until_quiet();
+    test::until_quiet(ticker);
     EXPECT_EQ(panels->panel_text(StatusPanel::kPath), QStringLiteral("/data/20050525.txt"));
     EXPECT_EQ(panels->panel_text(StatusPanel::kPort), QStringLiteral("COM3/14400"));
     EXPECT_EQ(panels->panel_text(StatusPanel::kPhase), QStringLiteral("RcvData..."));
@@ -174,14 +177,14 @@ TEST_F(WindowViewTest, PanelsShowTheirTextsButTheClockKeepsItsOwn) {
 TEST_F(WindowViewTest, LabelShowsThePortEvents) {
     observers.tell(&SessionListener::on_port_event,
                    PortEvent{.kind = PortEvent::Kind::kLineEvent, .line_event = LineEvent::kFrame});
-    test::until_quiet();
+    test::until_quiet(ticker);
     EXPECT_EQ(label->text(), QStringLiteral("Com1 : Framing error detected"));
     observers.tell(&SessionListener::on_port_event,
                    PortEvent{.kind = PortEvent::Kind::kReconnected, .port_device = "/dev/ttyACM0"});
-    test::until_quiet();
+    test::until_quiet(ticker);
     EXPECT_EQ(label->text(), QStringLiteral("/dev/ttyACM0 : Reconnected"));
     observers.tell(&SessionListener::on_port_event, PortEvent{.kind = PortEvent::Kind::kCleared});
-    test::until_quiet();
+    test::until_quiet(ticker);
     EXPECT_EQ(label->text(), QStringLiteral("."));
 }
 
