@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "core/comm_control.h"
 #include "acquisition/data_channel.h"
 #include "acquisition/failure_notices.h"
 #include "acquisition/kept_records.h"
 #include "core/settings.h"
 #include "core/local_time.h"
 #include "core/loop_timer.h"
+#include "core/port.h"
 #include "acquisition/record_assembly.h"
 #include "core/record_event.h"
 #include "core/window_ops.h"
@@ -43,7 +43,7 @@ class AcquisitionLoop {
     // application's other events have their turn, so the window answers at least this often.
     static constexpr std::chrono::milliseconds kTurn{1};
 
-    AcquisitionLoop(const Settings& settings, CommControl& port, WindowOps& window,
+    AcquisitionLoop(const Settings& settings, Port& port, WindowOps& window,
                     LoopTimer& tick_timer, std::function<void()> set_up_port, Clock clock,
                     DataChannel& channel,
                     std::size_t kept_limit_bytes = KeptRecords::kDefaultLimitBytes);
@@ -112,7 +112,7 @@ class AcquisitionLoop {
     void rescue_kept();
 
     const Settings& settings_;
-    CommControl& port_;
+    Port& port_;
     WindowOps& window_;
     LoopTimer& tick_timer_;
     std::function<void()> set_up_port_;

@@ -60,7 +60,7 @@ void PortWait::look() {
 
 void PortWait::begin_run() {
     session_.start();
-    if (!session_.port().PortOpen() && !present(port_path(session_.settings()))) {
+    if (!session_.port().is_open() && !present(port_path(session_.settings()))) {
         session_.stop();
         seen_ = false;
         timer_.start();

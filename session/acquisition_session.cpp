@@ -3,9 +3,7 @@
 
 #include <algorithm>
 
-#include "core/comm_control.h"
 #include "core/texts.h"
-#include "serial/serial_port.h"
 #include "session/port_setup.h"
 #include "session/port_events.h"
 
@@ -16,7 +14,7 @@ AcquisitionSession::AcquisitionSession(Settings settings, WindowOps& window,
     : QObject(parent),
       settings_(std::move(settings)),
       window_(window),
-      port_(new SerialPort(this)),
+      port_(port_ticker_, options.clock, this),
       sync_(*options.files),
       channel_(*options.files, &sync_),
       tick_timer_(
@@ -26,15 +24,17 @@ AcquisitionSession::AcquisitionSession(Settings settings, WindowOps& window,
           },
           this),
       loop_(
-          settings_, *port_, window_, tick_timer_, [this] { begin_run(); }, std::move(options.clock),
+          settings_, port_, window_, tick_timer_, [this] { begin_run(); }, std::move(options.clock),
           channel_, options.kept_limit_bytes),
       shows_port_events_(options.port_events == PortEvents::kShown),
-      reconnect_(*port_, [this] { reconnected(); }) {
+      reconnect_(
+          port_, [this](const PortLocation& location) { return port_.device_of(location); },
+          [this] { reconnected(); }) {
     setObjectName(QStringLiteral("session"));
-    port_->setObjectName(QStringLiteral("port"));
+    port_.setObjectName(QStringLiteral("port"));
     loop_.rescue_kept_in(std::move(options.rescue_directory), std::move(options.rescue_report));
     loop_.on_record([this](const RecordEvent& record) { show_record(record); });
-    port_->OnComm = [this] { on_port_event(); };
+    port_.set_listener(this);
 }
 
 AcquisitionSession::~AcquisitionSession() = default;
@@ -50,7 +50,7 @@ void AcquisitionSession::end() {
 }
 
 int AcquisitionSession::send(std::string_view text) {
-    return port_->Output(text);
+    return port_.write(text).number;
 }
 
 int AcquisitionSession::add_record_view(RecordView view) {
@@ -71,30 +71,31 @@ void AcquisitionSession::show_record(const RecordEvent& record) {
 
 void AcquisitionSession::begin_run() {
     reconnect_.end();  // a new run opens the port itself
-    set_up_port(*port_, settings_, window_);
+    if (const auto failure = set_up_port(port_, settings_)) {
+        window_.message_box(*failure);
+    }
     // The disconnection no longer holds once the port is open again.
-    if (label_shows_disconnection_ && port_->PortOpen()) {
+    if (label_shows_disconnection_ && port_.is_open()) {
         window_.set_label_caption(text::kNoPortEvent);
         label_shows_disconnection_ = false;
     }
 }
 
-void AcquisitionSession::on_port_event() {
-    const int event = port_->CommEvent();
-    if (event == comm_event::kEvReceive) {
-        loop_.on_readable();
-        return;
-    }
+void AcquisitionSession::on_readable() {
+    loop_.on_readable();
+}
+
+void AcquisitionSession::on_line_event(LineEvent event) {
     if (shows_port_events_) {
-        report_port_event(*port_, settings_, window_);
+        report_port_event(event, settings_, window_);
         if (port_event_text(event)) {
-            label_shows_disconnection_ = event == comm_event::kEvDisconnect;
+            label_shows_disconnection_ = event == LineEvent::kHangUp;
         }
     }
-    if (event == comm_event::kEvDisconnect && loop_.running()) {
+    if (event == LineEvent::kHangUp && loop_.running()) {
         // The line is gone for now: what the run wrote goes on the disk at once.
         loop_.sync_files();
-        reconnect_.begin();
+        reconnect_.begin(port_.config());
     }
 }
 

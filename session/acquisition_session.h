@@ -18,14 +18,15 @@
 #include "core/local_time.h"
 #include "acquisition/rescue_file.h"
 #include "acquisition/sync_worker.h"
+#include "core/port.h"
 #include "core/window_ops.h"
+#include "serial/qt_ticker.h"
+#include "serial/serial_port.h"
 #include "session/qt_loop_timer.h"
 #include "session/reconnect_watch.h"
 #include "session/session_control.h"
 
 namespace sorvanta {
-
-class SerialPort;
 
 // Whether port events reach the window.
 enum class PortEvents {
@@ -47,12 +48,13 @@ struct SessionOptions {
 
 // One acquisition session: the settings, the serial port, the data channel,
 // the acquisition loop and its timer tick timer, wired together: every run sets the port up through
-// set_up_port, what the port receives drives the loop, and port events reach the port-event
-// handler. A port that goes away during a run is watched for and opened again when it comes back
+// set_up_port, what the port receives drives the loop, and line events reach the port-event
+// handler (the session is the port's listener). A port that goes away during a run is watched for
+// and opened again when it comes back
 // ("Com<n> : Reconnected" in the label), without STOP and START; a run whose set_up_port opens the
 // port clears a disconnection the label still shows. Lives on the application's thread and
 // needs a QCoreApplication there.
-class AcquisitionSession : public QObject, public SessionControl {
+class AcquisitionSession : public QObject, public SessionControl, public PortListener {
     Q_OBJECT
 
   public:
@@ -80,7 +82,12 @@ class AcquisitionSession : public QObject, public SessionControl {
     int add_record_view(RecordView view) override;
     void remove_record_view(int view) override;
 
-    [[nodiscard]] SerialPort& port() { return *port_; }
+    [[nodiscard]] SerialPort& port() { return port_; }
+
+    // What the port tells: received characters drive the loop; line events reach the label, and
+    // a disconnection starts the watch.
+    void on_readable() override;
+    void on_line_event(LineEvent event) override;
     // Records that could not be written yet.
     [[nodiscard]] const KeptRecords& kept() const { return loop_.kept(); }
     // The watch for a port that went away during a run.
@@ -92,15 +99,13 @@ class AcquisitionSession : public QObject, public SessionControl {
   private:
     // Each run's port set-up.
     void begin_run();
-    // OnComm of the port: received characters drive the loop; line events reach the label, and
-    // a disconnection starts the watch.
-    void on_port_event();
     void reconnected();
     void show_record(const RecordEvent& record);
 
     Settings settings_;
     WindowOps& window_;
-    SerialPort* port_;     // a child of this session, so it goes with it
+    QtTicker port_ticker_;  // the port's timers
+    SerialPort port_;       // a child of this session, so it is found among them
     SyncWorker sync_;  // puts what the channel writes on the disk; outlives it
     DataChannel channel_;
     QtLoopTimer tick_timer_;

@@ -1,52 +1,55 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "session/port_events.h"
 
+#include <variant>
+
 #include "core/texts.h"
 
 namespace sorvanta {
 
-std::optional<std::string_view> port_event_text(int code) {
-    switch (code) {
-        case comm_event::kBreak:
+std::optional<std::string_view> port_event_text(LineEvent event) {
+    switch (event) {
+        case LineEvent::kBreak:
             return text::kBreakDetected;
-        case comm_event::kCtsTimeout:
+        case LineEvent::kCtsTimeout:
             return text::kCtsTimeoutDetected;
-        case comm_event::kDsrTimeout:
+        case LineEvent::kDsrTimeout:
             return text::kDsrTimeoutDetected;
-        case comm_event::kFrame:
+        case LineEvent::kFrame:
             return text::kFramingErrorDetected;
-        case comm_event::kOverrun:
+        case LineEvent::kOverrun:
             return text::kOverrunDetected;
-        case comm_event::kCdTimeout:
+        case LineEvent::kCdTimeout:
             return text::kCdTimeoutDetected;
-        case comm_event::kRxOver:
+        case LineEvent::kRxOver:
             return text::kReceiveOverflowDetected;
-        case comm_event::kRxParity:
+        case LineEvent::kRxParity:
             return text::kParityErrorDetected;
-        case comm_event::kTxFull:
+        case LineEvent::kTxFull:
             return text::kTransferBufferFullDetected;
-        case comm_event::kDcb:
+        case LineEvent::kDcb:
             return text::kDcbErrorDetected;
-        case comm_event::kEvDisconnect:
+        case LineEvent::kHangUp:
             return text::kDisconnectionDetected;
-        default:
-            return std::nullopt;
     }
+    return std::nullopt;
 }
 
-void report_port_event(const CommControl& port, const Settings& state, WindowOps& window) {
-    const auto event = port_event_text(port.CommEvent());
-    if (!event) {
+void report_port_event(LineEvent event, const Settings& state, WindowOps& window) {
+    const auto text = port_event_text(event);
+    if (!text) {
         return;
     }
     // The current port number, even if the settings changed it since the port was opened.
-    window.set_label_caption(port_label_caption(state, *event));
+    window.set_label_caption(port_label_caption(state, *text));
     window.beep();
 }
 
 std::string port_label_caption(const Settings& state, std::string_view event) {
-    return state.port_device.empty() ? text::port_event_caption(state.com_port, event)
-                                     : text::port_event_caption(state.port_device, event);
+    if (const auto* com = std::get_if<ComPort>(&state.port)) {
+        return text::port_event_caption(com->number, event);
+    }
+    return text::port_event_caption(text::port_name(state.port), event);
 }
 
 }  // namespace sorvanta

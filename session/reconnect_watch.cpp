@@ -7,16 +7,16 @@
 
 namespace sorvanta {
 
-ReconnectWatch::ReconnectWatch(CommControl& port, std::function<void()> reconnected)
-    : port_(port), reconnected_(std::move(reconnected)) {
+ReconnectWatch::ReconnectWatch(Port& port, DeviceOf device_of, std::function<void()> reconnected)
+    : port_(port), device_of_(std::move(device_of)), reconnected_(std::move(reconnected)) {
     timer_.setInterval(kLookInterval);
     timer_.setTimerType(Qt::CoarseTimer);
     QObject::connect(&timer_, &QTimer::timeout, &timer_, [this] { look(); });
 }
 
-void ReconnectWatch::begin() {
-    com_port_ = port_.CommPort();
-    device_path_ = port_.DevicePath();
+void ReconnectWatch::begin(const PortConfig& config) {
+    config_ = config;
+    device_path_ = device_of_(config.where);
     if (device_path_.empty()) {
         return;  // a number that names no device cannot come back
     }
@@ -29,21 +29,21 @@ void ReconnectWatch::end() {
 
 void ReconnectWatch::look() {
     ++looks_;
-    if (port_.PortOpen()) {
+    if (port_.is_open()) {
         end();  // opened again by someone else: nothing left to watch for
         return;
     }
-    if (port_.InBufferCount() > 0) {
+    if (port_.waiting() > 0) {
         return;  // the loop takes what came before the pull first
     }
-    if (port_.CommPort() != com_port_ || port_.DevicePath() != device_path_) {
+    if (device_of_(config_.where) != device_path_) {
         return;  // the number leads elsewhere now (its alias was removed): not the line that went
     }
     struct stat device {};
     if (::stat(device_path_.c_str(), &device) != 0) {
         return;  // not back yet
     }
-    if (port_.PortOpen(true) != 0) {
+    if (port_.open(config_)) {
         return;
     }
     end();

@@ -4,16 +4,15 @@
 #include <QTimer>
 
 #include <chrono>
-#include <cstdint>
 #include <functional>
 #include <string>
 
-#include "core/comm_control.h"
+#include "core/port.h"
 
 namespace sorvanta {
 
 // Watches for a port that went away during a run (an adapter pulled out) to come back, and opens
-// it again with the settings the component holds. A look once a second, on a coarse timer that
+// it again with the config of the run's opening. A look once a second, on a coarse timer that
 // runs only while watching: a pulled adapter costs no busy loop and an idle program no wake-ups.
 //
 // A look reopens the port only when
@@ -28,13 +27,16 @@ class ReconnectWatch {
   public:
     static constexpr std::chrono::milliseconds kLookInterval{1000};
 
+    // Where a port location leads now: the device a port would open for it.
+    using DeviceOf = std::function<std::string(const PortLocation& location)>;
+
     // `reconnected` runs after each reopening. The port must outlive the watch.
-    ReconnectWatch(CommControl& port, std::function<void()> reconnected);
+    ReconnectWatch(Port& port, DeviceOf device_of, std::function<void()> reconnected);
     ReconnectWatch(const ReconnectWatch&) = delete;
     ReconnectWatch& operator=(const ReconnectWatch&) = delete;
 
-    // The port has just gone away: watch for its COM number to come back.
-    void begin();
+    // The port opened with `config` has just gone away: watch for it to come back.
+    void begin(const PortConfig& config);
     // STOP, END or a new run: the port is no longer ours to reopen.
     void end();
 
@@ -45,10 +47,11 @@ class ReconnectWatch {
   private:
     void look();
 
-    CommControl& port_;
+    Port& port_;
+    DeviceOf device_of_;
     std::function<void()> reconnected_;
     QTimer timer_;
-    std::int16_t com_port_ = 0;
+    PortConfig config_;
     std::string device_path_;  // where the port led when it went away
     int looks_ = 0;
 };

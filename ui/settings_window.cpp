@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -244,10 +245,16 @@ void SettingsWindow::date_time_clicked() {
 }
 
 void SettingsWindow::close_clicked() {
-    SettingsForm values = form();
-    values.port_text =
-        ports_.entry_at_close(values.port_text, port_choices_.chosen(*port_box_), main_window_);
+    const SettingsForm values = form();
+    // A device chosen from the list gets its COM number now; when none can be given, the user
+    // is told and the port stays as it was.
+    const std::optional<PortDevice> device = port_choices_.chosen(*port_box_);
+    const Settings before = settings_;
     settings_ = settings_from(values, settings_);
+    if (device) {
+        const auto number = ports_.com_number(*device, main_window_);
+        settings_.port = number ? PortLocation{ComPort{*number}} : before.port;
+    }
     emit settings_closed(settings_);
     close();
 }

@@ -60,7 +60,9 @@ class LoopFixture {
                 settings, port, window, timer,
                 [this] {
                     ++init_calls;
-                    set_up_port(port, settings, window);
+                    if (const auto failure = set_up_port(port, settings)) {
+                        window.message_box(*failure);
+                    }
                 },
                 clock.clock(), channel, kept_limit);
         }

@@ -39,12 +39,12 @@ TEST(NoticeLinesPort, NamesTheComNumberAndTheDeviceItLeadsTo) {
     NoticeFile err_file;
     OutputStream err(err_file.fd());
     Settings settings;
-    settings.com_port = 6;
+    settings.port = ComPort{6};
     NoticeLines lines(err, settings);
     EXPECT_EQ(lines.port(), "COM6 (" + com6.instrument().slave_path() + ")");
 
     lines.message_box("Error : <COM6> 16");
-    settings.port_device = com6.instrument().slave_path();  // a device path as the port
+    settings.port = DevicePath{com6.instrument().slave_path()};  // a device path as the port
     lines.message_box("Data file output error.  28");
     EXPECT_EQ(err_file.text(), "sorvanta-logger: COM6 (" + com6.instrument().slave_path() +
                                    "): Error : <COM6> 16\n"
@@ -57,7 +57,7 @@ TEST(NoticeLinesLabel, ACaptionIsToldWhenTheLabelChanges) {
     NoticeFile err_file;
     OutputStream err(err_file.fd());
     Settings settings;
-    settings.port_device = "/dev/ttyNONE";
+    settings.port = DevicePath{"/dev/ttyNONE"};
     NoticeLines lines(err, settings);
     for (const char* caption :
          {"/dev/ttyNONE : Framing error detected", "/dev/ttyNONE : Framing error detected",
