@@ -116,7 +116,7 @@ std::string_view take_value(std::string_view name, std::string_view value, Logge
         }
     } else if (name == "--speed") {
         // The speed as it is written goes to the port, as the speed box's text does; only a
-        // whole number the port component takes passes here.
+        // whole number the port takes passes here.
         if (!whole_number<std::uint32_t>(value, 1, std::numeric_limits<std::uint32_t>::max())) {
             return text::kExpectsSpeed;
         }

@@ -208,8 +208,7 @@ Received SerialPort::read(std::size_t most) {
         fill_from_line();
     }
     const std::size_t n = most == 0 ? in_count_ : std::min(in_count_, most);
-    Received taken{std::string(in_.data() + in_head_, n),
-                   arrival_count_ > 0 ? arrivals_[first_arrival_].at : LocalTime{}};
+    Received taken{std::string(in_.data() + in_head_, n), first_arrival_at_};
     take(n);
     if (reading_paused_ && in_count_ <= kInBufferSize / 2) {
         resume_reading();
@@ -224,10 +223,27 @@ void SerialPort::take(std::size_t n) {
         in_head_ = 0;
     }
     taken_ += n;
+    if (taken_ >= first_arrival_end_) {
+        drop_taken_arrivals();
+    }
+}
+
+void SerialPort::drop_taken_arrivals() {
     while (arrival_count_ > 0 && arrivals_[first_arrival_].end <= taken_) {
         first_arrival_ = (first_arrival_ + 1) % kArrivalStamps;
         --arrival_count_;
     }
+    refresh_first_arrival();
+}
+
+void SerialPort::refresh_first_arrival() {
+    if (arrival_count_ == 0) {
+        first_arrival_end_ = kNoArrival;
+        first_arrival_at_ = {};
+        return;
+    }
+    first_arrival_end_ = arrivals_[first_arrival_].end;
+    first_arrival_at_ = arrivals_[first_arrival_].at;
 }
 
 void SerialPort::empty_buffer() {
@@ -236,6 +252,7 @@ void SerialPort::empty_buffer() {
     taken_ = received_;
     first_arrival_ = 0;
     arrival_count_ = 0;
+    refresh_first_arrival();
 }
 
 PortError SerialPort::write(std::string_view bytes) {
@@ -311,10 +328,11 @@ void SerialPort::stamp_arrival(std::size_t got) {
     if (arrival_count_ == kArrivalStamps) {
         // The ring is full: the newest take joins the last one kept.
         arrivals_[(first_arrival_ + arrival_count_ - 1) % kArrivalStamps].end = received_;
-        return;
+    } else {
+        arrivals_[(first_arrival_ + arrival_count_) % kArrivalStamps] = {received_, clock_()};
+        ++arrival_count_;
     }
-    arrivals_[(first_arrival_ + arrival_count_) % kArrivalStamps] = {received_, clock_()};
-    ++arrival_count_;
+    refresh_first_arrival();
 }
 
 void SerialPort::resume_reading() {

@@ -36,7 +36,7 @@ struct SavedLine;
 // once, is_open reads false and kHangUp is told once. Bytes already received stay readable
 // through waiting/read until taken or discarded, so no record that reached the buffer is lost;
 // closing the port discards them.
-class SerialPort : public QObject, public Port {
+class SerialPort final : public QObject, public Port {
     Q_OBJECT
 
   public:
@@ -102,6 +102,10 @@ class SerialPort : public QObject, public Port {
     void empty_buffer();
     // Hands the first n waiting bytes out of the receive buffer.
     void take(std::size_t n);
+    // Forgets the times of takes whose bytes have all been read.
+    void drop_taken_arrivals();
+    // The oldest take whose bytes wait becomes the one read() stamps with.
+    void refresh_first_arrival();
 
     // Reads what the kernel holds into the free part of the receive buffer; returns the bytes
     // that came.
@@ -158,6 +162,10 @@ class SerialPort : public QObject, public Port {
     std::size_t arrival_count_ = 0;
     std::uint64_t received_ = 0;  // bytes put in the receive buffer since the port was made
     std::uint64_t taken_ = 0;     // of those, bytes read or discarded since
+    // The oldest kept take's end and time, where every read looks: one comparison a read.
+    std::uint64_t first_arrival_end_ = kNoArrival;
+    LocalTime first_arrival_at_;
+    static constexpr std::uint64_t kNoArrival = ~std::uint64_t{0};
 
     // Children of this object; replaced at every opening.
     QSocketNotifier* read_notifier_ = nullptr;
