@@ -30,9 +30,8 @@ std::size_t stamp_length(std::string_view record) {
 }
 }  // namespace
 
-AcquisitionLoop::AcquisitionLoop(const Settings& settings, CommControl& port,
-                                 SessionObservers& observers, Timer& tick_timer,
-                                 std::function<void()> set_up_port, Clock clock,
+AcquisitionLoop::AcquisitionLoop(const Settings& settings, Port& port, SessionObservers& observers,
+                                 Timer& tick_timer, std::function<void()> set_up_port, Clock clock,
                                  DataChannel& channel, std::size_t kept_limit_bytes)
     : settings_(settings),
       port_(port),
@@ -52,7 +51,7 @@ bool AcquisitionLoop::start() {
     observers_.tell(&SessionListener::on_phase, SessionPhase::kInitializing);
     set_up_port_();
     // A port that failed to open still synchronises: it simply finds nothing waiting until STOP.
-    port_.InBufferCount(0);
+    port_.discard();
     sync_line_ends_ = 1;
     run_tick_timer(std::nullopt);
     return true;
@@ -65,8 +64,8 @@ bool AcquisitionLoop::stop() {
     phase_ = Phase::kIdle;
     run_tick_timer(std::nullopt);
     observers_.tell(&SessionListener::on_phase, SessionPhase::kStopped);
-    if (port_.PortOpen()) {
-        port_.PortOpen(false);
+    if (port_.is_open()) {
+        port_.close();
     }
     sync_files();  // the run is over: what it wrote goes on the disk now
     return true;
@@ -83,8 +82,8 @@ void AcquisitionLoop::end() {
     ended_ = true;
     phase_ = Phase::kIdle;
     run_tick_timer(std::nullopt);
-    if (port_.PortOpen()) {
-        port_.PortOpen(false);
+    if (port_.is_open()) {
+        port_.close();
     }
     write_kept_at_end();
 }
@@ -131,8 +130,8 @@ void AcquisitionLoop::note_reconnected() {
 }
 
 void AcquisitionLoop::synchronise() {
-    // One chunk per tick at most; the port buffers the rest.
-    if (port_.InBufferCount() > 0 && is_line_end(port_.Input())) {
+    // One chunk (a character) per tick at most; the port buffers the rest.
+    if (port_.waiting() > 0 && is_line_end(port_.read(1).bytes)) {
         ++sync_line_ends_;
         if (sync_line_ends_ > kSyncLineEnds) {
             begin_receiving();
@@ -141,7 +140,7 @@ void AcquisitionLoop::synchronise() {
         }
     }
     // More waiting: the next chunk at the next tick. Nothing: rest until the port has some.
-    run_tick_timer(port_.InBufferCount() > 0 ? std::optional(kTick) : std::nullopt);
+    run_tick_timer(port_.waiting() > 0 ? std::optional(kTick) : std::nullopt);
 }
 
 void AcquisitionLoop::begin_receiving() {
@@ -160,13 +159,15 @@ void AcquisitionLoop::receive() {
             // Everything the port read last has been taken: its records go to their files
             // before the port is read again, so none waits for more bytes to come.
             write_batch();
-            left_of_read = port_.InBufferCount();
+            left_of_read = static_cast<int>(port_.waiting());
             if (left_of_read <= 0) {
                 run_tick_timer(std::nullopt);  // sleeps until the port has received something
                 return;
             }
         }
-        const std::string chunk = port_.Input();
+        // One character at a time: a line ends at a chunk that is exactly CR.
+        const Received taken = port_.read(1);
+        const std::string& chunk = taken.bytes;
         left_of_read -= static_cast<int>(chunk.size());
         bool look_at_clock = ++chunks % kChunksPerLook == 0;
         if (drop_to_line_end_) {

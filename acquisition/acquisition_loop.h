@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "core/comm_control.h"
 #include "acquisition/data_channel.h"
 #include "acquisition/failure_notices.h"
 #include "acquisition/kept_records.h"
 #include "core/settings.h"
 #include "core/local_time.h"
+#include "core/port.h"
 #include "core/ticker.h"
 #include "acquisition/record_assembly.h"
 #include "core/session_events.h"
@@ -44,7 +44,7 @@ class AcquisitionLoop {
     // application's other events have their turn, so the window answers at least this often.
     static constexpr std::chrono::milliseconds kTurn{1};
 
-    AcquisitionLoop(const Settings& settings, CommControl& port, SessionObservers& observers,
+    AcquisitionLoop(const Settings& settings, Port& port, SessionObservers& observers,
                     Timer& tick_timer, std::function<void()> set_up_port, Clock clock,
                     DataChannel& channel,
                     std::size_t kept_limit_bytes = KeptRecords::kDefaultLimitBytes);
@@ -111,7 +111,7 @@ class AcquisitionLoop {
     void rescue_kept();
 
     const Settings& settings_;
-    CommControl& port_;
+    Port& port_;
     SessionObservers& observers_;
     Timer& tick_timer_;
     std::function<void()> set_up_port_;

@@ -34,7 +34,7 @@
 #include <vector>
 
 #include "net/network_port.h"
-#include "net/qt_ticker.h"
+#include "session/qt_ticker.h"
 #include "net/telnet.h"
 
 namespace sorvanta {

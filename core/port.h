@@ -77,7 +77,9 @@ enum class LineEvent {
     kHangUp = 1100,
 };
 
-// Bytes as a read took them, with the local time they were taken.
+// Bytes as a read took them, with the local time the first of them reached the port: the time
+// the port took them from the line (from the system), read from the clock the port was given
+// once for each such take, not once for each read of the bytes it brought.
 struct Received {
     std::string bytes;
     LocalTime arrived;
@@ -102,7 +104,8 @@ class Port {
     // Opens the port the config names with its speed and format; a port already open is
     // closed first. Bytes waiting from an earlier opening are discarded.
     virtual PortError open(const PortConfig& config) = 0;
-    // Closes the port and discards what is waiting. Closing a closed port does nothing.
+    // Closes the port and discards what is waiting. Closing a closed port does nothing but
+    // drop what a hang-up left waiting.
     virtual void close() = 0;
     [[nodiscard]] virtual bool is_open() const = 0;
 

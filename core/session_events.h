@@ -55,10 +55,8 @@ struct PortEvent {
     };
     Kind kind = Kind::kLineEvent;
     LineEvent line_event = LineEvent::kHangUp;  // for kLineEvent
-    // The port as the settings name it now (they may have changed since it was opened): its
-    // COM number, or the device path given instead (empty when the number is the port).
-    std::int16_t com_port = 1;
-    std::string_view port_device = {};
+    // The port as the settings name it now (they may have changed since it was opened).
+    PortLocation port = ComPort{};
 };
 
 // What a message box says: the message itself, and below it, in plain words, what it means

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <cstdint>
 #include <string>
 
 #include "core/port.h"
@@ -11,7 +10,7 @@ namespace sorvanta {
 // One data file a day ("yyyymmdd.txt") or one an hour ("yyyymmdd_hh.txt").
 enum class FileSpan { kDaily, kHourly };
 
-// The parity's letter in a port settings text and in a format such as "7E1".
+// The parity's letter in a format such as "7E1".
 [[nodiscard]] constexpr char parity_letter(Parity parity) {
     switch (parity) {
         case Parity::kEven:
@@ -35,12 +34,13 @@ enum class FileSpan { kDaily, kHourly };
 // which is chosen when the program starts. Text is bytes: the comment is UTF-8.
 struct Settings {
     std::string data_directory;      // directory for data files
-    std::int16_t com_port = 1;  // serial port number
-    // A device path given instead of a COM number (a settings file's "/dev/serial/by-id/...");
-    // empty: com_port is the port. The window gives such a device a COM number at start; the
+    // The port: a COM number (the start value COM1), or a device path given instead (a settings
+    // file's "/dev/serial/by-id/..."). The window gives such a device a COM number at start; the
     // logger without a window opens the path itself.
-    std::string port_device;
-    std::string speed = "9600";  // first field of the port settings text, used verbatim
+    PortLocation port = ComPort{1};
+    // The speed as chosen: the speed box's text, kept as it stands. A run reads it as a whole
+    // number of bits a second (port_config), and a text that is no speed fails there.
+    std::string speed = "9600";
     LineFormat line_format;
     bool stamp_date_time = false;  // records carry the date/time stamp
     bool stamp_milliseconds = false;      // the stamp carries milliseconds

@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <system_error>
+#include <variant>
 
 namespace sorvanta::text {
 
@@ -320,6 +321,17 @@ std::string logger_no_data_directory(std::string_view dir, std::string_view why)
 
 std::string com_port_name(std::int16_t com_port) {
     return "COM" + std::to_string(com_port);
+}
+
+std::string port_name(const PortLocation& port) {
+    if (const auto* com = std::get_if<ComPort>(&port)) {
+        return com_port_name(com->number);
+    }
+    if (const auto* device = std::get_if<DevicePath>(&port)) {
+        return device->path;
+    }
+    const auto& address = std::get<NetworkAddress>(port);
+    return address.scheme + "://" + address.host + ":" + std::to_string(address.port);
 }
 
 std::string logger_port(std::string_view name, std::string_view device) {

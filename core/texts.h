@@ -168,6 +168,9 @@ inline constexpr std::string_view kExpectsFile = "a file";
 [[nodiscard]] std::string logger_no_data_directory(std::string_view dir, std::string_view why);
 // "COM6": a COM number as a port's name.
 [[nodiscard]] std::string com_port_name(std::int16_t com_port);
+// A port as the settings file and the logger's lines name it: "COM6", a device path as it is
+// given, or a device server's "<scheme>://<host>:<port>".
+[[nodiscard]] std::string port_name(const PortLocation& port);
 // The port in the logger's lines: "COM6 (/dev/ttyUSB0)", the device it leads to after the
 // port's name; the name alone when that is the device itself.
 [[nodiscard]] std::string logger_port(std::string_view name, std::string_view device);

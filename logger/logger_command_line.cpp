@@ -47,8 +47,7 @@ std::optional<Number> whole_number(std::string_view text, Number least, Number m
 // "COM6", "com6" or "6" is COM6; a path from the root is a device opened as it is.
 bool read_port(std::string_view text, LoggerOptions& options) {
     if (text.starts_with('/')) {
-        options.port_device = std::string(text);
-        options.com_port.reset();
+        options.port = DevicePath{std::string(text)};
         return true;
     }
     if (text.size() > 3 && std::toupper(static_cast<unsigned char>(text[0])) == 'C' &&
@@ -61,17 +60,16 @@ bool read_port(std::string_view text, LoggerOptions& options) {
     if (!number) {
         return false;
     }
-    options.com_port = *number;
-    options.port_device.reset();
+    options.port = ComPort{*number};
     return true;
 }
 
-std::optional<Framing> read_framing(std::string_view text) {
+std::optional<LineFormat> read_framing(std::string_view text) {
     if (text.size() != 3 || (text[0] != '7' && text[0] != '8') ||
         (text[2] != '1' && text[2] != '2')) {
         return std::nullopt;
     }
-    Framing framing{text[0] - '0', Parity::kNone, text[2] - '0'};
+    LineFormat framing{.data_bits = text[0] - '0', .stop_bits = text[2] - '0'};
     switch (std::toupper(static_cast<unsigned char>(text[1]))) {
         case 'N':
             return framing;
@@ -118,7 +116,7 @@ std::string_view take_value(std::string_view name, std::string_view value, Logge
         }
     } else if (name == "--speed") {
         // The speed as it is written goes to the port, as the speed box's text does; only a
-        // whole number the port component takes passes here.
+        // whole number the port takes passes here.
         if (!whole_number<std::uint32_t>(value, 1, std::numeric_limits<std::uint32_t>::max())) {
             return text::kExpectsSpeed;
         }
@@ -218,12 +216,8 @@ LoggerCommandLine read_logger_command_line(int argc, const char* const* argv) {
 }
 
 Settings with_options(Settings settings, const LoggerOptions& options) {
-    if (options.com_port) {
-        settings.com_port = *options.com_port;
-        settings.port_device.clear();
-    }
-    if (options.port_device) {
-        settings.port_device = *options.port_device;
+    if (options.port) {
+        settings.port = *options.port;
     }
     if (options.speed) {
         settings.speed = *options.speed;

@@ -12,22 +12,14 @@ namespace sorvanta {
 // How records are stamped: --stamp none, date-time or milliseconds.
 enum class Stamp { kNone, kDateTime, kMilliseconds };
 
-// The data bits, parity and stop bits of --format ("7E1"); flow control is an option of its own.
-struct Framing {
-    int data_bits = 8;
-    Parity parity = Parity::kNone;
-    int stop_bits = 1;
-
-    friend bool operator==(const Framing&, const Framing&) = default;
-};
-
 // The settings the command line gives; what it leaves unset comes from the settings file.
 struct LoggerOptions {
     std::optional<std::string> settings_file;
-    std::optional<std::int16_t> com_port;    // --port COM6 or 6
-    std::optional<std::string> port_device;  // --port /dev/...
+    std::optional<PortLocation> port;  // --port COM6 or 6, or --port /dev/...
     std::optional<std::string> speed;
-    std::optional<Framing> framing;
+    // --format's data bits, parity and stop bits ("7E1"); its flow control is left as it is:
+    // flow control is an option of its own.
+    std::optional<LineFormat> framing;
     std::optional<FlowControl> flow_control;
     std::optional<std::string> data_directory;
     std::optional<Stamp> stamp;

@@ -49,7 +49,7 @@ void LoggerProgram::begin() {
 
 bool LoggerProgram::begin_run() {
     session_.start();
-    if (!session_.port().PortOpen() && !PortWatch::there(port_path(session_.settings()))) {
+    if (!session_.port().is_open() && !PortWatch::there(port_path(session_.settings()))) {
         session_.stop();
         return false;
     }

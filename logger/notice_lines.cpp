@@ -35,9 +35,7 @@ void NoticeLines::line(std::string_view line) {
 }
 
 std::string NoticeLines::port() const {
-    const std::string name = settings_.port_device.empty() ? text::com_port_name(settings_.com_port)
-                                                           : settings_.port_device;
-    return text::logger_port(name, device_target(port_path(settings_)));
+    return text::logger_port(text::port_name(settings_.port), device_target(port_path(settings_)));
 }
 
 }  // namespace sorvanta

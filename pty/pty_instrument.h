@@ -3,6 +3,8 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -52,6 +54,16 @@ class PtyInstrument {
 
     // Closes the instrument's side: whoever holds the slave sees a hang-up.
     void hang_up();
+
+    // The line as the program set it, seen from the instrument's end: what a test checks of
+    // a program in another process. Nothing once the instrument has hung up.
+    struct LineSeen {
+        std::uint32_t speed = 0;  // bits a second, out (the input speed follows it)
+        bool two_stop_bits = false;
+        bool rts_cts = false;
+        bool xon_xoff = false;  // both ways
+    };
+    [[nodiscard]] std::optional<LineSeen> line_seen() const;
 
   private:
     int master_ = -1;

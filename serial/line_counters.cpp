@@ -4,8 +4,6 @@
 #include <linux/serial.h>
 #include <sys/ioctl.h>
 
-#include "core/comm_control.h"
-
 namespace sorvanta {
 
 std::optional<LineCounters> read_kernel_counters(int fd) {
@@ -17,19 +15,19 @@ std::optional<LineCounters> read_kernel_counters(int fd) {
     return LineCounters{u(c.brk), u(c.frame), u(c.overrun), u(c.buf_overrun), u(c.parity)};
 }
 
-std::vector<int> counter_rises(const LineCounters& before, const LineCounters& now) {
-    std::vector<int> codes;
-    const auto check = [&](std::uint32_t was, std::uint32_t is, int code) {
+std::vector<LineEvent> counter_rises(const LineCounters& before, const LineCounters& now) {
+    std::vector<LineEvent> events;
+    const auto check = [&](std::uint32_t was, std::uint32_t is, LineEvent event) {
         if (is > was) {
-            codes.push_back(code);
+            events.push_back(event);
         }
     };
-    check(before.brk, now.brk, comm_event::kBreak);
-    check(before.frame, now.frame, comm_event::kFrame);
-    check(before.overrun, now.overrun, comm_event::kOverrun);
-    check(before.buf_overrun, now.buf_overrun, comm_event::kRxOver);
-    check(before.parity, now.parity, comm_event::kRxParity);
-    return codes;
+    check(before.brk, now.brk, LineEvent::kBreak);
+    check(before.frame, now.frame, LineEvent::kFrame);
+    check(before.overrun, now.overrun, LineEvent::kOverrun);
+    check(before.buf_overrun, now.buf_overrun, LineEvent::kRxOver);
+    check(before.parity, now.parity, LineEvent::kRxParity);
+    return events;
 }
 
 }  // namespace sorvanta

@@ -6,6 +6,8 @@
 #include <optional>
 #include <vector>
 
+#include "core/port.h"
+
 namespace sorvanta {
 
 // The kernel's per-line error counters, as far as the port-event codes need them.
@@ -26,8 +28,9 @@ using LineCounterSource = std::function<std::optional<LineCounters>(int fd)>;
 // The kernel's counters (TIOCGICOUNT).
 [[nodiscard]] std::optional<LineCounters> read_kernel_counters(int fd);
 
-// Event codes for the counters that rose from `before` to `now`, in the order break, frame,
+// The line events of the counters that rose from `before` to `now`, in the order break, frame,
 // overrun, buffer overrun, parity. A counter that went down (a driver reset) raises nothing.
-[[nodiscard]] std::vector<int> counter_rises(const LineCounters& before, const LineCounters& now);
+[[nodiscard]] std::vector<LineEvent> counter_rises(const LineCounters& before,
+                                                   const LineCounters& now);
 
 }  // namespace sorvanta

@@ -36,17 +36,13 @@ tcflag_t size_flag(int data_bits) {
     }
 }
 
-tcflag_t parity_flags(LineParity parity) {
+tcflag_t parity_flags(Parity parity) {
     switch (parity) {
-        case LineParity::kEven:
+        case Parity::kEven:
             return PARENB;
-        case LineParity::kOdd:
+        case Parity::kOdd:
             return PARENB | PARODD;
-        case LineParity::kMark:
-            return PARENB | CMSPAR | PARODD;
-        case LineParity::kSpace:
-            return PARENB | CMSPAR;
-        case LineParity::kNone:
+        case Parity::kNone:
             break;
     }
     return 0;
@@ -73,7 +69,7 @@ int restore(int fd, const SavedLine& saved) {
     return set(fd, t);
 }
 
-LineFlags raw_flags(LineFlags before, const LineMode& mode, FlowControl flow) {
+LineFlags raw_flags(LineFlags before, const LineFormat& format) {
     LineFlags f = before;
     f.input &=
         ~static_cast<tcflag_t>(IGNBRK | BRKINT | IGNPAR | PARMRK | INPCK | ISTRIP | INLCR | IGNCR |
@@ -84,11 +80,12 @@ LineFlags raw_flags(LineFlags before, const LineMode& mode, FlowControl flow) {
     f.control &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS |
                                         CBAUD | (CBAUD << IBSHIFT));
     // Input speed follows the output speed (no input speed bits set).
-    f.control |= size_flag(mode.data_bits) | parity_flags(mode.parity) | CREAD | CLOCAL | BOTHER;
-    if (mode.stop_bits != StopBits::kOne) {
+    f.control |=
+        size_flag(format.data_bits) | parity_flags(format.parity) | CREAD | CLOCAL | BOTHER;
+    if (format.stop_bits != 1) {
         f.control |= CSTOPB;  // with 5 data bits the UART makes this 1.5
     }
-    switch (flow) {
+    switch (format.flow_control) {
         case FlowControl::kRtsCts:
             f.control |= CRTSCTS;
             break;
@@ -101,18 +98,18 @@ LineFlags raw_flags(LineFlags before, const LineMode& mode, FlowControl flow) {
     return f;
 }
 
-int apply(int fd, const LineMode& mode, FlowControl flow) {
+int apply(int fd, std::uint32_t speed, const LineFormat& format) {
     termios2 t{};
     if (const int err = get(fd, t); err != 0) {
         return err;
     }
-    const LineFlags f = raw_flags({t.c_iflag, t.c_oflag, t.c_cflag, t.c_lflag}, mode, flow);
+    const LineFlags f = raw_flags({t.c_iflag, t.c_oflag, t.c_cflag, t.c_lflag}, format);
     t.c_iflag = f.input;
     t.c_oflag = f.output;
     t.c_cflag = f.control;
     t.c_lflag = f.local;
-    t.c_ispeed = mode.speed;
-    t.c_ospeed = mode.speed;
+    t.c_ispeed = speed;
+    t.c_ospeed = speed;
     t.c_cc[VMIN] = 1;
     t.c_cc[VTIME] = 0;
     t.c_cc[VSTART] = kXon;

@@ -3,8 +3,7 @@
 
 #include <cstdint>
 
-#include "core/settings.h"
-#include "serial/line_mode.h"
+#include "core/port.h"
 
 // The line's kernel settings through termios2, the only interface that takes any whole-number
 // speed. Its kernel header clashes with <termios.h>, so it is reached only through these few
@@ -31,14 +30,14 @@ struct LineFlags {
 // The flags apply() gives a line whose flags were `before`: raw bytes in and out, no echo, no
 // signals, no translation of CR or LF, no parity check or stripping (bytes with errors stay in
 // the stream, unchanged: parity is generated and expected, not checked), receiver on, modem
-// status ignored; the mode's data bits, parity and stop bits; and the flow control asked for:
+// status ignored; the format's data bits (5 to 8), parity and stop bits; and its flow control:
 // RTS/CTS by the UART, XON/XOFF by the kernel (which then takes those two characters out of
 // what it receives), or none. The speed goes in apart from these flags (BOTHER).
-[[nodiscard]] LineFlags raw_flags(LineFlags before, const LineMode& mode, FlowControl flow);
+[[nodiscard]] LineFlags raw_flags(LineFlags before, const LineFormat& format);
 
-// Sets the line to raw_flags() at the mode's speed, with reads that wait for one byte (so a
-// read of 0 means hang-up) and DC1/DC3 as XON/XOFF.
-[[nodiscard]] int apply(int fd, const LineMode& mode, FlowControl flow);
+// Sets the line to raw_flags() at `speed` bits a second, with reads that wait for one byte (so
+// a read of 0 means hang-up) and DC1/DC3 as XON/XOFF.
+[[nodiscard]] int apply(int fd, std::uint32_t speed, const LineFormat& format);
 
 // The speeds the line is set to (what the kernel reports back).
 [[nodiscard]] int read_speed(int fd, std::uint32_t& input, std::uint32_t& output);

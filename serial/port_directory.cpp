@@ -41,18 +41,14 @@ std::vector<std::string> PortDirectory::watched_directories() const {
     return serial_device_directories(device_root_);
 }
 
-std::string PortDirectory::entry_at_close(const std::string& entry,
-                                          const std::optional<PortDevice>& device,
-                                          std::optional<Message>& failure) const {
-    if (!device) {
-        return entry;
-    }
-    const ComNumber number = give_com_number(ports_directory(), serial_device(*device));
+std::optional<std::int16_t> PortDirectory::com_number(const PortDevice& device,
+                                                      std::optional<Message>& failure) const {
+    const ComNumber number = give_com_number(ports_directory(), serial_device(device));
     if (number.com_port == 0) {
-        failure = Message(text::no_com_number(device->name, number.error));
-        return {};
+        failure = Message(text::no_com_number(device.name, number.error));
+        return std::nullopt;
     }
-    return "COM" + std::to_string(number.com_port);
+    return number.com_port;
 }
 
 std::string one_line_name(std::string_view name) {

@@ -44,12 +44,11 @@ class PortDirectory {
     // device come and go. Some may not exist yet.
     [[nodiscard]] std::vector<std::string> watched_directories() const;
 
-    // The port entry to store at Close: for a chosen device "COMn", its number given (an alias
-    // made) now; otherwise the entry as it stands. When no number can be given, the entry is
-    // emptied, so the port stays as it was, and `failure` says why, for the user.
-    [[nodiscard]] std::string entry_at_close(const std::string& entry,
-                                             const std::optional<PortDevice>& device,
-                                             std::optional<Message>& failure) const;
+    // The COM number a device gets, at the Settings window's Close or for a device path given
+    // at start: the one it has, else one given (an alias made) now. When no number can be
+    // given, there is none and `failure` says why, for the user.
+    [[nodiscard]] std::optional<std::int16_t> com_number(const PortDevice& device,
+                                                         std::optional<Message>& failure) const;
 
   private:
     std::string device_root_;

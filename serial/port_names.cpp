@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <variant>
 
 namespace sorvanta {
 
@@ -66,6 +67,16 @@ std::string port_device_path(std::int16_t com_port, const std::string& device_ro
         dev.pop_back();
     }
     return dev + "/dev/ttyS" + std::to_string(com_port - 1);
+}
+
+std::string device_path(const PortLocation& port, const std::string& device_root) {
+    if (const auto* com = std::get_if<ComPort>(&port)) {
+        return port_device_path(com->number, device_root);
+    }
+    if (const auto* device = std::get_if<DevicePath>(&port)) {
+        return device->path;
+    }
+    return {};
 }
 
 }  // namespace sorvanta

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/port.h"
+
 namespace sorvanta {
 
 // The per-user configuration directory: $XDG_CONFIG_HOME/sorvanta, or ~/.config/sorvanta when
@@ -25,5 +27,11 @@ namespace sorvanta {
 // below 1.
 [[nodiscard]] std::string port_device_path(std::int16_t com_port,
                                            const std::string& device_root = "/");
+
+// The device a port location leads to now: a COM number's port_device_path under device_root, a
+// device path as it is; empty for a network address, which is no device, and for a COM number
+// that names no port.
+[[nodiscard]] std::string device_path(const PortLocation& port,
+                                      const std::string& device_root = "/");
 
 }  // namespace sorvanta

@@ -11,26 +11,40 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
+#include "serial/line_termios.h"
 #include "serial/port_error.h"
 #include "serial/port_names.h"
 #include "serial/system_console.h"
 
 namespace sorvanta {
 
-SerialPort::SerialPort(QObject* parent) : QObject(parent), counter_source_(read_kernel_counters) {
+namespace {
+
+// What the line driver takes: any whole-number speed above 0 (termios2), 5 to 8 data bits, one
+// or two stop bits.
+bool takes(const PortConfig& config) {
+    const LineFormat& format = config.format;
+    return config.speed > 0 && format.data_bits >= 5 && format.data_bits <= 8 &&
+           (format.stop_bits == 1 || format.stop_bits == 2);
+}
+
+PortError failure(int err) {
+    return PortError{port_error::from_errno(err)};
+}
+
+}  // namespace
+
+SerialPort::SerialPort(Ticker& ticker, Clock clock, QObject* parent)
+    : QObject(parent),
+      ticker_(ticker),
+      clock_(std::move(clock)),
+      saved_line_(std::make_unique<line_termios::SavedLine>()),
+      counter_timer_(ticker.make_timer([this] { read_counters(); })),
+      busy_read_timer_(ticker.make_timer([this] { on_busy_read(); })),
+      counter_source_(read_kernel_counters) {
     out_.reserve(kOutBufferSize);
-    // Children, so whatever may wake the event loop for the port can be found from it. Members
-    // go before the object's children are deleted, so each leaves its parent first.
-    counter_timer_.setParent(this);
-    busy_read_timer_.setParent(this);
-    counter_timer_.setInterval(kCounterPollInterval);
-    counter_timer_.setTimerType(Qt::CoarseTimer);
-    connect(&counter_timer_, &QTimer::timeout, this, [this] { read_counters(); });
-    busy_read_timer_.setSingleShot(true);
-    busy_read_timer_.setTimerType(Qt::PreciseTimer);
-    busy_read_timer_.setInterval(kBusyReadInterval);
-    connect(&busy_read_timer_, &QTimer::timeout, this, [this] { on_busy_read(); });
 }
 
 SerialPort::~SerialPort() {
@@ -39,125 +53,39 @@ SerialPort::~SerialPort() {
     }
 }
 
-int SerialPort::CommPort(std::int16_t port) {
-    if (fd_ >= 0 && (port != comm_port_ || !device_.empty())) {
-        return port_error::kBusy;
+std::string SerialPort::device_of(const PortLocation& location) const {
+    return device_path(location, device_root_);
+}
+
+PortError SerialPort::open(const PortConfig& config) {
+    close();  // bytes left over from a hang-up or an earlier opening do not belong to this one
+    config_ = config;
+    where_ = device_of(config.where);
+    // A line the driver would not set as asked is not opened at all: at the settings it had
+    // before, it would make garbage records.
+    if (!takes(config)) {
+        return PortError{port_error::kInvalidSettings};
     }
-    comm_port_ = port;
-    device_.clear();
-    return 0;
+    return open_line();
 }
 
-int SerialPort::CommDevice(std::string_view path) {
-    if (fd_ >= 0 && path != device_) {
-        return port_error::kBusy;
-    }
-    device_ = path;
-    return 0;
-}
-
-std::string SerialPort::DevicePath() const {
-    return device_.empty() ? port_device_path(comm_port_, device_root_) : device_;
-}
-
-int SerialPort::LineSettings(std::string_view text) {
-    const auto mode = parse_settings(text);
-    if (!mode) {
-        return port_error::kInvalidSettings;
-    }
-    if (fd_ >= 0) {
-        if (const int err = line_termios::apply(fd_, *mode, flow_); err != 0) {
-            (void)line_termios::apply(fd_, mode_, flow_);
-            return port_error::from_errno(err);
-        }
-    }
-    mode_ = *mode;
-    return 0;
-}
-
-int SerialPort::Handshaking(FlowControl flow) {
-    if (fd_ >= 0) {
-        if (const int err = line_termios::apply(fd_, mode_, flow); err != 0) {
-            (void)line_termios::apply(fd_, mode_, flow_);
-            return port_error::from_errno(err);
-        }
-    }
-    flow_ = flow;
-    return 0;
-}
-
-int SerialPort::InputLen(int count) {
-    if (count < 0) {
-        return port_error::kInvalidSettings;
-    }
-    input_len_ = count;
-    return 0;
-}
-
-int SerialPort::DTREnable(bool on) {
-    return enable_modem_line(TIOCM_DTR, on, dtr_);
-}
-
-int SerialPort::RTSEnable(bool on) {
-    return enable_modem_line(TIOCM_RTS, on, rts_);
-}
-
-int SerialPort::enable_modem_line(int line, bool on, bool& setting) {
-    // Applied at once while open; otherwise remembered for the next opening.
-    if (fd_ >= 0) {
-        if (const int err = set_modem_line(line, on); err != 0) {
-            return port_error::from_errno(err);
-        }
-    }
-    setting = on;
-    return 0;
-}
-
-int SerialPort::RThreshold(int count) {
-    if (count < 0) {
-        return port_error::kInvalidSettings;
-    }
-    rthreshold_ = count;
-    return 0;
-}
-
-int SerialPort::SThreshold(int count) {
-    if (count < 0) {
-        return port_error::kInvalidSettings;
-    }
-    sthreshold_ = count;
-    return 0;
-}
-
-int SerialPort::PortOpen(bool open) {
-    if (!open) {
-        close_port();
-        return 0;
-    }
-    if (fd_ >= 0) {
-        return 0;
-    }
-    close_port();  // bytes left over from a hang-up do not belong to the new opening
-    return open_port();
-}
-
-int SerialPort::open_port() {
-    const std::string path = DevicePath();
+PortError SerialPort::open_line() {
+    const std::string& path = where_;
     if (path.empty()) {
-        return port_error::kNoSuchPort;
+        return PortError{port_error::kNoSuchPort};
     }
     // On many PCs the first UART is the kernel's console: opening it would take the console's
     // line, and its output would be read as records. It is held by the system, so busy.
     if (is_system_console(path, device_root_)) {
-        return port_error::kBusy;
+        return PortError{port_error::kBusy};
     }
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        return port_error::from_errno(errno);
+        return failure(errno);
     }
     const auto give_up = [fd](int err) {
         ::close(fd);
-        return port_error::from_errno(err);
+        return failure(err);
     };
     if (::isatty(fd) == 0) {
         return give_up(ENOTTY);
@@ -171,25 +99,24 @@ int SerialPort::open_port() {
     if (::ioctl(fd, TIOCEXCL) != 0) {
         return give_up(errno);
     }
-    if (const int err = line_termios::save(fd, saved_line_); err != 0) {
+    if (const int err = line_termios::save(fd, *saved_line_); err != 0) {
         (void)::ioctl(fd, TIOCNXCL);
         return give_up(err);
     }
     fd_ = fd;
-    int err = line_termios::apply(fd_, mode_, flow_);
+    int err = line_termios::apply(fd_, config_.speed, config_.format);
     if (err == 0) {
-        err = set_modem_line(TIOCM_DTR, dtr_);
+        err = set_modem_line(TIOCM_DTR, true);
     }
     if (err == 0) {
-        err = set_modem_line(TIOCM_RTS, rts_);
+        err = set_modem_line(TIOCM_RTS, true);
     }
     if (err != 0) {
         release_descriptor();
-        return port_error::from_errno(err);
+        return failure(err);
     }
 
-    in_head_ = 0;
-    in_count_ = 0;
+    empty_buffer();
     reading_paused_ = false;
     line_busy_ = false;
     out_.clear();
@@ -200,20 +127,20 @@ int SerialPort::open_port() {
     connect(write_notifier_, &QSocketNotifier::activated, this, [this] { on_writable(); });
 
     start_counting();
-    return 0;
+    return {};
 }
 
 void SerialPort::start_counting() {
     last_counters_ = (fd_ >= 0 && counter_source_) ? counter_source_(fd_) : std::nullopt;
     // A line without counters (a pseudo-terminal) is not asked again, nor woken up for.
     if (last_counters_) {
-        counter_timer_.start();
+        counter_timer_->start(kCounterPollInterval);
     } else {
-        counter_timer_.stop();
+        counter_timer_->stop();
     }
 }
 
-void SerialPort::close_port() {
+void SerialPort::close() {
     if (fd_ >= 0) {
         if (!out_.empty()) {
             // A last try; what does not go is lost.
@@ -221,14 +148,13 @@ void SerialPort::close_port() {
         }
         release_descriptor();
     }
-    in_head_ = 0;
-    in_count_ = 0;
+    empty_buffer();
     reading_paused_ = false;
 }
 
 void SerialPort::release_descriptor() {
-    counter_timer_.stop();
-    busy_read_timer_.stop();
+    counter_timer_->stop();
+    busy_read_timer_->stop();
     line_busy_ = false;
     // The notifiers may be the ones whose signal is running now: disable at once (the
     // dispatcher must never poll a closed descriptor), delete later.
@@ -242,7 +168,7 @@ void SerialPort::release_descriptor() {
     // After a hang-up these fail harmlessly. The exclusive flag belongs to the line, not to
     // our descriptor: left set, it would refuse the next opening while anyone else (the other
     // end of a pseudo-terminal) still holds the line.
-    (void)line_termios::restore(fd_, saved_line_);
+    (void)line_termios::restore(fd_, *saved_line_);
     (void)::ioctl(fd_, TIOCNXCL);
     ::close(fd_);  // also drops the flock
     fd_ = -1;
@@ -262,59 +188,87 @@ int SerialPort::set_modem_line(int line, bool raised) {
     return errno;
 }
 
-int SerialPort::InBufferCount() {
-    // The acquisition loop asks once per byte: only an empty buffer costs a system call.
+std::size_t SerialPort::waiting() {
     if (in_count_ == 0) {
         fill_from_line();
     }
-    return static_cast<int>(in_count_);
+    return in_count_;
 }
 
-int SerialPort::InBufferCount(int count) {
-    if (count != 0) {
-        return port_error::kInvalidSettings;
-    }
-    in_head_ = 0;
-    in_count_ = 0;
+void SerialPort::discard() {
+    empty_buffer();
     if (fd_ >= 0) {
         (void)::tcflush(fd_, TCIFLUSH);
     }
     resume_reading();
-    return 0;
 }
 
-std::string SerialPort::Input() {
+Received SerialPort::read(std::size_t most) {
     if (in_count_ == 0) {
         fill_from_line();
     }
-    const std::size_t n =
-        input_len_ == 0 ? in_count_ : std::min(in_count_, static_cast<std::size_t>(input_len_));
-    std::string taken(in_.data() + in_head_, n);
-    in_head_ += n;
-    in_count_ -= n;
-    if (in_count_ == 0) {
-        in_head_ = 0;
-    }
+    const std::size_t n = most == 0 ? in_count_ : std::min(in_count_, most);
+    Received taken{std::string(in_.data() + in_head_, n), first_arrival_at_};
+    take(n);
     if (reading_paused_ && in_count_ <= kInBufferSize / 2) {
         resume_reading();
     }
     return taken;
 }
 
-int SerialPort::Output(std::string_view text) {
+void SerialPort::take(std::size_t n) {
+    in_head_ += n;
+    in_count_ -= n;
+    if (in_count_ == 0) {
+        in_head_ = 0;
+    }
+    taken_ += n;
+    if (taken_ >= first_arrival_end_) {
+        drop_taken_arrivals();
+    }
+}
+
+void SerialPort::drop_taken_arrivals() {
+    while (arrival_count_ > 0 && arrivals_[first_arrival_].end <= taken_) {
+        first_arrival_ = (first_arrival_ + 1) % kArrivalStamps;
+        --arrival_count_;
+    }
+    refresh_first_arrival();
+}
+
+void SerialPort::refresh_first_arrival() {
+    if (arrival_count_ == 0) {
+        first_arrival_end_ = kNoArrival;
+        first_arrival_at_ = {};
+        return;
+    }
+    first_arrival_end_ = arrivals_[first_arrival_].end;
+    first_arrival_at_ = arrivals_[first_arrival_].at;
+}
+
+void SerialPort::empty_buffer() {
+    in_head_ = 0;
+    in_count_ = 0;
+    taken_ = received_;
+    first_arrival_ = 0;
+    arrival_count_ = 0;
+    refresh_first_arrival();
+}
+
+PortError SerialPort::write(std::string_view bytes) {
     if (fd_ < 0) {
-        return port_error::kIo;
+        return PortError{port_error::kIo};
     }
-    if (text.size() > kOutBufferSize - out_.size()) {
-        raise(comm_event::kTxFull);
-        return port_error::kIo;
+    if (bytes.size() > kOutBufferSize - out_.size()) {
+        raise({.readable = false, .event = LineEvent::kTxFull});
+        return PortError{port_error::kIo};
     }
-    if (text.empty()) {
-        return 0;
+    if (bytes.empty()) {
+        return {};
     }
-    out_.append(text);
+    out_.append(bytes);
     flush_output();
-    return fd_ >= 0 ? 0 : port_error::kIo;
+    return fd_ >= 0 ? PortError{} : PortError{port_error::kIo};
 }
 
 void SerialPort::set_line_counter_source(LineCounterSource source) {
@@ -353,16 +307,32 @@ std::size_t SerialPort::fill_from_line() {
         hang_up();
         break;
     }
+    stamp_arrival(got);
     if (fd_ >= 0 && in_count_ == kInBufferSize && !reading_paused_) {
         // Full: what else arrives waits in the kernel, and the notifier (which would report
-        // readable without end) rests until Input has made room.
+        // readable without end) rests until a read has made room.
         reading_paused_ = true;
         update_read_notifier();
     }
-    if (got > 0 && rthreshold_ > 0 && in_count_ >= static_cast<std::size_t>(rthreshold_)) {
-        raise(comm_event::kEvReceive);
+    if (got > 0) {
+        raise({.readable = true});
     }
     return got;
+}
+
+void SerialPort::stamp_arrival(std::size_t got) {
+    if (got == 0) {
+        return;
+    }
+    received_ += got;
+    if (arrival_count_ == kArrivalStamps) {
+        // The ring is full: the newest take joins the last one kept.
+        arrivals_[(first_arrival_ + arrival_count_ - 1) % kArrivalStamps].end = received_;
+    } else {
+        arrivals_[(first_arrival_ + arrival_count_) % kArrivalStamps] = {received_, clock_()};
+        ++arrival_count_;
+    }
+    refresh_first_arrival();
 }
 
 void SerialPort::resume_reading() {
@@ -381,13 +351,13 @@ void SerialPort::on_readable() {
     // Chunks coming faster than a tick apart make the line busy: it is read again a tick from
     // now instead of at every chunk the kernel passes on, so a stream of short lines wakes the
     // program once a tick, not once a line. Slower lines wake it once each, as before.
-    const auto now = std::chrono::steady_clock::now();
+    const auto now = ticker_.now();
     const bool busy = now - last_readable_ < kBusyReadInterval;
     last_readable_ = now;
     if (fd_ >= 0 && busy) {
         line_busy_ = true;
         update_read_notifier();
-        busy_read_timer_.start();
+        busy_read_timer_->start(kBusyReadInterval);
     }
 }
 
@@ -397,22 +367,23 @@ void SerialPort::on_busy_read() {
         return;
     }
     if (got > 0) {
-        busy_read_timer_.start();
+        busy_read_timer_->start(kBusyReadInterval);  // a tick from now, not from the last one
     } else {
         // Quiet again: the next byte wakes the program at once.
+        busy_read_timer_->stop();
         line_busy_ = false;
         update_read_notifier();
     }
 }
 
 std::size_t SerialPort::read_from_event_loop() {
-    // Run by the event loop itself, so the events this raises are handled here, at its end,
+    // Run by the event loop itself, so the notices this raises are delivered here, at its end,
     // instead of costing the loop another pass.
     notifying_ = true;
     const std::size_t got = fill_from_line();
     read_counters();
     notifying_ = false;
-    if (!delivery_scheduled_ && !pending_events_.empty()) {
+    if (!delivery_scheduled_ && pending_count_ > 0) {
         deliver_events();
     }
     return got;
@@ -423,7 +394,6 @@ void SerialPort::on_writable() {
 }
 
 void SerialPort::flush_output() {
-    const std::size_t before = out_.size();
     while (!out_.empty()) {
         const ssize_t n = ::write(fd_, out_.data(), out_.size());
         if (n > 0) {
@@ -440,10 +410,6 @@ void SerialPort::flush_output() {
         return;
     }
     write_notifier_->setEnabled(!out_.empty());
-    const auto threshold = static_cast<std::size_t>(sthreshold_);
-    if (sthreshold_ > 0 && before >= threshold && out_.size() < threshold) {
-        raise(comm_event::kEvSend);
-    }
 }
 
 void SerialPort::read_counters() {
@@ -454,8 +420,8 @@ void SerialPort::read_counters() {
     if (!now) {
         return;
     }
-    for (const int code : counter_rises(*last_counters_, *now)) {
-        raise(code);
+    for (const LineEvent event : counter_rises(*last_counters_, *now)) {
+        raise({.readable = false, .event = event});
     }
     last_counters_ = now;
 }
@@ -466,16 +432,18 @@ void SerialPort::hang_up() {
     }
     release_descriptor();  // the receive buffer stays as it is: its bytes can still be taken
     reading_paused_ = false;
-    raise(comm_event::kEvDisconnect);
+    raise({.readable = false, .event = LineEvent::kHangUp});
 }
 
-void SerialPort::raise(int code) {
-    // One pending event per code: a counter that rises twice before the window gets round to
-    // it is still one report.
-    if (std::find(pending_events_.begin(), pending_events_.end(), code) != pending_events_.end()) {
+void SerialPort::raise(Notice notice) {
+    // One pending notice of a kind: a counter that rises twice before the listener gets round
+    // to it is still one report.
+    const auto pending = pending_.begin() + static_cast<std::ptrdiff_t>(pending_count_);
+    if (std::find(pending_.begin(), pending, notice) != pending ||
+        pending_count_ == pending_.size()) {
         return;
     }
-    pending_events_.push_back(code);
+    pending_[pending_count_++] = notice;
     if (!delivery_scheduled_ && !notifying_) {
         delivery_scheduled_ = true;
         QMetaObject::invokeMethod(
@@ -485,13 +453,20 @@ void SerialPort::raise(int code) {
 
 void SerialPort::deliver_events() {
     delivery_scheduled_ = false;
-    std::vector<int> events;
-    events.swap(pending_events_);
-    for (const int code : events) {
-        comm_event_ = code;
-        // A copy: the handler may run a nested event loop (a message box) or replace itself.
-        if (const auto handler = OnComm) {
-            handler();
+    // A copy: the listener may run a nested event loop (a message box) that raises more.
+    const auto notices = pending_;
+    const std::size_t count = pending_count_;
+    pending_count_ = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        // Looked up for each: the listener may stop listening or hand over to another.
+        PortListener* const listener = listener_;
+        if (listener == nullptr) {
+            continue;
+        }
+        if (notices[i].readable) {
+            listener->on_readable();
+        } else {
+            listener->on_line_event(notices[i].event);
         }
     }
 }

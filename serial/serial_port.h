@@ -2,38 +2,41 @@
 #pragma once
 
 #include <QObject>
-#include <QTimer>
 
 #include <array>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
-#include <vector>
 
-#include "core/comm_control.h"
+#include "core/local_time.h"
+#include "core/port.h"
+#include "core/ticker.h"
 #include "serial/line_counters.h"
-#include "serial/line_mode.h"
-#include "serial/line_termios.h"
 
 class QSocketNotifier;
 
 namespace sorvanta {
 
-// The serial port component over POSIX termios. COM<n> opens the alias or device that
-// port_device_path names, or the device CommDevice gives by its path, unless that leads to the
-// kernel's console, which fails as busy (16) without being opened. Everything happens on the thread
-// that owns the object (the window's): a notifier on the descriptor fills the receive buffer and
-// raises OnComm during event processing, so no thread of its own is needed.
+namespace line_termios {
+struct SavedLine;
+}
+
+// A serial line over POSIX termios. A COM number opens the alias or device that
+// port_device_path names, a device path the device it names, unless that leads to the kernel's
+// console, which fails as busy (16) without being opened; a network address is no serial line
+// (2). Everything happens on the thread that owns the object (the window's): a notifier on the
+// descriptor fills the receive buffer and tells the listener during event processing, so no
+// thread of its own is needed.
 //
 // Hang-up (adapter unplugged, pseudo-terminal's other side closed): the descriptor is closed
-// once, PortOpen reads false and kEvDisconnect is raised once. Bytes already received stay
-// readable through InBufferCount/Input until taken or discarded, so no record that reached the
-// buffer is lost; closing the port (PortOpen(false)) discards them.
-class SerialPort : public QObject, public CommControl {
+// once, is_open reads false and kHangUp is told once. Bytes already received stay readable
+// through waiting/read until taken or discarded, so no record that reached the buffer is lost;
+// closing the port discards them.
+class SerialPort final : public QObject, public Port {
     Q_OBJECT
 
   public:
@@ -44,41 +47,42 @@ class SerialPort : public QObject, public CommControl {
     // How often a busy line is read from the event loop. A line whose readable notifications
     // come less than this apart is busy: it is read again this much later, and its notifier
     // wakes the program again only once the line has gone quiet. What arrives meanwhile waits
-    // in the kernel; the loop may take it at any time through InBufferCount.
+    // in the kernel; the loop may take it at any time through waiting().
     static constexpr std::chrono::milliseconds kBusyReadInterval{1};
+    // Takes from the line whose bytes wait, each with the time it came: past this many, the
+    // newest ones share the time of the last one kept.
+    static constexpr std::size_t kArrivalStamps = 64;
 
-    explicit SerialPort(QObject* parent = nullptr);
+    // The ticker makes the port's timers and tells its monotonic time; the clock stamps the
+    // bytes as they arrive. Both must outlive the port.
+    SerialPort(Ticker& ticker, Clock clock, QObject* parent = nullptr);
     ~SerialPort() override;
     SerialPort(const SerialPort&) = delete;
     SerialPort& operator=(const SerialPort&) = delete;
 
-    // While open, only the port already open is accepted (16 otherwise). CommPort selects the
-    // device its number leads to, CommDevice a device by its path; both open as one another,
-    // exclusive and checked to be a terminal.
-    int CommPort(std::int16_t port) override;
-    [[nodiscard]] std::int16_t CommPort() const override { return comm_port_; }
-    int CommDevice(std::string_view path) override;
-    [[nodiscard]] std::string DevicePath() const override;
-    // Checked at once (22 for a text that is no setting); applied at once while open.
-    int LineSettings(std::string_view text) override;
-    // Applied at the next opening, or at once while open.
-    int Handshaking(FlowControl flow) override;
-    int InputLen(int count) override;  // 0: Input hands out everything waiting
-    int DTREnable(bool on) override;
-    int RTSEnable(bool on) override;
-    int RThreshold(int count) override;  // > 0: kEvReceive when that many bytes wait
-    int SThreshold(int count) override;  // > 0: kEvSend when fewer than that remain to send
+    // The line is opened exclusive and must be a terminal, then set to the config's speed and
+    // format (raw), with DTR and RTS raised. A speed of 0, data bits other than 5 to 8 or stop
+    // bits other than 1 or 2 fail with 22 before anything is opened.
+    PortError open(const PortConfig& config) override;
+    void close() override;
+    [[nodiscard]] bool is_open() const override { return fd_ >= 0; }
 
-    int PortOpen(bool open) override;
-    [[nodiscard]] bool PortOpen() const override { return fd_ >= 0; }
+    // Only an empty receive buffer costs a system call: the loop asks once per byte.
+    [[nodiscard]] std::size_t waiting() override;
+    [[nodiscard]] Received read(std::size_t most) override;
+    void discard() override;
+    // Bytes that do not fit in the send buffer raise kTxFull and are not sent at all (5); a
+    // closed port takes nothing (5).
+    PortError write(std::string_view bytes) override;
 
-    [[nodiscard]] int InBufferCount() override;
-    int InBufferCount(int count) override;
-    [[nodiscard]] std::string Input() override;
-    // Text that does not fit in the send buffer raises kTxFull and is not sent at all.
-    int Output(std::string_view text) override;
+    // The device the last open tried: where its location led then.
+    [[nodiscard]] std::string where() const override { return where_; }
+    void set_listener(PortListener* listener) override { listener_ = listener; }
 
-    [[nodiscard]] int CommEvent() const override { return comm_event_; }
+    // Where a location leads for this port now (under its device root): what open() would try.
+    [[nodiscard]] std::string device_of(const PortLocation& location) const;
+    // The config of the last open, whether or not it opened the line.
+    [[nodiscard]] const PortConfig& config() const { return config_; }
 
     // Where line-error counters come from; the kernel's by default. A pseudo-terminal has
     // none, so tests inject readings here. Read at opening (the baseline), then, for a line
@@ -89,21 +93,24 @@ class SerialPort : public QObject, public CommControl {
     // opened: "/" for this machine. Tests give a tree of their own.
     void set_device_root(std::string root) { device_root_ = std::move(root); }
 
-    // The settings applied at the next opening (or now, while open).
-    [[nodiscard]] const LineMode& line_mode() const { return mode_; }
-    [[nodiscard]] FlowControl handshaking() const { return flow_; }
-
   private:
-    int open_port();
-    void close_port();
+    PortError open_line();
     void release_descriptor();
-    int enable_modem_line(int line, bool on, bool& setting);
     int set_modem_line(int line, bool raised);
     void resume_reading();
+    // Forgets what waits in the receive buffer, and the times it came.
+    void empty_buffer();
+    // Hands the first n waiting bytes out of the receive buffer.
+    void take(std::size_t n);
+    // Forgets the times of takes whose bytes have all been read.
+    void drop_taken_arrivals();
+    // The oldest take whose bytes wait becomes the one read() stamps with.
+    void refresh_first_arrival();
 
     // Reads what the kernel holds into the free part of the receive buffer; returns the bytes
     // that came.
     std::size_t fill_from_line();
+    void stamp_arrival(std::size_t got);
     void on_readable();
     void on_busy_read();
     std::size_t read_from_event_loop();
@@ -115,23 +122,25 @@ class SerialPort : public QObject, public CommControl {
     void read_counters();
     void hang_up();
 
-    // Events are queued and delivered from the event loop, never from inside an operation
+    // What the listener is told: bytes waiting, or a line event.
+    struct Notice {
+        bool readable = false;
+        LineEvent event = LineEvent::kHangUp;  // when not readable
+        friend bool operator==(const Notice&, const Notice&) = default;
+    };
+    // Notices are queued and delivered from the event loop, never from inside an operation
     // the caller is running: those raised by the readable notification at its end, others
     // from a later pass.
-    void raise(int code);
+    void raise(Notice notice);
     void deliver_events();
 
+    Ticker& ticker_;
+    Clock clock_;
     int fd_ = -1;
-    std::int16_t comm_port_ = 1;
-    std::string device_;  // given by CommDevice; empty: the one comm_port_ leads to
-    LineMode mode_;
-    FlowControl flow_ = FlowControl::kNone;
-    int input_len_ = 0;
-    bool dtr_ = false;
-    bool rts_ = false;
-    int rthreshold_ = 0;
-    int sthreshold_ = 0;
-    line_termios::SavedLine saved_line_{};
+    PortConfig config_;
+    std::string where_;
+    // The line's kernel settings as the opening found them, given back at closing.
+    std::unique_ptr<line_termios::SavedLine> saved_line_;
     std::string device_root_ = "/";
 
     std::array<char, kInBufferSize> in_{};
@@ -142,18 +151,36 @@ class SerialPort : public QObject, public CommControl {
     std::chrono::steady_clock::time_point last_readable_;  // the last readable notification
     std::string out_;
 
+    // When the waiting bytes came: for each take from the line, the count of bytes received up
+    // to its end and the time it came, oldest first, in a ring.
+    struct Arrival {
+        std::uint64_t end = 0;
+        LocalTime at;
+    };
+    std::array<Arrival, kArrivalStamps> arrivals_{};
+    std::size_t first_arrival_ = 0;
+    std::size_t arrival_count_ = 0;
+    std::uint64_t received_ = 0;  // bytes put in the receive buffer since the port was made
+    std::uint64_t taken_ = 0;     // of those, bytes read or discarded since
+    // The oldest kept take's end and time, where every read looks: one comparison a read.
+    std::uint64_t first_arrival_end_ = kNoArrival;
+    LocalTime first_arrival_at_;
+    static constexpr std::uint64_t kNoArrival = ~std::uint64_t{0};
+
     // Children of this object; replaced at every opening.
     QSocketNotifier* read_notifier_ = nullptr;
     QSocketNotifier* write_notifier_ = nullptr;
-    QTimer counter_timer_;
-    QTimer busy_read_timer_;
+    std::unique_ptr<Timer> counter_timer_;
+    std::unique_ptr<Timer> busy_read_timer_;
     LineCounterSource counter_source_;
     std::optional<LineCounters> last_counters_;
 
-    std::vector<int> pending_events_;
+    PortListener* listener_ = nullptr;
+    // One pending notice of a kind at most, so they fit here: readable and each line event.
+    std::array<Notice, 16> pending_{};
+    std::size_t pending_count_ = 0;
     bool delivery_scheduled_ = false;
     bool notifying_ = false;  // on_readable is running: it delivers what it raises
-    int comm_event_ = 0;
 };
 
 }  // namespace sorvanta

@@ -3,9 +3,7 @@
 
 #include "session/qt_ticker.h"
 
-#include "core/comm_control.h"
 #include "core/texts.h"
-#include "serial/serial_port.h"
 #include "session/port_setup.h"
 #include "session/port_events.h"
 
@@ -16,7 +14,7 @@ AcquisitionSession::AcquisitionSession(Settings settings, SessionOptions options
       settings_(std::move(settings)),
       own_ticker_(options.ticker == nullptr ? std::make_unique<QtTicker>() : nullptr),
       ticker_(options.ticker != nullptr ? *options.ticker : *own_ticker_),
-      port_(new SerialPort(this)),
+      port_(ticker_, options.clock, this),
       sync_(*options.files),
       channel_(*options.files, &sync_),
       tick_timer_(ticker_.make_timer([this] {
@@ -24,14 +22,17 @@ AcquisitionSession::AcquisitionSession(Settings settings, SessionOptions options
           loop_.on_tick();
       })),
       loop_(
-          settings_, *port_, observers_, *tick_timer_, [this] { begin_run(); },
+          settings_, port_, observers_, *tick_timer_, [this] { begin_run(); },
           std::move(options.clock), channel_, options.kept_limit_bytes),
       shows_port_events_(options.port_events == PortEvents::kShown),
-      reconnect_(*port_, ticker_, [this] { reconnected(); }) {
+      reconnect_(
+          port_, ticker_,
+          [this](const PortLocation& location) { return port_.device_of(location); },
+          [this] { reconnected(); }) {
     setObjectName(QStringLiteral("session"));
-    port_->setObjectName(QStringLiteral("port"));
+    port_.setObjectName(QStringLiteral("port"));
     loop_.rescue_kept_in(std::move(options.rescue_directory));
-    port_->OnComm = [this] { on_port_event(); };
+    port_.set_listener(this);
 }
 
 AcquisitionSession::~AcquisitionSession() = default;
@@ -47,32 +48,33 @@ void AcquisitionSession::end() {
 }
 
 int AcquisitionSession::send(std::string_view text) {
-    return port_->Output(text);
+    return port_.write(text).number;
 }
 
 void AcquisitionSession::begin_run() {
     reconnect_.end();  // a new run opens the port itself
-    set_up_port(*port_, settings_, observers_);
+    if (const auto failure = set_up_port(port_, settings_)) {
+        observers_.tell(&SessionListener::on_failure, *failure);
+    }
     // The disconnection no longer holds once the port is open again.
-    if (disconnection_told_ && port_->PortOpen()) {
+    if (disconnection_told_ && port_.is_open()) {
         tell_port_event(PortEvent::Kind::kCleared);
         disconnection_told_ = false;
     }
 }
 
-void AcquisitionSession::on_port_event() {
-    const int event = port_->CommEvent();
-    if (event == comm_event::kEvReceive) {
-        loop_.on_readable();
-        return;
-    }
+void AcquisitionSession::on_readable() {
+    loop_.on_readable();
+}
+
+void AcquisitionSession::on_line_event(LineEvent event) {
     if (shows_port_events_ && report_port_event(event, settings_, observers_)) {
-        disconnection_told_ = event == comm_event::kEvDisconnect;
+        disconnection_told_ = event == LineEvent::kHangUp;
     }
-    if (event == comm_event::kEvDisconnect && loop_.running()) {
+    if (event == LineEvent::kHangUp && loop_.running()) {
         // The line is gone for now: what the run wrote goes on the disk at once.
         loop_.sync_files();
-        reconnect_.begin();
+        reconnect_.begin(port_.config());
     }
 }
 

@@ -18,13 +18,13 @@
 #include "core/ticker.h"
 #include "acquisition/rescue_file.h"
 #include "acquisition/sync_worker.h"
+#include "core/port.h"
 #include "core/session_events.h"
+#include "serial/serial_port.h"
 #include "session/reconnect_watch.h"
 #include "session/session_control.h"
 
 namespace sorvanta {
-
-class SerialPort;
 
 // Whether port events are told.
 enum class PortEvents {
@@ -48,12 +48,12 @@ struct SessionOptions {
 
 // One acquisition session: the settings, the serial port, the data channel,
 // the acquisition loop and its timer tick timer, wired together: every run sets the port up through
-// set_up_port, what the port receives drives the loop, and port events are told. A port that goes
-// away during a run is watched for and opened again when it comes back (kReconnected), without
-// STOP and START; a run whose set_up_port opens the port clears a disconnection told last
-// (kCleared). What happens is told to the listeners subscribed (subscribe()). Lives on the
-// application's thread and needs a QCoreApplication there.
-class AcquisitionSession : public QObject, public SessionControl {
+// set_up_port, what the port receives drives the loop, and port events are told (the session is
+// the port's listener). A port that goes away during a run is watched for and opened again when
+// it comes back (kReconnected), without STOP and START; a run whose set_up_port opens the port
+// clears a disconnection told last (kCleared). What happens is told to the listeners subscribed
+// (subscribe()). Lives on the application's thread and needs a QCoreApplication there.
+class AcquisitionSession : public QObject, public SessionControl, public PortListener {
     Q_OBJECT
 
   public:
@@ -81,7 +81,12 @@ class AcquisitionSession : public QObject, public SessionControl {
         return observers_.subscribe(listener);
     }
 
-    [[nodiscard]] SerialPort& port() { return *port_; }
+    [[nodiscard]] SerialPort& port() { return port_; }
+
+    // What the port tells: received characters drive the loop; line events reach the label, and
+    // a disconnection starts the watch.
+    void on_readable() override;
+    void on_line_event(LineEvent event) override;
     // Records that could not be written yet.
     [[nodiscard]] const KeptRecords& kept() const { return loop_.kept(); }
     // The watch for a port that went away during a run.
@@ -93,9 +98,6 @@ class AcquisitionSession : public QObject, public SessionControl {
   private:
     // Each run's port set-up.
     void begin_run();
-    // OnComm of the port: received characters drive the loop; line events are told, and a
-    // disconnection starts the watch.
-    void on_port_event();
     void reconnected();
     void tell_port_event(PortEvent::Kind kind);
 
@@ -104,7 +106,7 @@ class AcquisitionSession : public QObject, public SessionControl {
     SessionObservers observers_;
     std::unique_ptr<Ticker> own_ticker_;  // when the options gave none
     Ticker& ticker_;
-    SerialPort* port_;     // a child of this session, so it goes with it
+    SerialPort port_;  // a child of this session, so it is found among them
     SyncWorker sync_;  // puts what the channel writes on the disk; outlives it
     DataChannel channel_;
     std::unique_ptr<Timer> tick_timer_;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string_view>
 #include <system_error>
+#include <variant>
 
 #include "serial/port_error.h"
 #include "serial/port_names.h"
@@ -152,16 +153,18 @@ std::string port_setup_advice(const PortFacts& facts) {
 
 PortFacts port_facts(const Settings& settings, int failure, const SystemRoots& roots) {
     PortFacts facts;
-    facts.com_port = settings.com_port;
+    // Only a COM number's failures are advised on: a device path is the device itself.
+    const auto* com = std::get_if<ComPort>(&settings.port);
+    facts.com_port = com != nullptr ? com->number : std::int16_t{0};
     facts.failure = failure;
     facts.speed = settings.speed;
     facts.line_format = settings.line_format;
-    const std::string path = port_device_path(settings.com_port);
+    const std::string path = port_device_path(facts.com_port);
     if (path.empty()) {
         return facts;
     }
     facts.device = device_target(path);
-    if (path == port_alias_path(settings.com_port)) {
+    if (path == port_alias_path(facts.com_port)) {
         facts.alias = path;
     }
     switch (failure) {

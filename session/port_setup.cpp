@@ -1,57 +1,62 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "session/port_setup.h"
 
+#include <limits>
+
 #include "core/texts.h"
+#include "serial/port_error.h"
 #include "serial/port_names.h"
 #include "session/port_advice.h"
 
 namespace sorvanta {
 
-std::string port_settings_text(const Settings& state) {
-    const LineFormat& format = state.line_format;
-    return state.speed + ',' + parity_letter(format.parity) + ',' +
-           std::to_string(format.data_bits) + ',' + std::to_string(format.stop_bits);
+std::optional<std::uint32_t> speed_of(std::string_view text) {
+    if (text.empty()) {
+        return std::nullopt;
+    }
+    std::uint64_t value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') {
+            return std::nullopt;
+        }
+        value = value * 10 + static_cast<std::uint64_t>(c - '0');
+        if (value > std::numeric_limits<std::uint32_t>::max()) {
+            return std::nullopt;
+        }
+    }
+    if (value == 0) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint32_t>(value);
 }
 
-void set_up_port(CommControl& port, const Settings& state, SessionObservers& observers) {
-    int failure = 0;
-    const auto step = [&failure](int result) {
-        if (result != 0) {
-            failure = result;
-        }
-    };
-    // A device given by its path is opened as it is; otherwise the COM number's.
-    step(state.port_device.empty() ? port.CommPort(state.com_port)
-                                   : port.CommDevice(state.port_device));
-    // The speed text goes in as chosen: the component is what rejects a text that is no speed.
-    const int refused = port.LineSettings(port_settings_text(state));
-    step(refused);
-    const int flow_refused = port.Handshaking(state.line_format.flow_control);
-    step(flow_refused);
-    step(port.InputLen(1));
-    step(port.DTREnable(true));
-    step(port.RTSEnable(true));
-    step(port.RThreshold(1));
-    step(port.SThreshold(1));
-    if (refused == 0 && flow_refused == 0) {
-        step(port.PortOpen(true));
+std::variant<PortConfig, PortError> port_config(const Settings& settings) {
+    const auto speed = speed_of(settings.speed);
+    if (!speed) {
+        return PortError{port_error::kInvalidSettings};
     }
-    if (failure != 0) {
-        if (!state.port_device.empty()) {
-            // The advice tells where a COM number leads; a device given by its path is named.
-            observers.tell(&SessionListener::on_failure,
-                           Message(text::port_setup_error(state.port_device, failure)));
-            return;
-        }
-        PortFacts facts = port_facts(state, failure);
-        observers.tell(
-            &SessionListener::on_failure,
-            Message(text::port_setup_error(state.com_port, failure), port_setup_advice(facts)));
+    return PortConfig{.where = settings.port, .speed = *speed, .format = settings.line_format};
+}
+
+std::optional<Message> set_up_port(Port& port, const Settings& settings) {
+    const auto config = port_config(settings);
+    const PortError failure = std::holds_alternative<PortConfig>(config)
+                                  ? port.open(std::get<PortConfig>(config))
+                                  : std::get<PortError>(config);
+    if (!failure) {
+        return std::nullopt;
     }
+    const auto* com = std::get_if<ComPort>(&settings.port);
+    if (com == nullptr) {
+        // The advice tells where a COM number leads; a device given by its path is named.
+        return Message(text::port_setup_error(text::port_name(settings.port), failure.number));
+    }
+    const PortFacts facts = port_facts(settings, failure.number);
+    return Message(text::port_setup_error(com->number, failure.number), port_setup_advice(facts));
 }
 
 std::string port_path(const Settings& state) {
-    return state.port_device.empty() ? port_device_path(state.com_port) : state.port_device;
+    return device_path(state.port);
 }
 
 }  // namespace sorvanta

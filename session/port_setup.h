@@ -1,28 +1,34 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <variant>
 
-#include "core/comm_control.h"
+#include "core/port.h"
 #include "core/session_events.h"
 #include "core/settings.h"
 
 namespace sorvanta {
 
-// The component's settings text for a run: "<speed>,<parity>,<data bits>,<stop bits>", the
-// speed text exactly as chosen ("9600,N,8,1", "9600,E,7,1").
-[[nodiscard]] std::string port_settings_text(const Settings& state);
+// The speed text as a number of bits a second: a whole number above 0 in decimal digits that a
+// 32-bit number holds ("009600" too). Anything else (no speed, "96OO", " 9600", "0") is none.
+[[nodiscard]] std::optional<std::uint32_t> speed_of(std::string_view text);
 
-// Configures the port from com_port (or port_device, when given), speed and line_format and
-// opens it. Every step is attempted even after a failure, except the opening: a line whose
-// speed, framing or flow control was refused stays closed, since at its previous settings it
-// would make garbage records. The last failure's number is told once (on_failure) as
-// "Error : <COM<n>> <number>", with what it means for the device the number leads to below it,
-// or as "Error : <<device>> <number>" for a device given by its path. The caller goes on
-// whether or not the port opened.
-void set_up_port(CommControl& port, const Settings& state, SessionObservers& observers);
+// What a run of the settings opens: the port, the speed and the line format; or, for a speed
+// text that is no speed, the failure 22, which the line would give such a text.
+[[nodiscard]] std::variant<PortConfig, PortError> port_config(const Settings& settings);
 
-// The device a run opens: port_device when given, else where com_port leads.
+// Opens the port with the config of the settings. A speed text that is no speed fails before
+// the line is opened at all: at the speed it had before it would make garbage records. Returns
+// the failure's message, nothing when the port opened: "Error : <COM<n>> <number>" with what it
+// means for the device the number leads to below it, or "Error : <<device>> <number>" for a
+// device given by its path. The caller goes on whether or not the port opened.
+[[nodiscard]] std::optional<Message> set_up_port(Port& port, const Settings& settings);
+
+// The device a run opens: the device path given, else where the COM number leads.
 [[nodiscard]] std::string port_path(const Settings& state);
 
 }  // namespace sorvanta

@@ -5,19 +5,21 @@
 
 namespace sorvanta {
 
-ReconnectWatch::ReconnectWatch(CommControl& port, Ticker& ticker, std::function<void()> reconnected)
+ReconnectWatch::ReconnectWatch(Port& port, Ticker& ticker, DeviceOf device_of,
+                               std::function<void()> reconnected)
     : port_(port),
+      device_of_(std::move(device_of)),
       reconnected_(std::move(reconnected)),
       watch_(ticker, PortWatch::Hooks{
                          // Opened again by someone else: nothing left to watch for.
-                         .over = [this] { return port_.PortOpen(); },
+                         .over = [this] { return port_.is_open(); },
                          .device = [this] { return device(); },
                          .take = [this] { return reopen(); },
                      }) {}
 
-void ReconnectWatch::begin() {
-    com_port_ = port_.CommPort();
-    device_path_ = port_.DevicePath();
+void ReconnectWatch::begin(const PortConfig& config) {
+    config_ = config;
+    device_path_ = device_of_(config.where);
     if (device_path_.empty()) {
         return;  // a number that names no device cannot come back
     }
@@ -25,10 +27,10 @@ void ReconnectWatch::begin() {
 }
 
 std::string ReconnectWatch::device() const {
-    if (port_.InBufferCount() > 0) {
+    if (port_.waiting() > 0) {
         return {};  // the loop takes what came before the pull first
     }
-    if (port_.CommPort() != com_port_ || port_.DevicePath() != device_path_) {
+    if (device_of_(config_.where) != device_path_) {
         return {};  // the number leads elsewhere now (its alias was removed): not the line that
                     // went
     }
@@ -36,7 +38,7 @@ std::string ReconnectWatch::device() const {
 }
 
 bool ReconnectWatch::reopen() {
-    if (port_.PortOpen(true) != 0) {
+    if (port_.open(config_)) {
         return false;
     }
     watch_.end();

@@ -2,18 +2,17 @@
 #pragma once
 
 #include <chrono>
-#include <cstdint>
 #include <functional>
 #include <string>
 
-#include "core/comm_control.h"
+#include "core/port.h"
 #include "core/ticker.h"
 #include "session/port_watch.h"
 
 namespace sorvanta {
 
 // Watches for a port that went away during a run (an adapter pulled out) to come back, and opens
-// it again with the settings the component holds: the port watch (PortWatch), a look once a
+// it again with the config of the run's opening: the port watch (PortWatch), a look once a
 // second while watching.
 //
 // A look reopens the port only when
@@ -28,13 +27,17 @@ class ReconnectWatch {
   public:
     static constexpr std::chrono::milliseconds kLookInterval = PortWatch::kLookInterval;
 
+    // Where a port location leads now: the device a port would open for it.
+    using DeviceOf = std::function<std::string(const PortLocation& location)>;
+
     // `reconnected` runs after each reopening. The port and the ticker must outlive the watch.
-    ReconnectWatch(CommControl& port, Ticker& ticker, std::function<void()> reconnected);
+    ReconnectWatch(Port& port, Ticker& ticker, DeviceOf device_of,
+                   std::function<void()> reconnected);
     ReconnectWatch(const ReconnectWatch&) = delete;
     ReconnectWatch& operator=(const ReconnectWatch&) = delete;
 
-    // The port has just gone away: watch for its COM number to come back.
-    void begin();
+    // The port opened with `config` has just gone away: watch for it to come back.
+    void begin(const PortConfig& config);
     // STOP, END or a new run: the port is no longer ours to reopen.
     void end() { watch_.end(); }
 
@@ -47,9 +50,10 @@ class ReconnectWatch {
     [[nodiscard]] std::string device() const;
     bool reopen();
 
-    CommControl& port_;
+    Port& port_;
+    DeviceOf device_of_;
     std::function<void()> reconnected_;
-    std::int16_t com_port_ = 0;
+    PortConfig config_;
     std::string device_path_;  // where the port led when it went away
     PortWatch watch_;
 };

@@ -96,14 +96,9 @@ std::optional<int> parse_either(std::string_view text, int one, int other) {
     return std::nullopt;
 }
 
-struct PortSetting {
-    std::int16_t com_port = 1;
-    std::string device;
-};
-
-std::optional<PortSetting> parse_port(std::string_view text) {
+std::optional<PortLocation> parse_port(std::string_view text) {
     if (text.starts_with('/')) {
-        return PortSetting{0, std::string(text)};
+        return DevicePath{std::string(text)};
     }
     std::string_view digits = text;
     if (lower(text.substr(0, 3)) == "com") {
@@ -116,12 +111,7 @@ std::optional<PortSetting> parse_port(std::string_view text) {
         number > std::numeric_limits<std::int16_t>::max()) {
         return std::nullopt;
     }
-    return PortSetting{static_cast<std::int16_t>(number), {}};
-}
-
-std::string port_text(const Settings& settings) {
-    return settings.port_device.empty() ? "COM" + std::to_string(settings.com_port)
-                                        : settings.port_device;
+    return ComPort{static_cast<std::int16_t>(number)};
 }
 
 }  // namespace
@@ -155,8 +145,7 @@ SettingsRead settings_from_texts(const SettingsTexts& texts, const Settings& sta
     with(key::kPort, text::kExpectedPort, [&](std::string_view text) {
         const auto port = parse_port(text);
         if (port) {
-            settings.com_port = port->device.empty() ? port->com_port : start.com_port;
-            settings.port_device = port->device;
+            settings.port = *port;
         }
         return port.has_value();
     });
@@ -208,7 +197,7 @@ SettingsRead settings_from_texts(const SettingsTexts& texts, const Settings& sta
 SettingsTexts texts_of(const Settings& settings) {
     const LineFormat& format = settings.line_format;
     return SettingsTexts{
-        {std::string(key::kPort), port_text(settings)},
+        {std::string(key::kPort), text::port_name(settings.port)},
         {std::string(key::kSpeed), settings.speed},
         {std::string(key::kDataBits), std::to_string(format.data_bits)},
         {std::string(key::kParity), std::string(parity_word(format.parity))},

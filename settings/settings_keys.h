@@ -43,7 +43,7 @@ struct SettingsRead {
 // start's value, and so does a value that cannot be used, with a warning naming file and key.
 // Keys of no meaning here are left alone. The speed is kept as it stands, as the speed box
 // keeps it: a text that is no speed fails when the port is set up. A port is COM<n> or <n>
-// (1-32767), or a device path, which goes to port_device. The comment is put on one line.
+// (1-32767), or a device path from the root. The comment is put on one line.
 [[nodiscard]] SettingsRead settings_from_texts(const SettingsTexts& texts, const Settings& start,
                                                std::string_view file);
 

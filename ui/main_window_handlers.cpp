@@ -15,7 +15,7 @@ ButtonEnables button_enables(bool running) {
 }
 
 std::string port_panel_text(const Settings& settings) {
-    std::string text = "COM" + std::to_string(settings.com_port) + "/" + settings.speed;
+    std::string text = text::port_name(settings.port) + "/" + settings.speed;
     const LineFormat& format = settings.line_format;
     if (format.data_bits != 8 || format.parity != Parity::kNone || format.stop_bits != 1) {
         text += ' ' + format_text(format);

@@ -4,12 +4,14 @@
 #include <charconv>
 #include <limits>
 
+#include "core/texts.h"
+
 namespace sorvanta {
 
 SettingsForm settings_form_for(const Settings& settings) {
     SettingsForm form;
     form.dir_path = settings.data_directory;
-    form.port_text = "COM" + std::to_string(settings.com_port);
+    form.port_text = text::port_name(settings.port);
     form.speed_text = settings.speed;
     form.date_time = settings.stamp_date_time;
     form.milli_second = settings.stamp_milliseconds;
@@ -43,8 +45,7 @@ Settings settings_from(const SettingsForm& form, const Settings& before) {
     Settings settings = before;
     settings.data_directory = form.dir_path;
     if (const auto port = port_number(form.port_text)) {
-        settings.com_port = *port;
-        settings.port_device.clear();
+        settings.port = ComPort{*port};
     }
     settings.speed = form.speed_text;
     settings.stamp_date_time = form.date_time;

@@ -246,14 +246,20 @@ void SettingsWindow::date_time_clicked() {
 }
 
 void SettingsWindow::close_clicked() {
-    SettingsForm values = form();
-    std::optional<Message> failure;
-    values.port_text =
-        ports_.entry_at_close(values.port_text, port_choices_.chosen(*port_box_), failure);
-    if (failure) {
-        emit failed(*failure);
-    }
+    const SettingsForm values = form();
+    // A device chosen from the list gets its COM number now; when none can be given, the user
+    // is told and the port stays as it was.
+    const std::optional<PortDevice> device = port_choices_.chosen(*port_box_);
+    const Settings before = settings_;
     settings_ = settings_from(values, settings_);
+    if (device) {
+        std::optional<Message> failure;
+        const auto number = ports_.com_number(*device, failure);
+        settings_.port = number ? PortLocation{ComPort{*number}} : before.port;
+        if (failure) {
+            emit failed(*failure);
+        }
+    }
     emit settings_closed(settings_);
     close();
 }

@@ -94,18 +94,18 @@ TEST_F(Loop, SynchronisationTakesOneChunkATickAndReceivingBeginsInTheSameTick) {
     send(std::string(kSyncLines) + records);
     // The receive event took the first chunk; tick timer takes the others, one a tick.
     std::size_t waiting = kSyncLines.size() + records.size() - 1;
-    ASSERT_EQ(port.waiting(), waiting);
+    ASSERT_EQ(port.held(), waiting);
     int ticks_to_sync = 0;
     while (loop().phase() == Phase::kSynchronising) {
         ASSERT_EQ(timer.interval, kOneMs);
         // Another receive event while tick timer runs takes nothing: the next tick takes the next chunk.
         loop().on_readable();
-        ASSERT_EQ(port.waiting(), waiting);
+        ASSERT_EQ(port.held(), waiting);
         ASSERT_TRUE(tick());
         ++ticks_to_sync;
         --waiting;
         if (loop().phase() == Phase::kSynchronising) {
-            ASSERT_EQ(port.waiting(), waiting);
+            ASSERT_EQ(port.held(), waiting);
         }
     }
     // "s1\r\ns2\r\ns3\r" is eleven chunks: one at the receive event, ten at ticks.
@@ -113,7 +113,7 @@ TEST_F(Loop, SynchronisationTakesOneChunkATickAndReceivingBeginsInTheSameTick) {
     // The tick that took the third line end went on receiving without waiting for another.
     EXPECT_FALSE(events.records.empty());
     settle();
-    EXPECT_EQ(port.waiting(), 0u);
+    EXPECT_EQ(port.held(), 0u);
     EXPECT_EQ(events.texts(), (Texts{"FIRST", "SECOND", "THIRD"}));
     EXPECT_EQ(file_on(may25(10, 0, 0)), header() + "SECOND\r\nTHIRD\r\n");
 }
@@ -157,7 +157,7 @@ TEST_F(Loop, BurstIsTakenOverSeveralTurnsWithoutLosingARecord) {
         ++turns;
     }
     EXPECT_GT(turns, 1);
-    EXPECT_EQ(port.waiting(), 0u);
+    EXPECT_EQ(port.held(), 0u);
     EXPECT_EQ(events.texts(), records);  // each once, in order
     // The first record since the program started is shown only.
     EXPECT_EQ(file_on(may25(10, 0, 0)), header() + as_lines(records, 1));
@@ -363,7 +363,7 @@ TEST_P(LoopStop, StopClosesThePortAndNothingTouchesItAfter) {
     ASSERT_TRUE(stop());
     EXPECT_EQ(loop().phase(), Phase::kIdle);
     EXPECT_EQ(port.log.back(), "close");
-    EXPECT_FALSE(port.PortOpen());
+    EXPECT_FALSE(port.is_open());
     EXPECT_FALSE(timer.running());
     EXPECT_EQ(phase(), SessionPhase::kStopped);
 
@@ -469,7 +469,7 @@ TEST_P(LoopEnd, EndLeavesThePortClosedAndNothingRunsAfter) {
 
     EXPECT_TRUE(loop().ended());
     EXPECT_FALSE(loop().running());
-    EXPECT_FALSE(port.PortOpen());
+    EXPECT_FALSE(port.is_open());
     EXPECT_FALSE(timer.running());
     // Once ended, no input, tick or click reaches the port.
     send("more\r\n");

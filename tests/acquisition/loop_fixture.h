@@ -43,7 +43,9 @@ class LoopFixture {
                 settings, port, observers, timer,
                 [this] {
                     ++init_calls;
-                    set_up_port(port, settings, observers);
+                    if (const auto failure = set_up_port(port, settings)) {
+                        observers.tell(&SessionListener::on_failure, *failure);
+                    }
                 },
                 loop_clock ? loop_clock : clock.clock(), channel, kept_limit);
         }

@@ -110,7 +110,7 @@ TEST_F(LoopOverPty, LinesFromTheInstrumentBecomeRecordsInTheDayFile) {
     EXPECT_EQ(events.data_files_made.back(), data.file("20050525.txt"));
     EXPECT_EQ(phase(), SessionPhase::kStopped);
     EXPECT_TRUE(events.messages.empty());
-    EXPECT_FALSE(port.PortOpen());
+    EXPECT_FALSE(port.is_open());
     EXPECT_FALSE(session.ticking());
 }
 
@@ -183,7 +183,7 @@ TEST_F(LoopOverPty, StopInTheMiddleOfABurstEndsTheRun) {
 
     EXPECT_EQ(phase(), SessionPhase::kStopped);
     EXPECT_EQ(session.phase(), Phase::kIdle);
-    EXPECT_FALSE(port.PortOpen());
+    EXPECT_FALSE(port.is_open());
     EXPECT_FALSE(session.ticking());
     EXPECT_LT(events.records.size(), static_cast<std::uint64_t>(kLines) / 2);
 }
@@ -197,7 +197,7 @@ TEST_F(LoopOverPty, PortComingBackIsReopenedWithoutTouchingTheLabel) {
     ASSERT_TRUE(com1.plug_in_new()) << com1.error();
     // The old line's hang-up, then the reopening under the same COM number.
     ASSERT_TRUE(QTest::qWaitFor([&] { return session.reconnect_watch().watching(); }, kPatienceMs));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return port.PortOpen(); }, kPatienceMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return port.is_open(); }, kPatienceMs));
     // The new connection starts inside a line: up to its first line end is dropped.
     ASSERT_TRUE(com1.instrument().write_all("ail\r\nB\r\n"));
     ASSERT_TRUE(wait_for_display("FIRST\r\nA\r\nB"));
@@ -212,7 +212,7 @@ TEST_F(LoopOverPty, PortComingBackIsReopenedWithoutTouchingTheLabel) {
 // A port that cannot be opened is reported once; the run synchronises with nothing to take and
 // nothing ticking, and STOP ends it.
 TEST_F(LoopOverPty, PortThatDoesNotExistIsReportedOnce) {
-    change_settings([](Settings& s) { s.com_port = test::AliasedInstrument::kNoDevice; });
+    change_settings([](Settings& s) { s.port = ComPort{test::AliasedInstrument::kNoDevice}; });
     ASSERT_TRUE(session.start());
     EXPECT_EQ(events.messages, std::vector<std::string>{"Error : <COM200> 2"});
     EXPECT_EQ(session.phase(), Phase::kSynchronising);

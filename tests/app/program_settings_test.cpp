@@ -133,12 +133,11 @@ TEST_F(ProgramSettings, UnusableValuesAreToldOnStandardError) {
 TEST_F(ProgramSettings, DevicePathGetsAComNumberAtStart) {
     const std::string adapter = config.file("by-id/usb-Lab_Balance_0042-if00-port0");
     Settings settings = start;
-    settings.port_device = adapter;
+    settings.port = DevicePath{adapter};
     MainProgram program(settings);
     program.window.show();
     until_quiet();
-    EXPECT_EQ(program.session.settings().com_port, 6);
-    EXPECT_EQ(program.session.settings().port_device, "");
+    EXPECT_EQ(program.session.settings().port, PortLocation{ComPort{6}});
     EXPECT_EQ(fs::read_symlink(config.file("sorvanta/ports/com6")), adapter);
     EXPECT_EQ(panel(program, 2)->text(), QStringLiteral("COM6/9600"));
 }

@@ -70,9 +70,9 @@ const CommandLineCase kCommandLines[] = {
       "--hourly", "--comment", "Room 2", "--quiet"},
      runs(with([](LoggerOptions& o) {
          o.settings_file = "/etc/sorvanta/balance.conf";
-         o.com_port = 6;
+         o.port = ComPort{6};
          o.speed = "115200";
-         o.framing = Framing{7, Parity::kEven, 2};
+         o.framing = LineFormat{7, Parity::kEven, 2};
          o.flow_control = FlowControl::kRtsCts;
          o.data_directory = "/srv/balance";
          o.stamp = Stamp::kMilliseconds;
@@ -83,20 +83,21 @@ const CommandLineCase kCommandLines[] = {
     {"ValuesAfterEquals",
      {"--port=7", "--format=8o1", "--flow=xon_xoff", "--stamp=date-time", "--comment="},
      runs(with([](LoggerOptions& o) {
-         o.com_port = 7;
-         o.framing = Framing{8, Parity::kOdd, 1};
+         o.port = ComPort{7};
+         o.framing = LineFormat{8, Parity::kOdd, 1};
          o.flow_control = FlowControl::kXonXoff;
          o.stamp = Stamp::kDateTime;
          o.comment = "";
      }))},
     {"DevicePath",
      {"--port", "/dev/serial/by-id/usb-FTDI-if00-port0"},
-     runs(with([](LoggerOptions& o) { o.port_device = "/dev/serial/by-id/usb-FTDI-if00-port0"; }))},
+     runs(with(
+         [](LoggerOptions& o) { o.port = DevicePath{"/dev/serial/by-id/usb-FTDI-if00-port0"}; }))},
     {"LastOfTwiceWins",
      {"--port", "/dev/serial/by-id/usb-Example_Balance-if00-port0", "--port", "com3", "--hourly",
       "--daily", "--stamp", "none"},
      runs(with([](LoggerOptions& o) {
-         o.com_port = 3;
+         o.port = ComPort{3};
          o.file_span = FileSpan::kDaily;
          o.stamp = Stamp::kNone;
      }))},
@@ -196,7 +197,7 @@ TEST(LoggerCommandLineAnswers, HelpNamesEveryOption) {
 
 TEST(LoggerOptionsOverSettings, EachOptionGivenWinsAndTheRestStays) {
     Settings file;
-    file.com_port = 6;
+    file.port = ComPort{6};
     file.speed = "4800";
     file.line_format = {7, Parity::kEven, 2, FlowControl::kRtsCts};
     file.data_directory = "/from/the/file";
@@ -210,7 +211,7 @@ TEST(LoggerOptionsOverSettings, EachOptionGivenWinsAndTheRestStays) {
         read({"--port", "/dev/serial/by-id/usb-Example_Meter-if00", "--format", "8N1", "--stamp",
               "milliseconds", "--daily", "--comment", "two\r\nlines"});
     Settings expected = file;
-    expected.port_device = "/dev/serial/by-id/usb-Example_Meter-if00";
+    expected.port = DevicePath{"/dev/serial/by-id/usb-Example_Meter-if00"};
     expected.line_format = {8, Parity::kNone, 1, FlowControl::kRtsCts};  // flow is its own
     expected.stamp_date_time = true;
     expected.stamp_milliseconds = true;
@@ -220,10 +221,9 @@ TEST(LoggerOptionsOverSettings, EachOptionGivenWinsAndTheRestStays) {
 
     // A COM number given takes the place of a device path from the file.
     Settings device = file;
-    device.port_device = "/dev/serial/by-id/usb-Example_Balance-if00-port0";
+    device.port = DevicePath{"/dev/serial/by-id/usb-Example_Balance-if00-port0"};
     const Settings numbered = with_options(device, read({"--port", "COM2"}).options);
-    EXPECT_EQ(numbered.com_port, 2);
-    EXPECT_TRUE(numbered.port_device.empty());
+    EXPECT_EQ(numbered.port, PortLocation{ComPort{2}});
     EXPECT_FALSE(with_options(file, read({"--stamp", "none"}).options).stamp_date_time);
 }
 

@@ -7,7 +7,6 @@
 
 #include <signal.h>
 #include <sys/file.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <QTest>
@@ -25,7 +24,6 @@
 #include <vector>
 
 #include "pty/pty_instrument.h"
-#include "serial/line_termios.h"
 #include "tests/logger/logger_run.h"
 #include "tests/support/aliased_instrument.h"
 #include "tests/support/case_name.h"
@@ -173,16 +171,13 @@ TEST_F(LoggerOnComPort, SettingsFileIsReadAndTheOptionsWinOverIt) {
     ASSERT_TRUE(instrument.write_all("12.5 g\r\n"));
     ASSERT_TRUE(logger.wait_for_output("\n12.5 g\n")) << logger.output();
 
-    std::uint32_t in = 0;
-    std::uint32_t out = 0;
-    ASSERT_EQ(line_termios::read_speed(instrument.master_fd(), in, out), 0);
-    EXPECT_EQ(out, 4800U);
-    termios line{};
-    ASSERT_EQ(::tcgetattr(instrument.master_fd(), &line), 0);
+    const auto line = instrument.line_seen();
+    ASSERT_TRUE(line.has_value());
+    EXPECT_EQ(line->speed, 4800U);
     // A pseudo-terminal keeps 8 bits without parity whatever it is asked; the stop bits of
     // --format and the flow control of the file show.
-    EXPECT_NE(line.c_cflag & CSTOPB, 0U);
-    EXPECT_NE(line.c_iflag & IXON, 0U);
+    EXPECT_TRUE(line->two_stop_bits);
+    EXPECT_TRUE(line->xon_xoff);
     const std::vector<std::string> files = data_files(data.path());
     ASSERT_EQ(files.size(), 1U);
     EXPECT_TRUE(std::regex_match(files[0], std::regex(R"(\d{8}_\d\d\.txt)"))) << files[0];

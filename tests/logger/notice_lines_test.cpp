@@ -39,12 +39,12 @@ TEST(NoticeLinesPort, NamesTheComNumberAndTheDeviceItLeadsTo) {
     NoticeFile err_file;
     OutputStream err(err_file.fd());
     Settings settings;
-    settings.com_port = 6;
+    settings.port = ComPort{6};
     NoticeLines lines(err, settings);
     EXPECT_EQ(lines.port(), "COM6 (" + com6.instrument().slave_path() + ")");
 
     lines.on_failure(Message("Error : <COM6> 16", "advice the window shows below it"));
-    settings.port_device = com6.instrument().slave_path();  // a device path as the port
+    settings.port = DevicePath{com6.instrument().slave_path()};  // a device path as the port
     lines.on_failure(Message("Data file output error.  28"));
     EXPECT_EQ(err_file.text(), "sorvanta-logger: COM6 (" + com6.instrument().slave_path() +
                                    "): Error : <COM6> 16\n"
@@ -57,16 +57,16 @@ TEST(NoticeLinesLabel, ACaptionIsToldWhenTheLabelChanges) {
     NoticeFile err_file;
     OutputStream err(err_file.fd());
     Settings settings;
-    settings.port_device = "/dev/ttyNONE";
+    settings.port = DevicePath{"/dev/ttyNONE"};
     NoticeLines lines(err, settings);
     using Kind = PortEvent::Kind;
     const PortEvent events[] = {
-        {.kind = Kind::kLineEvent, .line_event = LineEvent::kFrame, .port_device = "/dev/ttyNONE"},
-        {.kind = Kind::kLineEvent, .line_event = LineEvent::kFrame, .port_device = "/dev/ttyNONE"},
-        {.kind = Kind::kLineEvent, .line_event = LineEvent::kHangUp, .port_device = "/dev/ttyNONE"},
-        {.kind = Kind::kReconnected, .port_device = "/dev/ttyNONE"},
+        {.kind = Kind::kLineEvent, .line_event = LineEvent::kFrame, .port = DevicePath{"/dev/ttyNONE"}},
+        {.kind = Kind::kLineEvent, .line_event = LineEvent::kFrame, .port = DevicePath{"/dev/ttyNONE"}},
+        {.kind = Kind::kLineEvent, .line_event = LineEvent::kHangUp, .port = DevicePath{"/dev/ttyNONE"}},
+        {.kind = Kind::kReconnected, .port = DevicePath{"/dev/ttyNONE"}},
         {.kind = Kind::kCleared},
-        {.kind = Kind::kReconnected, .port_device = "/dev/ttyNONE"},
+        {.kind = Kind::kReconnected, .port = DevicePath{"/dev/ttyNONE"}},
     };
     for (const PortEvent& event : events) {
         lines.on_port_event(event);
@@ -82,7 +82,7 @@ TEST(NoticeLinesRescue, TheRescueLineIsToldAsItStands) {
     NoticeFile err_file;
     OutputStream err(err_file.fd());
     Settings settings;
-    settings.port_device = "/dev/ttyNONE";
+    settings.port = DevicePath{"/dev/ttyNONE"};
     NoticeLines lines(err, settings);
     const std::string report =
         "sorvanta: 2 records that could not be written to the data files went to /d/kept.txt";

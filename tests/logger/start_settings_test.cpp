@@ -44,27 +44,27 @@ class LoggerStartSettings : public ::testing::Test {
 };
 
 TEST_F(LoggerStartSettings, TheWindowsFileOverTheStartValuesWithItsWarnings) {
-    files.gives.com_port = 4;
+    files.gives.port = ComPort{4};
     files.gives.data_directory = dir.file("from-file");
     files.warnings = {"a value that could not be used"};
     const LoggerStart start = logger_start({}, files.sources(dir.file("sorvanta.conf"), "/unused"));
     ASSERT_TRUE(start.settings);
     EXPECT_EQ(files.read_path, dir.file("sorvanta.conf"));
-    EXPECT_EQ(start.settings->com_port, 4);
+    EXPECT_EQ(start.settings->port, PortLocation{ComPort{4}});
     EXPECT_EQ(start.lines, files.warnings);
     // Made, as the first record would otherwise fail on it.
     EXPECT_TRUE(std::filesystem::is_directory(dir.file("from-file")));
 }
 
 TEST_F(LoggerStartSettings, OptionsWinOverTheFile) {
-    files.gives.com_port = 4;
+    files.gives.port = ComPort{4};
     files.gives.data_directory = dir.file("from-file");
     LoggerOptions options;
-    options.com_port = 9;
+    options.port = ComPort{9};
     options.data_directory = dir.file("from/the/command/line");
     const LoggerStart start = logger_start(options, files.sources("", "/unused"));
     ASSERT_TRUE(start.settings);
-    EXPECT_EQ(start.settings->com_port, 9);
+    EXPECT_EQ(start.settings->port, PortLocation{ComPort{9}});
     EXPECT_EQ(start.settings->data_directory, dir.file("from/the/command/line"));
     EXPECT_TRUE(std::filesystem::is_directory(dir.file("from/the/command/line")));
     EXPECT_FALSE(std::filesystem::exists(dir.file("from-file")));

@@ -154,11 +154,14 @@ TEST_F(NetworkPortTcp, AReaderThatFallsBehindSlowsTheServerAndLosesNothing) {
     std::string got;
     std::size_t offset = 0;
     std::size_t most_waiting = 0;
+    // Nothing is read until the port is full, however fast the machine reads.
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             offset += server.send_some(std::string_view(sent).substr(offset));
             most_waiting = std::max(most_waiting, port.waiting());
-            got += port.read(100000).bytes;
+            if (most_waiting >= NetworkPort::kReceiveLimit) {
+                got += port.read(100000).bytes;
+            }
             return got.size() == sent.size();
         },
         test::kPatienceMs));

@@ -113,7 +113,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     Settings settings;
-    settings.com_port = com_port;
+    settings.port = ComPort{com_port};
     settings.data_directory = argv[2];
     AcquisitionSession session(settings);
     Listener listener;

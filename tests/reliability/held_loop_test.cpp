@@ -55,7 +55,7 @@ TEST_F(HeldLoop, LosesNothingWhileTheBuffersHoldTheLine) {
         });
         EXPECT_TRUE(QTest::qWaitFor(
             [&] {
-                in_buffer = port.InBufferCount();
+                in_buffer = static_cast<int>(port.waiting());
                 in_kernel = instrument().unread_by_program();
                 return sent.load() && in_buffer == static_cast<int>(SerialPort::kInBufferSize) &&
                        in_kernel > 0;

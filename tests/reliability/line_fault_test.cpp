@@ -41,7 +41,7 @@ TEST_F(LineFault, HangUpMidLineKeepsEveryFinishedLine) {
         // component's buffer, which outlives the hang-up. (The kernel passes a write on in
         // pieces; what it has not passed on when the line goes, it discards.)
         .then([&] {
-            held_at_hang_up = port.InBufferCount();
+            held_at_hang_up = static_cast<int>(port.waiting());
             return phase() == SessionPhase::kInitializing &&
                    held_at_hang_up >= static_cast<int>(sent.size() - kSyncBytes);
         })
@@ -69,7 +69,7 @@ TEST_F(LineFault, HangUpMidLineKeepsEveryFinishedLine) {
     EXPECT_EQ(events.beeps, 1);  // the disconnection, reported once
     EXPECT_TRUE(events.messages.empty());
     EXPECT_TRUE(session.kept().empty());
-    EXPECT_FALSE(port.PortOpen());
+    EXPECT_FALSE(port.is_open());
 }
 
 // An instrument that sends megabytes without a line end: the line becomes a record at every

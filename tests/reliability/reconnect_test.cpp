@@ -45,7 +45,7 @@ class Reconnect : public test::ReliabilityTest {
             if (*until < 0) {
                 *until = watch().looks() + count;
             }
-            opened_meanwhile = opened_meanwhile || port.PortOpen();
+            opened_meanwhile = opened_meanwhile || port.is_open();
             return watch().looks() >= *until;
         };
     }
@@ -53,8 +53,7 @@ class Reconnect : public test::ReliabilityTest {
     // A step: everything sent so far has been taken by the loop, nothing waits in the line or
     // in the component's buffer.
     test::Script::Step all_taken() {
-        return
-            [this] { return instrument().unread_by_program() == 0 && port.InBufferCount() == 0; };
+        return [this] { return instrument().unread_by_program() == 0 && port.waiting() == 0; };
     }
 };
 
@@ -83,7 +82,7 @@ TEST_F(Reconnect, SameComNumberComesBackWithoutStopAndStart) {
         .feed("TAIL-OF-A-LINE\r\n" + test::numbered_lines("N", 1, 200))
         .then([this] { return events.label == kReconnected; })
         .act([&] {
-            open_after_reconnect = port.PortOpen();
+            open_after_reconnect = port.is_open();
             phase_after_reconnect = phase();
         })
         .until_shown_last("N000200")
@@ -162,7 +161,7 @@ TEST_F(Reconnect, StopWhileWatchingEndsTheWatch) {
 
     EXPECT_FALSE(watch().watching());
     EXPECT_EQ(watch().looks(), looks_at_stop);
-    EXPECT_FALSE(port.PortOpen());
+    EXPECT_FALSE(port.is_open());
     EXPECT_EQ(instrument().unread_by_program(), test::numbered_lines("N", 1, 5).size());
     EXPECT_EQ(events.label, kDisconnected);
     EXPECT_EQ(phase(), SessionPhase::kStopped);
@@ -183,10 +182,10 @@ TEST_F(Reconnect, BytesBufferedBeforeThePullAreAllRecordedBeforeTheReopening) {
             return;
         }
         held = true;
-        EXPECT_TRUE(QTest::qWaitFor([&] { return watch().looks() >= 2 || port.PortOpen(); },
+        EXPECT_TRUE(QTest::qWaitFor([&] { return watch().looks() >= 2 || port.is_open(); },
                                     test::kPatienceMs));
-        opened_while_waiting = port.PortOpen();
-        EXPECT_GT(port.InBufferCount(), 0);
+        opened_while_waiting = port.is_open();
+        EXPECT_GT(port.waiting(), 0U);
     };
     start_run()
         .feed(sent)
@@ -194,7 +193,7 @@ TEST_F(Reconnect, BytesBufferedBeforeThePullAreAllRecordedBeforeTheReopening) {
         // component's buffer, and another instrument takes the COM number at once.
         .then([&] {
             return phase() == SessionPhase::kInitializing &&
-                   port.InBufferCount() >= static_cast<int>(sent.size() - kSyncBytes);
+                   static_cast<int>(port.waiting()) >= static_cast<int>(sent.size() - kSyncBytes);
         })
         .act([this] { plug_in_instrument(); })
         .feed("TAIL\r\n" + test::numbered_lines("N", 1, 50))
@@ -237,7 +236,7 @@ TEST_P(StartAfterUnplug, LabelSaysWhetherTheDisconnectionStillHolds) {
         })
         .start_run()
         // set_up_port has run: the port is open, or its failure has been shown.
-        .then([this] { return port.PortOpen() || !events.messages.empty(); })
+        .then([this] { return port.is_open() || !events.messages.empty(); })
         .act([this] { stop(); });
     ASSERT_TRUE(play()) << "stuck at step " << script.step();
 

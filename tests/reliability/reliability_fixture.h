@@ -48,7 +48,7 @@ class ReliabilityTest : public testing::Test {
             // Without its alias COM1 would name a real serial device: point the program at a
             // number that names nothing instead.
             Settings settings = session.settings();
-            settings.com_port = com1.com_port();
+            settings.port = ComPort{com1.com_port()};
             session.set_settings(settings);
         }
     }

@@ -16,8 +16,7 @@ namespace {
 
 struct FlagsCase {
     const char* name;
-    LineMode mode;
-    FlowControl flow;
+    LineFormat format;
     tcflag_t size;
     tcflag_t parity;  // PARENB, PARODD, CMSPAR
     bool two_stop_bits;
@@ -36,8 +35,7 @@ class LineFlagsFor : public ::testing::TestWithParam<FlagsCase> {};
 TEST_P(LineFlagsFor, AFormatAreItsBitsAndNoOthers) {
     const FlagsCase& c = GetParam();
     constexpr std::uint32_t kAll = ~std::uint32_t{0};
-    const line_termios::LineFlags f =
-        line_termios::raw_flags({kAll, kAll, kAll, kAll}, c.mode, c.flow);
+    const line_termios::LineFlags f = line_termios::raw_flags({kAll, kAll, kAll, kAll}, c.format);
     EXPECT_EQ(f.control & CSIZE, c.size);
     EXPECT_EQ(f.control & (PARENB | PARODD | CMSPAR), c.parity);
     EXPECT_EQ((f.control & CSTOPB) != 0, c.two_stop_bits);
@@ -51,23 +49,22 @@ TEST_P(LineFlagsFor, AFormatAreItsBitsAndNoOthers) {
     EXPECT_EQ(f.output & OPOST, 0U);
 }
 
-constexpr LineMode mode(int data, LineParity parity, StopBits stop) {
-    return LineMode{9600, parity, data, stop};
+constexpr LineFormat format(int data, Parity parity, int stop, FlowControl flow) {
+    return LineFormat{data, parity, stop, flow};
 }
 
 const FlagsCase kFlagsCases[] = {
-    {"EightNoneOne", mode(8, LineParity::kNone, StopBits::kOne), FlowControl::kNone, CS8, 0, false,
+    {"EightNoneOne", format(8, Parity::kNone, 1, FlowControl::kNone), CS8, 0, false, false, false},
+    {"SevenEvenOne", format(7, Parity::kEven, 1, FlowControl::kNone), CS7, PARENB, false, false,
+     false},
+    {"SevenOddTwo", format(7, Parity::kOdd, 2, FlowControl::kNone), CS7, PARENB | PARODD, true,
      false, false},
-    {"SevenEvenOne", mode(7, LineParity::kEven, StopBits::kOne), FlowControl::kNone, CS7, PARENB,
-     false, false, false},
-    {"SevenOddTwo", mode(7, LineParity::kOdd, StopBits::kTwo), FlowControl::kNone, CS7,
-     PARENB | PARODD, true, false, false},
-    {"EightEvenOneRtsCts", mode(8, LineParity::kEven, StopBits::kOne), FlowControl::kRtsCts, CS8,
-     PARENB, false, true, false},
-    {"EightNoneOneXonXoff", mode(8, LineParity::kNone, StopBits::kOne), FlowControl::kXonXoff, CS8,
-     0, false, false, true},
-    {"SevenSpaceOne", mode(7, LineParity::kSpace, StopBits::kOne), FlowControl::kNone, CS7,
-     PARENB | CMSPAR, false, false, false},
+    {"EightEvenOneRtsCts", format(8, Parity::kEven, 1, FlowControl::kRtsCts), CS8, PARENB, false,
+     true, false},
+    {"EightNoneOneXonXoff", format(8, Parity::kNone, 1, FlowControl::kXonXoff), CS8, 0, false,
+     false, true},
+    {"EightOddOne", format(8, Parity::kOdd, 1, FlowControl::kNone), CS8, PARENB | PARODD, false,
+     false, false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, LineFlagsFor, ::testing::ValuesIn(kFlagsCases),

@@ -44,22 +44,21 @@ class PortDevice : public ::testing::Test {
 
 TEST_F(PortDevice, GetsTheFirstFreeComNumberAndKeepsIt) {
     Settings settings;
-    settings.port_device = adapter;
+    settings.port = DevicePath{adapter};
     const Settings first = numbered(settings, directory);
-    EXPECT_EQ(first.com_port, 6);
-    EXPECT_EQ(first.port_device, "");
+    EXPECT_EQ(first.port, PortLocation{ComPort{6}});
     EXPECT_EQ(fs::read_symlink(alias(6)), adapter);
 
     // The next start finds the number the alias gives, and makes no other.
     const Settings again = numbered(settings, directory);
-    EXPECT_EQ(again.com_port, 6);
+    EXPECT_EQ(again.port, PortLocation{ComPort{6}});
     EXPECT_FALSE(fs::exists(fs::symlink_status(alias(7))));
     EXPECT_TRUE(messages.empty());
 }
 
 TEST_F(PortDevice, ComNumberGivenIsLeftAsItIs) {
     Settings settings;
-    settings.com_port = 3;
+    settings.port = ComPort{3};
     EXPECT_EQ(numbered(settings, directory), settings);
     EXPECT_FALSE(fs::exists(ports));
 }
@@ -67,10 +66,9 @@ TEST_F(PortDevice, ComNumberGivenIsLeftAsItIs) {
 TEST_F(PortDevice, NoNumberToGiveIsToldAndThePortStaysAsItWas) {
     write_file(config.file("sorvanta"), "a file where the directory would be");
     Settings settings;
-    settings.port_device = adapter;
+    settings.port = DevicePath{adapter};
     const Settings after = numbered(settings, directory);
-    EXPECT_EQ(after.com_port, 1);
-    EXPECT_EQ(after.port_device, "");
+    EXPECT_EQ(after.port, PortLocation{ComPort{1}});
     EXPECT_EQ(messages,
               std::vector<std::string>{"Unable to give " + adapter + " a COM number.  20"});
 }
@@ -85,13 +83,13 @@ TEST_F(PortDevice, PresentDeviceIsTheOneThePortListOffers) {
     const PortDirectory present{devices.root(), FakeDevices::device_test()};
 
     Settings settings;
-    settings.port_device = devices.dev("ttyS1");
-    EXPECT_EQ(numbered(settings, present).com_port, 2);
+    settings.port = DevicePath{devices.dev("ttyS1")};
+    EXPECT_EQ(numbered(settings, present).port, PortLocation{ComPort{2}});
     EXPECT_FALSE(fs::exists(ports));
 
     write_file(config.file("sorvanta"), "a file where the directory would be");
-    settings.port_device = devices.by_id("usb-FTDI_FT232R_USB_UART_A10KZ3-if00-port0");
-    EXPECT_EQ(numbered(settings, present).com_port, 1);
+    settings.port = DevicePath{devices.by_id("usb-FTDI_FT232R_USB_UART_A10KZ3-if00-port0")};
+    EXPECT_EQ(numbered(settings, present).port, PortLocation{ComPort{1}});
     EXPECT_EQ(messages,
               std::vector<std::string>{
                   "Unable to give FTDI FT232R USB UART A10KZ3 (ttyUSB0) a COM number.  20"});

@@ -12,11 +12,13 @@
 #include <string>
 
 #include "pty/pty_instrument.h"
-#include "serial/serial_port.h"
 #include "serial/port_error.h"
 #include "serial/port_names.h"
+#include "session/qt_ticker.h"
+#include "serial/serial_port.h"
 #include "tests/support/case_name.h"
 #include "tests/support/fake_devices.h"
+#include "tests/support/port_config.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 
@@ -158,7 +160,8 @@ class ConsoleLine : public testing::TestWithParam<OpenCase> {
     PtyInstrument other_line;
     TempDir config;
     ScopedEnv xdg{"XDG_CONFIG_HOME", config.path().c_str()};
-    SerialPort port;
+    QtTicker ticker;
+    SerialPort port{ticker, system_local_time};
 };
 
 TEST_P(ConsoleLine, IsRefusedAsBusyWithoutBeingOpened) {
@@ -182,9 +185,8 @@ TEST_P(ConsoleLine, IsRefusedAsBusyWithoutBeingOpened) {
     const OpenWatch console_opens(console_line.slave_path());
     ASSERT_TRUE(console_opens.watching());
 
-    ASSERT_EQ(port.CommPort(c.com_port), 0);
-    EXPECT_EQ(port.PortOpen(true), c.result);
-    EXPECT_EQ(port.PortOpen(), c.result == 0);
+    EXPECT_EQ(port.open(config_for(ComPort{c.com_port})).number, c.result);
+    EXPECT_EQ(port.is_open(), c.result == 0);
     EXPECT_EQ(console_opens.opened(), c.console_opened);
 }
 
@@ -202,11 +204,10 @@ const OpenCase kOpenCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, ConsoleLine, testing::ValuesIn(kOpenCases), case_name<OpenCase>);
 
 TEST_F(ConsoleLine, OpensOnceTheConsoleMovesElsewhere) {
-    ASSERT_EQ(port.CommPort(1), 0);
-    ASSERT_EQ(port.PortOpen(true), port_error::kBusy);
+    ASSERT_EQ(port.open(config_for(ComPort{1})).number, port_error::kBusy);
     devices.set_console("tty0");
-    EXPECT_EQ(port.PortOpen(true), 0);
-    EXPECT_TRUE(port.PortOpen());
+    EXPECT_EQ(port.open(config_for(ComPort{1})).number, 0);
+    EXPECT_TRUE(port.is_open());
 }
 
 }  // namespace

@@ -5,14 +5,11 @@
 
 #include <QTest>
 
-#include <termios.h>
-
-#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "serial/line_termios.h"
+
 #include "serial/serial_port.h"
 #include "tests/support/aliased_instrument.h"
 #include "tests/support/fixed_clock.h"
@@ -39,18 +36,14 @@ TEST(FreshSession, RunsOnCom1At9600IntoDailyUnstampedFilesWithAnEmptyComment) {
     test::HeadlessSession logger(settings, {.clock = clock.clock()});
 
     ASSERT_TRUE(logger.session.start());
-    ASSERT_TRUE(logger.session.port().PortOpen());
-    EXPECT_EQ(logger.session.port().CommPort(), 1);
-    const int line = com1.instrument().master_fd();
-    std::uint32_t in = 0;
-    std::uint32_t out = 0;
-    ASSERT_EQ(line_termios::read_speed(line, in, out), 0);
-    EXPECT_EQ(in, 9600U);
-    EXPECT_EQ(out, 9600U);
-    termios mode{};
-    ASSERT_EQ(tcgetattr(line, &mode), 0);
-    EXPECT_EQ(mode.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
-    EXPECT_EQ(mode.c_cflag & (PARENB | CSTOPB), 0U);
+    ASSERT_TRUE(logger.session.port().is_open());
+    // What the line was set to from these is the port's to test (tests/serial).
+    PortConfig com1_9600_8n1;
+    com1_9600_8n1.where = ComPort{1};
+    com1_9600_8n1.speed = 9600;
+    com1_9600_8n1.format = LineFormat{8, Parity::kNone, 1, FlowControl::kNone};
+    EXPECT_EQ(logger.session.port().config(), com1_9600_8n1);
+    EXPECT_EQ(logger.session.port().where(), com1.instrument().alias_path());
 
     ASSERT_TRUE(com1.instrument().write_all("s1\r\ns2\r\ns3\r\nFIRST\r\n+12.5 g\r\n"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return logger.events.run_records() == "FIRST\r\n+12.5 g"; },

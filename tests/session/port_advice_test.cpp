@@ -155,7 +155,7 @@ class PortFactsFromTheSystem : public testing::Test {
 TEST_F(PortFactsFromTheSystem, NoSuchDeviceListsTheDevicesPresent) {
     const std::string link = alias(6, home.file("unplugged"));
     Settings settings;
-    settings.com_port = 6;
+    settings.port = ComPort{6};
     const PortFacts facts = port_facts(settings, 2, roots);
     EXPECT_EQ(facts.device, home.file("unplugged"));
     EXPECT_EQ(facts.alias, link);
@@ -172,7 +172,7 @@ TEST_F(PortFactsFromTheSystem, BusyNamesTheHolderAndTheSettingsTheSpeed) {
     write_file(home.file("proc/4711/comm"), "minicom\n");
     std::filesystem::create_symlink(device, home.file("proc/4711/fd/3"));
     Settings settings;
-    settings.com_port = 3;
+    settings.port = ComPort{3};
     settings.speed = "abc";
 
     const PortFacts busy = port_facts(settings, 16, roots);
@@ -194,7 +194,7 @@ TEST_F(PortFactsFromTheSystem, BusyOnTheConsoleSaysSo) {
     devices.set_console("tty0 ttyS0");
     alias(1, devices.root() + "/dev/ttyS0");
     Settings settings;
-    settings.com_port = 1;
+    settings.port = ComPort{1};
 
     const PortFacts busy = port_facts(settings, 16, roots);
     EXPECT_TRUE(busy.console);
@@ -206,7 +206,7 @@ TEST_F(PortFactsFromTheSystem, BusyOnTheConsoleSaysSo) {
 // Without an alias the number leads to the traditional device, and no link is told.
 TEST_F(PortFactsFromTheSystem, NumberWithoutAliasLeadsToTheTraditionalDevice) {
     Settings settings;
-    settings.com_port = 200;
+    settings.port = ComPort{200};
     const PortFacts facts = port_facts(settings, 2, roots);
     EXPECT_EQ(facts.device, "/dev/ttyS199");
     EXPECT_EQ(facts.alias, "");

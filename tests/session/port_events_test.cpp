@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <ostream>
@@ -25,19 +26,25 @@
 namespace sorvanta::test {
 namespace {
 
-// Port events through the session's own handler, over the real component and a pseudo-terminal
+// Line events through the session's own handler, over the real port and a pseudo-terminal
 // aliased as COM1. A pseudo-terminal has no line-error counters: the test stands in for the
-// kernel's. Every event the port raises is noted on its way to the session.
-class SessionPortEvents : public testing::Test {
+// kernel's. Everything the port tells is noted on its way to the session.
+class SessionPortEvents : public testing::Test, public PortListener {
   protected:
     // Without the alias, COM1 would be the machine's first serial device: the test must not run.
     void SetUp() override {
         ASSERT_TRUE(com1.aliased()) << com1.error();
         port.set_line_counter_source([this](int) { return counters; });
-        port.OnComm = [this, handler = port.OnComm] {
-            events.push_back(port.CommEvent());
-            handler();
-        };
+        port.set_listener(this);
+    }
+
+    void on_readable() override {
+        ++readable;
+        session.on_readable();
+    }
+    void on_line_event(LineEvent event) override {
+        events.push_back(event);
+        session.on_line_event(event);
     }
 
     [[nodiscard]] static Settings settings_in(const TempDir& data) {
@@ -52,8 +59,8 @@ class SessionPortEvents : public testing::Test {
         ASSERT_TRUE(QTest::qWaitFor(
             [this] { return session.phase() == AcquisitionLoop::Phase::kReceiving; }, kPatienceMs));
     }
-    [[nodiscard]] bool saw(int code) const {
-        return std::find(events.begin(), events.end(), code) != events.end();
+    [[nodiscard]] bool saw(LineEvent event) const {
+        return std::find(events.begin(), events.end(), event) != events.end();
     }
 
     AliasedInstrument com1;
@@ -64,7 +71,8 @@ class SessionPortEvents : public testing::Test {
     SerialPort& port = session.port();
     RecordingListener& window = logger.events;
     LineCounters counters;
-    std::vector<int> events;
+    std::vector<LineEvent> events;
+    int readable = 0;
 };
 
 class PortEventLabel;
@@ -132,35 +140,64 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SessionPortEvents, LabelNamesTheCurrentPortNumber) {
     ASSERT_NO_FATAL_FAILURE(start_receiving());
     Settings changed = session.settings();
-    changed.com_port = 12;
+    changed.port = ComPort{12};
     session.set_settings(changed);
     counters.frame += 1;
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.label != "."; }, kPatienceMs));
     EXPECT_EQ(window.label, "Com12 : Framing error detected");
 }
 
-// Received and sent characters raise their notifications, which never reach the label.
+// Received and sent characters are told as readable or not at all, and never reach the label.
 TEST_F(SessionPortEvents, ReceivedAndSentCharactersNeverChangeTheLabel) {
     ASSERT_NO_FATAL_FAILURE(start_receiving());
     ASSERT_TRUE(com1.instrument().write_all("FIRST\r\n+12.5 g\r\n"));
     ASSERT_EQ(session.send("ping"), 0);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return saw(comm_event::kEvSend) && window.run_records() == "FIRST\r\n+12.5 g"; },
-        kPatienceMs));
-    EXPECT_TRUE(saw(comm_event::kEvReceive));
+    EXPECT_EQ(com1.instrument().read_at_least(4, std::chrono::seconds(20)), "ping");
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return window.run_records() == "FIRST\r\n+12.5 g"; }, kPatienceMs));
+    EXPECT_GT(readable, 0);
+    EXPECT_TRUE(events.empty());
     EXPECT_EQ(window.label, ".");
     EXPECT_EQ(window.beeps, 0);
 }
 
-// Only the event's code matters to the handler; the rest of the component is never touched.
+// Each line event with its text in the label, the codes as the port-event label numbers them.
+TEST(PortEvents, EachLineEventHasItsText) {
+    const struct {
+        LineEvent event;
+        int code;
+        const char* label;
+    } cases[] = {
+        {LineEvent::kBreak, 1001, "Com1 : Break signal detected"},
+        {LineEvent::kCtsTimeout, 1002, "Com1 : CTS timeout detected"},
+        {LineEvent::kDsrTimeout, 1003, "Com1 : DSR timeout detected"},
+        {LineEvent::kFrame, 1004, "Com1 : Framing error detected"},
+        {LineEvent::kOverrun, 1006, "Com1 : Over run error detected"},
+        {LineEvent::kCdTimeout, 1007, "Com1 : CD timeout detected"},
+        {LineEvent::kRxOver, 1008, "Com1 : Receive buffer overflow detected"},
+        {LineEvent::kRxParity, 1009, "Com1 : Parity error detected"},
+        {LineEvent::kTxFull, 1010, "Com1 : Transfer buffer full error detected"},
+        {LineEvent::kDcb, 1011, "Com1 : DCB get error detected"},
+        {LineEvent::kHangUp, 1100, "Com1 : Disconnection detected"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(static_cast<int>(c.event), c.code);
+        Settings state;
+        RecordingObservers window;
+        EXPECT_TRUE(report_port_event(c.event, state, window));
+        EXPECT_EQ(window.label, c.label);
+        EXPECT_EQ(window.beeps, 1);
+    }
+}
+
 TEST(PortEvents, CodesOutsideTheTableShowNothing) {
-    for (const int code :
-         {0, comm_event::kEvSend, comm_event::kEvReceive, 3, 1000, 1005, 1012, -1}) {
+    for (const int code : {0, 1, 2, 3, 1000, 1005, 1012, -1}) {
         SCOPED_TRACE(code);
         Settings state;
         RecordingObservers window;
         window.label = "Com1 : Framing error detected";
-        EXPECT_FALSE(report_port_event(code, state, window));
+        EXPECT_FALSE(report_port_event(static_cast<LineEvent>(code), state, window));
         EXPECT_EQ(window.label, "Com1 : Framing error detected");
         EXPECT_EQ(window.beeps, 0);
         EXPECT_TRUE(window.port_events.empty());
@@ -170,18 +207,18 @@ TEST(PortEvents, CodesOutsideTheTableShowNothing) {
 // The label's captions for what the session tells: the port named as the settings name it.
 TEST(PortEvents, CaptionsNameThePortAsTheSettingsDo) {
     Settings state;
-    state.com_port = 3;
+    state.port = ComPort{3};
     EXPECT_EQ(
         port_event_caption(port_event(PortEvent::Kind::kLineEvent, state, LineEvent::kRxParity)),
         "Com3 : Parity error detected");
     EXPECT_EQ(port_event_caption(port_event(PortEvent::Kind::kReconnected, state)),
               "Com3 : Reconnected");
     EXPECT_EQ(port_event_caption(port_event(PortEvent::Kind::kCleared, state)), ".");
-    state.port_device = "/dev/ttyACM0";
+    state.port = DevicePath{"/dev/serial/by-id/usb-Bench_Meter-if00"};
     EXPECT_EQ(port_event_caption(port_event(PortEvent::Kind::kLineEvent, state)),
-              "/dev/ttyACM0 : Disconnection detected");
+              "/dev/serial/by-id/usb-Bench_Meter-if00 : Disconnection detected");
     EXPECT_EQ(port_event_caption(port_event(PortEvent::Kind::kReconnected, state)),
-              "/dev/ttyACM0 : Reconnected");
+              "/dev/serial/by-id/usb-Bench_Meter-if00 : Reconnected");
 }
 
 }  // namespace

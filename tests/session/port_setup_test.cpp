@@ -5,20 +5,20 @@
 
 #include <gtest/gtest.h>
 
-#include <termios.h>
-
+#include <optional>
 #include <ostream>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "core/texts.h"
-#include "serial/line_termios.h"
 #include "serial/port_names.h"
 #include "tests/serial/port_fixture.h"
 #include "tests/support/case_name.h"
 #include "tests/support/fake_devices.h"
 #include "tests/support/null_port.h"
+#include "tests/support/port_config.h"
 #include "tests/support/recording_listener.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
@@ -26,7 +26,12 @@
 namespace sorvanta::test {
 namespace {
 
-// Over the real component and a pseudo-terminal aliased as COM1.
+// The texts of the message set_up_port returns: none when the port opened.
+std::vector<std::string> messages_of(const std::optional<Message>& failure) {
+    return failure ? std::vector<std::string>{failure->text} : std::vector<std::string>{};
+}
+
+// Over the real port and a pseudo-terminal aliased as COM1.
 struct SetUpCase {
     const char* name;
     std::int16_t com_port;
@@ -34,6 +39,7 @@ struct SetUpCase {
     bool held_elsewhere;
     std::vector<std::string> messages;
     bool opened;
+    bool tried;  // the opening was tried: the speed was one
 };
 
 void PrintTo(const SetUpCase& c, std::ostream* os) {
@@ -42,44 +48,40 @@ void PrintTo(const SetUpCase& c, std::ostream* os) {
 
 class InitComm : public PortFixture, public ::testing::WithParamInterface<SetUpCase> {};
 
-TEST_P(InitComm, ReportsTheLastFailureOfTheSetUpOnce) {
+TEST_P(InitComm, ReportsTheFailureOfTheSetUpOnce) {
     const SetUpCase& c = GetParam();
     Settings state;
-    state.com_port = c.com_port;
+    state.port = ComPort{c.com_port};
     state.speed = c.speed;
-    RecordingObservers window;
-    SerialPort holder;
+    SerialPort holder(ticker, clock.clock());
     if (c.held_elsewhere) {
-        ASSERT_EQ(holder.CommPort(1), 0);
-        ASSERT_EQ(holder.PortOpen(true), 0);
+        ASSERT_EQ(holder.open(com1_config()).number, 0);
     }
 
-    set_up_port(port, state, window);
-
-    EXPECT_EQ(window.messages, c.messages);
-    EXPECT_EQ(port.PortOpen(), c.opened);
-    EXPECT_EQ(port.CommPort(), c.com_port);
+    EXPECT_EQ(messages_of(set_up_port(port, state)), c.messages);
+    EXPECT_EQ(port.is_open(), c.opened);
+    EXPECT_EQ(port.where(), c.tried ? port.device_of(ComPort{c.com_port}) : "");
 }
 
 const SetUpCase kSetUpCases[] = {
-    {"PlainSpeed", 1, "9600", false, {}, true},
-    {"OtherSpeed", 1, "4800", false, {}, true},
+    {"PlainSpeed", 1, "9600", false, {}, true, true},
+    {"OtherSpeed", 1, "4800", false, {}, true, true},
     // A text that is no speed fails the settings, and the line is not opened at all: at the
     // speed it had before it would make garbage records.
-    {"LettersForSpeed", 1, "abc", false, {"Error : <COM1> 22"}, false},
-    {"EmptySpeed", 1, "", false, {"Error : <COM1> 22"}, false},
-    {"LetterOInSpeed", 1, "96OO", false, {"Error : <COM1> 22"}, false},
-    {"ZeroSpeed", 1, "0", false, {"Error : <COM1> 22"}, false},
-    {"NoDevice", 200, "9600", false, {"Error : <COM200> 2"}, false},
+    {"LettersForSpeed", 1, "abc", false, {"Error : <COM1> 22"}, false, false},
+    {"EmptySpeed", 1, "", false, {"Error : <COM1> 22"}, false, false},
+    {"LetterOInSpeed", 1, "96OO", false, {"Error : <COM1> 22"}, false, false},
+    {"ZeroSpeed", 1, "0", false, {"Error : <COM1> 22"}, false, false},
+    {"NoDevice", 200, "9600", false, {"Error : <COM200> 2"}, false, true},
     // The open is not tried, so the settings' number is the one shown.
-    {"NoDeviceAndNoSpeed", 200, "abc", false, {"Error : <COM200> 22"}, false},
-    {"TwoDigitPort", 12, "9600", false, {"Error : <COM12> 2"}, false},
-    {"Busy", 1, "9600", true, {"Error : <COM1> 16"}, false},
+    {"NoDeviceAndNoSpeed", 200, "abc", false, {"Error : <COM200> 22"}, false, false},
+    {"TwoDigitPort", 12, "9600", false, {"Error : <COM12> 2"}, false, true},
+    {"Busy", 1, "9600", true, {"Error : <COM1> 16"}, false, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, InitComm, ::testing::ValuesIn(kSetUpCases), case_name<SetUpCase>);
 
-// Below the message, over the real component: what the number led to and what the failure means
+// Below the message, over the real port: what the number led to and what the failure means
 // there. "{device}" is the instrument's line, "{alias}" its link, "{self}" this process as /proc
 // names it, holding the line here.
 struct BoxCase {
@@ -118,19 +120,17 @@ class InitCommBox : public PortFixture, public ::testing::WithParamInterface<Box
 TEST_P(InitCommBox, SaysWhatTheNumberMeansOnTheDevice) {
     const BoxCase& c = GetParam();
     Settings state;
-    state.com_port = c.com_port;
+    state.port = ComPort{c.com_port};
     state.speed = c.speed;
-    RecordingObservers window;
-    SerialPort holder;
+    SerialPort holder(ticker, clock.clock());
     if (c.held_elsewhere) {
-        ASSERT_EQ(holder.CommPort(1), 0);
-        ASSERT_EQ(holder.PortOpen(true), 0);
+        ASSERT_EQ(holder.open(com1_config()).number, 0);
     }
 
-    set_up_port(port, state, window);
+    const auto failure = set_up_port(port, state);
 
-    ASSERT_EQ(window.informative_texts.size(), 1u);
-    const std::string& said = window.informative_texts.front();
+    ASSERT_TRUE(failure.has_value());
+    const std::string& said = failure->informative;
     for (const std::string& part : c.says) {
         EXPECT_NE(said.find(filled(part)), std::string::npos) << filled(part) << "\nin: " << said;
     }
@@ -160,210 +160,147 @@ TEST(InitCommOnConsole, ReportsTheConsoleAsBusy) {
     devices.set_console("tty0 ttyS0");
     TempDir config;
     ScopedEnv xdg("XDG_CONFIG_HOME", config.path().c_str());
-    SerialPort port;
+    QtTicker ticker;
+    SerialPort port(ticker, system_local_time);
     port.set_device_root(devices.root());
     Settings state;
-    state.com_port = 1;
-    RecordingObservers window;
+    state.port = ComPort{1};
 
-    set_up_port(port, state, window);
-
-    EXPECT_EQ(window.messages, (std::vector<std::string>{"Error : <COM1> 16"}));
-    EXPECT_FALSE(port.PortOpen());
+    EXPECT_EQ(messages_of(set_up_port(port, state)),
+              (std::vector<std::string>{"Error : <COM1> 16"}));
+    EXPECT_FALSE(port.is_open());
 }
 
-TEST_F(PortFixture, InitCommSetsTheChosenSpeedOnTheLine) {
+TEST_F(PortFixture, InitCommOpensTheLineWithTheChosenSpeed) {
     Settings state;
     state.speed = "14400";
-    RecordingObservers window;
-    set_up_port(port, state, window);
-    ASSERT_TRUE(window.messages.empty());
-    std::uint32_t in = 0;
-    std::uint32_t out = 0;
-    ASSERT_EQ(line_termios::read_speed(instrument.master_fd(), in, out), 0);
-    EXPECT_EQ(out, 14400U);
-    EXPECT_EQ(port.line_mode(), (LineMode{14400, LineParity::kNone, 8, StopBits::kOne}));
+    EXPECT_EQ(set_up_port(port, state), std::nullopt);
+    EXPECT_TRUE(port.is_open());
+    EXPECT_EQ(port.config(), com1_config(14400));
 }
 
-// The order of the steps and their values, seen from the component's side.
-class StepLog : public NullPort {
+// What the port is handed, seen from the port's side: each open's config, and the failure the
+// test gives it.
+class ConfigLog : public NullPort {
   public:
-    explicit StepLog(int fail_with) : fail_(fail_with) {}
-    int CommPort(std::int16_t port) override { return log("CommPort " + std::to_string(port)); }
-    [[nodiscard]] std::int16_t CommPort() const override { return 0; }
-    int LineSettings(std::string_view text) override { return log("Settings " + std::string(text)); }
-    int Handshaking(FlowControl flow) override {
-        return log("Handshaking " + std::string(text::flow_control_name(flow)));
+    explicit ConfigLog(int fail_with) : fail_(fail_with) {}
+    PortError open(const PortConfig& config) override {
+        opened.push_back(config);
+        return PortError{fail_};
     }
-    int InputLen(int n) override { return log("InputLen " + std::to_string(n)); }
-    int DTREnable(bool on) override { return log(std::string("DTREnable ") + (on ? "1" : "0")); }
-    int RTSEnable(bool on) override { return log(std::string("RTSEnable ") + (on ? "1" : "0")); }
-    int RThreshold(int n) override { return log("RThreshold " + std::to_string(n)); }
-    int SThreshold(int n) override { return log("SThreshold " + std::to_string(n)); }
-    int PortOpen(bool open) override { return log(std::string("PortOpen ") + (open ? "1" : "0")); }
-    [[nodiscard]] bool PortOpen() const override { return false; }
 
-    std::vector<std::string> steps;
+    std::vector<PortConfig> opened;
 
   private:
-    // Each step fails with a number of its own, so the message shows which one was last.
-    int log(std::string step) {
-        steps.push_back(std::move(step));
-        return fail_ == 0 ? 0 : fail_ + static_cast<int>(steps.size());
-    }
     int fail_;
 };
 
-TEST(InitCommSteps, AllStepsInOrderAndTheLastFailureShown) {
-    const std::vector<std::string> expected = {
-        "CommPort 3",  "Settings 4800,E,7,2", "Handshaking XON/XOFF", "InputLen 1", "DTREnable 1",
-        "RTSEnable 1", "RThreshold 1",        "SThreshold 1",         "PortOpen 1",
-    };
+TEST(InitCommConfig, TheWholeConfigGoesToOneOpeningAndItsFailureIsShown) {
     Settings state;
-    state.com_port = 3;
+    state.port = ComPort{3};
     state.speed = "4800";
-    state.line_format = {7, Parity::kEven, 2, FlowControl::kXonXoff};
+    state.line_format = line_format(7, Parity::kEven, 2, FlowControl::kXonXoff);
+    const PortConfig expected =
+        config_for(ComPort{3}, 4800, line_format(7, Parity::kEven, 2, FlowControl::kXonXoff));
 
-    StepLog good(0);
-    RecordingObservers quiet;
-    set_up_port(good, state, quiet);
-    EXPECT_EQ(good.steps, expected);
-    EXPECT_TRUE(quiet.messages.empty());
+    ConfigLog good(0);
+    EXPECT_EQ(set_up_port(good, state), std::nullopt);
+    EXPECT_EQ(good.opened, std::vector<PortConfig>{expected});
 
-    // Every step after a failing one still runs, but the line whose settings were refused is
-    // not opened.
-    StepLog failing(100);
-    RecordingObservers window;
-    set_up_port(failing, state, window);
-    EXPECT_EQ(failing.steps, std::vector<std::string>(expected.begin(), expected.end() - 1));
-    EXPECT_EQ(window.messages, std::vector<std::string>{"Error : <COM3> 108"});
-    EXPECT_EQ(window.beeps, 0);
+    ConfigLog failing(108);
+    EXPECT_EQ(messages_of(set_up_port(failing, state)),
+              std::vector<std::string>{"Error : <COM3> 108"});
+    EXPECT_EQ(failing.opened, std::vector<PortConfig>{expected});
 }
 
-TEST(PortSettingsText, SpeedAsChosenThenParityDataAndStopBits) {
+// A speed text that is no speed is refused before the port is asked anything.
+TEST(InitCommConfig, NoSpeedNeverReachesThePort) {
+    Settings state;
+    state.port = ComPort{3};
+    state.speed = "96OO";
+    ConfigLog port(0);
+    EXPECT_EQ(messages_of(set_up_port(port, state)), std::vector<std::string>{"Error : <COM3> 22"});
+    EXPECT_TRUE(port.opened.empty());
+}
+
+// A device path is handed over as the device path, and its failure names it, without the
+// advice a COM number gets.
+TEST(InitCommConfig, ADevicePathIsHandedOverAndNamedAsIt) {
+    Settings state;
+    state.port = DevicePath{"/dev/serial/by-id/usb-X-if00-port0"};
+    ConfigLog port(2);
+    const auto failure = set_up_port(port, state);
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->text, "Error : </dev/serial/by-id/usb-X-if00-port0> 2");
+    EXPECT_EQ(failure->informative, "");
+    EXPECT_EQ(port.opened, std::vector<PortConfig>{
+                               config_for(DevicePath{"/dev/serial/by-id/usb-X-if00-port0"})});
+}
+
+TEST(PortConfigOf, TheSettingsPortSpeedAndFormat) {
     struct Case {
+        PortLocation port;
         const char* speed;
         LineFormat format;
-        const char* text;
+        PortConfig config;
     } cases[] = {
-        {"9600", {}, "9600,N,8,1"},
-        {"9600", {7, Parity::kEven, 1, FlowControl::kNone}, "9600,E,7,1"},
-        {"115200", {8, Parity::kOdd, 2, FlowControl::kRtsCts}, "115200,O,8,2"},
-        {"abc", {7, Parity::kNone, 2, FlowControl::kXonXoff}, "abc,N,7,2"},
+        {ComPort{1}, "9600", {}, config_for(ComPort{1})},
+        {ComPort{6}, "9600", line_format(7, Parity::kEven, 1),
+         config_for(ComPort{6}, 9600, line_format(7, Parity::kEven, 1))},
+        {ComPort{1}, "115200", line_format(8, Parity::kOdd, 2, FlowControl::kRtsCts),
+         config_for(ComPort{1}, 115200, line_format(8, Parity::kOdd, 2, FlowControl::kRtsCts))},
+        {DevicePath{"/dev/ttyUSB0"}, "4800", {}, config_for(DevicePath{"/dev/ttyUSB0"}, 4800)},
     };
     for (const Case& c : cases) {
         Settings state;
+        state.port = c.port;
         state.speed = c.speed;
         state.line_format = c.format;
-        EXPECT_EQ(port_settings_text(state), c.text);
+        const auto config = port_config(state);
+        ASSERT_TRUE(std::holds_alternative<PortConfig>(config)) << c.speed;
+        EXPECT_EQ(std::get<PortConfig>(config), c.config) << c.speed;
     }
 }
 
-// Each line format on the line once set_up_port has opened it. A pseudo-terminal's driver keeps
-// every line at 8 bits without PARENB whatever it is asked (serial/line_termios is tested for
-// those two flags); the rest it holds as set, and the component holds the whole format.
-struct FormatCase {
-    const char* name;
-    LineFormat format;
-    LineMode mode;  // what the component is set to
-    bool odd;       // PARODD
-    bool two_stop_bits;
-    bool rts_cts;
-    bool xon_xoff;
-};
-
-void PrintTo(const FormatCase& c, std::ostream* os) {
-    *os << c.name;
+// The speed as a whole number in decimal digits above 0 that 32 bits hold; anything else is
+// refused with 22, which is the number the message shows.
+TEST(PortConfigOf, ASpeedTextThatIsNoSpeedIs22) {
+    const struct {
+        const char* text;
+        std::uint32_t speed;
+    } speeds[] = {
+        {"9600", 9600}, {"14400", 14400}, {"1", 1}, {"4294967295", 4294967295U}, {"009600", 9600}};
+    for (const auto& c : speeds) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(speed_of(c.text), c.speed);
+        Settings state;
+        state.speed = c.text;
+        ASSERT_TRUE(std::holds_alternative<PortConfig>(port_config(state)));
+        EXPECT_EQ(std::get<PortConfig>(port_config(state)).speed, c.speed);
+    }
+    for (const char* text : {"abc", "", "96OO", "0", "000", "-1", "-9600", "+9600", "9600.5",
+                             "4294967296", "99999999999", "9600 ", " 9600", "9600,N,8,1"}) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(speed_of(text), std::nullopt);
+        Settings state;
+        state.speed = text;
+        const auto config = port_config(state);
+        ASSERT_TRUE(std::holds_alternative<PortError>(config));
+        EXPECT_EQ(std::get<PortError>(config).number, 22);
+    }
 }
 
-class InitCommFormat : public PortFixture, public ::testing::WithParamInterface<FormatCase> {};
-
-TEST_P(InitCommFormat, IsWhatTheLineHolds) {
-    const FormatCase& c = GetParam();
-    // From a line left with everything the other way, as another program may leave it.
-    termios before{};
-    ASSERT_EQ(tcgetattr(instrument.master_fd(), &before), 0);
-    before.c_cflag |= PARODD | CSTOPB | CRTSCTS;
-    before.c_iflag |= IXON | IXOFF | INPCK;
-    before.c_cc[VSTART] = 'q';
-    before.c_cc[VSTOP] = 's';
-    ASSERT_EQ(tcsetattr(instrument.master_fd(), TCSANOW, &before), 0);
-
-    Settings state;
-    state.line_format = c.format;
-    RecordingObservers window;
-    set_up_port(port, state, window);
-    ASSERT_TRUE(window.messages.empty()) << window.messages.front();
-    ASSERT_TRUE(port.PortOpen());
-    EXPECT_EQ(port.line_mode(), c.mode);
-    EXPECT_EQ(port.handshaking(), c.format.flow_control);
-
-    termios t{};
-    ASSERT_EQ(tcgetattr(instrument.master_fd(), &t), 0);
-    EXPECT_EQ((t.c_cflag & PARODD) != 0, c.odd);
-    EXPECT_EQ((t.c_cflag & CSTOPB) != 0, c.two_stop_bits);
-    EXPECT_EQ((t.c_cflag & CRTSCTS) != 0, c.rts_cts);
-    EXPECT_EQ(t.c_iflag & (IXON | IXOFF), c.xon_xoff ? tcflag_t{IXON | IXOFF} : 0U);
-    EXPECT_EQ(t.c_cc[VSTART], 0x11);
-    EXPECT_EQ(t.c_cc[VSTOP], 0x13);
-    // Parity is generated and expected, never checked: no byte is dropped or replaced.
-    EXPECT_EQ(t.c_iflag & (INPCK | IGNPAR | PARMRK | ISTRIP), 0U);
-}
-
-constexpr LineFormat format(int data, Parity parity, int stop, FlowControl flow) {
-    return LineFormat{data, parity, stop, flow};
-}
-constexpr LineMode mode(int data, LineParity parity, StopBits stop) {
-    return LineMode{9600, parity, data, stop};
-}
-
-const FormatCase kFormatCases[] = {
-    {"EightNoneOne", {}, mode(8, LineParity::kNone, StopBits::kOne), false, false, false, false},
-    {"SevenEvenOne", format(7, Parity::kEven, 1, FlowControl::kNone),
-     mode(7, LineParity::kEven, StopBits::kOne), false, false, false, false},
-    {"SevenOddTwo", format(7, Parity::kOdd, 2, FlowControl::kNone),
-     mode(7, LineParity::kOdd, StopBits::kTwo), true, true, false, false},
-    {"EightNoneTwo", format(8, Parity::kNone, 2, FlowControl::kNone),
-     mode(8, LineParity::kNone, StopBits::kTwo), false, true, false, false},
-    {"RtsCts", format(8, Parity::kNone, 1, FlowControl::kRtsCts),
-     mode(8, LineParity::kNone, StopBits::kOne), false, false, true, false},
-    {"XonXoff", format(8, Parity::kEven, 1, FlowControl::kXonXoff),
-     mode(8, LineParity::kEven, StopBits::kOne), false, false, false, true},
-};
-
-INSTANTIATE_TEST_SUITE_P(Cases, InitCommFormat, ::testing::ValuesIn(kFormatCases),
-                         case_name<FormatCase>);
-
-// Flow control chosen while the line is open reaches it at once, and goes again.
-TEST_F(PortFixture, HandshakingChangesTheOpenLine) {
-    open();
-    const auto flags = [this] {
-        termios t{};
-        EXPECT_EQ(tcgetattr(instrument.master_fd(), &t), 0);
-        return std::pair{(t.c_cflag & CRTSCTS) != 0, (t.c_iflag & (IXON | IXOFF)) != 0};
-    };
-    ASSERT_EQ(port.Handshaking(FlowControl::kRtsCts), 0);
-    EXPECT_EQ(flags(), std::pair(true, false));
-    ASSERT_EQ(port.Handshaking(FlowControl::kXonXoff), 0);
-    EXPECT_EQ(flags(), std::pair(false, true));
-    ASSERT_EQ(port.Handshaking(FlowControl::kNone), 0);
-    EXPECT_EQ(flags(), std::pair(false, false));
-    EXPECT_EQ(port.handshaking(), FlowControl::kNone);
-}
-
-// A run at a speed the driver refuses, after one that opened the line: the line stays closed,
+// A run at a speed the line refuses, after one that opened the line: the line stays closed,
 // never opened at the speed before.
 TEST_F(PortFixture, RefusedSpeedAfterAGoodRunLeavesTheLineClosed) {
     Settings state;
-    RecordingObservers window;
-    set_up_port(port, state, window);
-    ASSERT_TRUE(port.PortOpen());
-    ASSERT_EQ(port.PortOpen(false), 0);
+    ASSERT_EQ(set_up_port(port, state), std::nullopt);
+    ASSERT_TRUE(port.is_open());
+    port.close();
 
     state.speed = "abc";
-    set_up_port(port, state, window);
-    EXPECT_FALSE(port.PortOpen());
-    EXPECT_EQ(window.messages, std::vector<std::string>{"Error : <COM1> 22"});
+    EXPECT_EQ(messages_of(set_up_port(port, state)), std::vector<std::string>{"Error : <COM1> 22"});
+    EXPECT_FALSE(port.is_open());
 }
 
 }  // namespace

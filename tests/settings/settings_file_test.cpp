@@ -74,13 +74,13 @@ void unchanged(Settings&) {}
 const KeyCase kKeyCases[] = {
     {"NoKeys", {}, unchanged, {}},
     {"UnknownKeyLeftAlone", {{"colour", "blue"}}, unchanged, {}},
-    {"PortComSix", {{"port", "COM6"}}, [](Settings& s) { s.com_port = 6; }, {}},
-    {"PortBareNumber", {{"port", "6"}}, [](Settings& s) { s.com_port = 6; }, {}},
-    {"PortLowerCase", {{"port", "com12"}}, [](Settings& s) { s.com_port = 12; }, {}},
+    {"PortComSix", {{"port", "COM6"}}, [](Settings& s) { s.port = ComPort{6}; }, {}},
+    {"PortBareNumber", {{"port", "6"}}, [](Settings& s) { s.port = ComPort{6}; }, {}},
+    {"PortLowerCase", {{"port", "com12"}}, [](Settings& s) { s.port = ComPort{12}; }, {}},
     {"PortDevicePath",
      {{"port", "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10KZ3-if00-port0"}},
      [](Settings& s) {
-         s.port_device = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10KZ3-if00-port0";
+         s.port = DevicePath{"/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10KZ3-if00-port0"};
      },
      {}},
     {"PortZero", {{"port", "COM0"}}, unchanged, {"port"}},
@@ -171,7 +171,7 @@ TEST(SettingsKeysWarning, SaysWhatTheValueMustBeAndWhatIsUsed) {
 TEST(SettingsKeysRoundTrip, EverySettingComesBackAsItWent) {
     Settings lab;
     lab.data_directory = "/srv/lab/balance 2";
-    lab.com_port = 12;
+    lab.port = ComPort{12};
     lab.speed = "19200";
     lab.line_format = {7, Parity::kOdd, 2, FlowControl::kXonXoff};
     lab.stamp_date_time = true;
@@ -179,15 +179,15 @@ TEST(SettingsKeysRoundTrip, EverySettingComesBackAsItWent) {
     lab.comment = "Balance, room 3; \"north\"";
     lab.file_span = FileSpan::kHourly;
     Settings by_device = lab;
-    by_device.port_device = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10KZ3-if00-port0";
-    by_device.com_port = Settings{}.com_port;
+    by_device.port = DevicePath{"/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10KZ3-if00-port0"};
     for (const Settings& settings : {start_values(), lab, by_device}) {
         const SettingsRead read = settings_from_texts(texts_of(settings), start_values(), kFile);
         EXPECT_EQ(read.settings, settings);
         EXPECT_TRUE(read.warnings.empty());
     }
     EXPECT_EQ(texts_of(lab).at("port"), "COM12");
-    EXPECT_EQ(texts_of(by_device).at("port"), by_device.port_device);
+    EXPECT_EQ(texts_of(by_device).at("port"),
+              "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10KZ3-if00-port0");
 }
 
 // The file in a configuration directory of the test's own.
@@ -239,7 +239,7 @@ TEST_F(SettingsFile, HandWrittenIsReadWhole) {
     const SettingsRead read_back = read();
     EXPECT_TRUE(read_back.warnings.empty());
     Settings expected = start_values();
-    expected.port_device = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10KZ3-if00-port0";
+    expected.port = DevicePath{"/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10KZ3-if00-port0"};
     expected.line_format = {7, Parity::kEven, 1, FlowControl::kNone};
     expected.stamp_date_time = true;
     expected.data_directory = "/srv/lab/balance";
@@ -272,7 +272,7 @@ TEST_F(SettingsFile, CommentWithAnUnquotedCommaIsReadWhole) {
 
 TEST_F(SettingsFile, WrittenAndReadBack) {
     Settings lab = start_values();
-    lab.com_port = 6;
+    lab.port = ComPort{6};
     lab.speed = "abc";
     lab.line_format = {7, Parity::kEven, 2, FlowControl::kRtsCts};
     lab.stamp_date_time = true;

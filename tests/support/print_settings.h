@@ -4,15 +4,17 @@
 #include <ostream>
 
 #include "core/settings.h"
+#include "core/texts.h"
 
 namespace sorvanta {
 
 // Settings in failure messages, key by key as the settings file names them.
 inline void PrintTo(const Settings& s, std::ostream* os) {
-    *os << "{port=" << (s.port_device.empty() ? "COM" + std::to_string(s.com_port) : s.port_device)
-        << " speed=" << s.speed << " format=" << format_text(s.line_format)
+    *os << "{port=" << text::port_name(s.port) << " speed=" << s.speed
+        << " format=" << format_text(s.line_format)
         << " flow=" << static_cast<int>(s.line_format.flow_control)
-        << " stamp_date_time=" << s.stamp_date_time << " stamp_milliseconds=" << s.stamp_milliseconds
+        << " stamp_date_time=" << s.stamp_date_time
+        << " stamp_milliseconds=" << s.stamp_milliseconds
         << " hourly_files=" << (s.file_span == FileSpan::kHourly)
         << " data_directory=" << s.data_directory << " comment=" << s.comment << "}";
 }

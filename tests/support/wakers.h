@@ -9,6 +9,8 @@
 #include <chrono>
 #include <vector>
 
+#include "tests/support/watched_ticker.h"
+
 namespace sorvanta::test {
 
 // What can wake the event loop on behalf of an object: its children's enabled notifiers and
@@ -29,6 +31,15 @@ inline Wakers wakers_of(const QObject& object) {
             wakers.timers.push_back(timer->intervalAsDuration());
         }
     }
+    return wakers;
+}
+
+// The same for an object whose timers come from `ticker`: its notifiers, and the ticker's
+// running timers.
+inline Wakers wakers_of(const QObject& object, const WatchedTicker& ticker) {
+    Wakers wakers = wakers_of(object);
+    const auto running = ticker.running();
+    wakers.timers.insert(wakers.timers.end(), running.begin(), running.end());
     return wakers;
 }
 

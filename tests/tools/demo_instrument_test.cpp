@@ -17,8 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "serial/serial_port.h"
 #include "serial/port_names.h"
+#include "session/qt_ticker.h"
+#include "serial/serial_port.h"
+#include "tests/support/port_config.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/waiting.h"
 
@@ -95,21 +97,19 @@ TEST_P(DemoInstrumentEnds, AliasGoesWhenTheInstrumentEnds) {
     ASSERT_EQ(::stat(target.c_str(), &st), 0) << target;
     EXPECT_TRUE(S_ISCHR(st.st_mode));
 
-    SerialPort port;
-    ASSERT_EQ(port.CommPort(3), 0);
-    ASSERT_EQ(port.LineSettings("9600,N,8,1"), 0);
-    ASSERT_EQ(port.PortOpen(true), 0);
-    ASSERT_EQ(port.InputLen(0), 0);
+    QtTicker ticker;
+    SerialPort port(ticker, system_local_time);
+    ASSERT_EQ(port.open(config_for(ComPort{3})).number, 0);
     std::string received;
     const std::regex three_lines(R"([\s\S]*(ST,[+-]\d{4}\.\d{3} g\r\n){3}[\s\S]*)");
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            received += port.Input();
+            received += port.read(0).bytes;
             return std::regex_match(received, three_lines);
         },
         kPatienceMs))
         << received;
-    ASSERT_EQ(port.PortOpen(false), 0);
+    port.close();
 
     send_signal(GetParam());
     EXPECT_EQ(wait_exit(), std::optional<int>(0)) << err();

@@ -92,7 +92,7 @@ TEST_F(TrendOverASession, PlotsTheRunsRecordsAndLeavesItsDataFileAsItWouldBe) {
     trend.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&trend));
     ASSERT_TRUE(session.start());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return session.port().PortOpen(); }, test::kPatienceMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session.port().is_open(); }, test::kPatienceMs));
     ASSERT_TRUE(com1.instrument().write_all("s1\r\ns2\r\ns3\r\n"));
     // The first record after synchronising makes the file and is shown, not written; the trend
     // takes every record the session hands over.

@@ -109,14 +109,14 @@ TEST_F(ButtonsOnInstrument, GuardedPressesChangeNothing) {
     // STOP while stopped: the panel is not rewritten and the port is not touched.
     click(window(), "Command4");
     EXPECT_EQ(panel(window(), StatusPanel::kPhase), QStringLiteral("Wait..."));
-    EXPECT_FALSE(port().PortOpen());
+    EXPECT_FALSE(port().is_open());
 
     click(window(), "Command1");
     ASSERT_TRUE(program->session.running());
-    ASSERT_TRUE(port().PortOpen());
+    ASSERT_TRUE(port().is_open());
     // The first line end of the synchronisation has been counted.
     ASSERT_TRUE(instrument.write_all("s1\r\n"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return port().InBufferCount() == 0; }, kPatienceMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return port().waiting() == 0; }, kPatienceMs));
     test::until_quiet();
     const Enables running = enables();
     // START is disabled while running; its handler, reached all the same, changes nothing: the
@@ -125,13 +125,13 @@ TEST_F(ButtonsOnInstrument, GuardedPressesChangeNothing) {
     EXPECT_EQ(enables(), running);
     EXPECT_TRUE(program->session.running());
     EXPECT_EQ(panel(window(), StatusPanel::kPhase), QStringLiteral("Initialize..."));
-    EXPECT_TRUE(port().PortOpen());
+    EXPECT_TRUE(port().is_open());
     ASSERT_TRUE(instrument.write_all("s2\r\ns3\r\nREC\r\n"));
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return window().view().display_text() == "REC"; }, kPatienceMs));
 
     click(window(), "Command4");
-    EXPECT_FALSE(port().PortOpen());
+    EXPECT_FALSE(port().is_open());
     EXPECT_EQ(panel(window(), StatusPanel::kPhase), QStringLiteral("Stop..."));
 }
 
@@ -150,7 +150,7 @@ TEST_F(ButtonsOnInstrument, LineErrorsShowInTheLabel) {
     port().set_line_counter_source(
         [counters](int) -> std::optional<LineCounters> { return *counters; });
     click(window(), "Command1");
-    ASSERT_TRUE(port().PortOpen());
+    ASSERT_TRUE(port().is_open());
     auto* label = find_control<QLabel>(window(), "lbl_title");
     EXPECT_EQ(label->text(), QStringLiteral("."));
     ++counters->frame;
@@ -171,7 +171,7 @@ bool play(test::Script& script, MainWindow& window, int& status,
 // START, and the step after it waits for the port to be open.
 test::Script& start_run(test::Script& script, MainProgram& program) {
     return script.act([&] { click(program.window, "Command1"); }).then([&] {
-        return program.session.port().PortOpen();
+        return program.session.port().is_open();
     });
 }
 
@@ -195,7 +195,7 @@ TEST_F(OnInstrument, RecordsFromStartToStopThenEnd) {
         })
         .act([&] { click(window, "Command4"); })
         .act([&] {
-            EXPECT_FALSE(port.PortOpen());
+            EXPECT_FALSE(port.is_open());
             click(window, "Command3");
         });
 
@@ -380,7 +380,7 @@ TEST_F(OnInstrument, StopAndStartInOnePassBeginAFreshRun) {
             click(window, "Command4");
             click(window, "Command1");
         })
-        .then([&] { return port.PortOpen(); })
+        .then([&] { return port.is_open(); })
         .act([&] { EXPECT_TRUE(instrument.write_all(preamble + "after\r\n")); })
         .then([&] { return window.view().display_text() == "after"; })
         .act([&] {
@@ -428,7 +428,7 @@ TEST_F(ProgramEndOnInstrument, ClosingTheWindowDuringARunClosesThePort) {
         QTimer::singleShot(kPatienceMs, [] { std::_Exit(3); });
         int status = -1;
         (void)play(script, program.window, status);
-        std::exit(program.session.port().PortOpen() ? 5 : status);
+        std::exit(program.session.port().is_open() ? 5 : status);
     };
     EXPECT_EXIT(run(), testing::ExitedWithCode(0), "");
 }

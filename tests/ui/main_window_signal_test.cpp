@@ -83,7 +83,7 @@ class WindowSignal : public testing::TestWithParam<WindowSignalCase> {
 // START, and the step after it waits for the port to be open.
 test::Script& start_run(test::Script& script, MainProgram& program) {
     return script.act([&] { click(program.window, "Command1"); }).then([&] {
-        return program.session.port().PortOpen();
+        return program.session.port().is_open();
     });
 }
 
@@ -125,7 +125,7 @@ TEST_P(WindowSignal, EndsAsEndDoes) {
     EXPECT_EQ(signalled, c.times);
     EXPECT_EQ(status, 0);
     EXPECT_FALSE(program.session.running());
-    EXPECT_FALSE(program.session.port().PortOpen());
+    EXPECT_FALSE(program.session.port().is_open());
     if (c.run) {
         EXPECT_EQ(records_in(program.session.data_file()), "A\r\nB\r\n");
     }

@@ -293,7 +293,7 @@ TEST_F(MainWindowTest, SettingsCloseShowsThePortOnTheMainWindow) {
     port->setEditText(QStringLiteral("COM12"));
     QTest::mouseClick(find_control<QPushButton>(*settings, "Command1"), Qt::LeftButton);
     test::until_quiet(ticker);
-    EXPECT_EQ(session.settings().com_port, 12);
+    EXPECT_EQ(session.settings().port, PortLocation{ComPort{12}});
     EXPECT_EQ(panel(StatusPanel::kPort), QStringLiteral("COM12/9600"));
     EXPECT_EQ(panel(StatusPanel::kPath), QString());  // no data file yet
     EXPECT_TRUE(QTest::qWaitFor([&] { return window.settings_window() == nullptr; }, 5000));

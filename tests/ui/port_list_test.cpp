@@ -170,7 +170,7 @@ TEST_F(PortList, TheChosenDeviceStaysChosen) {
     EXPECT_EQ(box->lineEdit()->cursorPosition(), 3);
 
     press_close();
-    EXPECT_EQ(state.com_port, 6);
+    EXPECT_EQ(state.port, PortLocation{ComPort{6}});
     EXPECT_EQ(std::filesystem::read_symlink(config.file("sorvanta/ports/com6")).string(),
               devices.dev("ttyACM0"));
 }
@@ -191,7 +191,8 @@ TEST_F(PortList, AnEditedEntryStaysWhenItsDeviceGoes) {
     EXPECT_EQ(box->lineEdit()->cursorPosition(), typed.size());
 
     press_close();
-    EXPECT_EQ(state.com_port, 3);  // read by its trailing digits, as any typed entry
+    EXPECT_EQ(state.port,
+              PortLocation{ComPort{3}});  // read by its trailing digits, as any typed entry
 }
 
 // A name with control characters in it (a line feed that made a second row reading like another

@@ -204,7 +204,7 @@ TEST_F(SettingsWindowTest, Layout) {
 }
 
 TEST_F(SettingsWindowTest, LoadShowsTheSharedSettings) {
-    state.com_port = 12;
+    state.port = ComPort{12};
     state.speed = "14400";
     state.stamp_date_time = true;
     state.stamp_milliseconds = true;
@@ -237,7 +237,7 @@ TEST_F(SettingsWindowTest, CloseWithTheStartValuesChangesNothing) {
     press_close();
     EXPECT_TRUE(window.isNull());
     EXPECT_EQ(state.data_directory, before.data_directory);
-    EXPECT_EQ(state.com_port, before.com_port);
+    EXPECT_EQ(state.port, before.port);
     EXPECT_EQ(state.speed, before.speed);
     EXPECT_FALSE(state.stamp_date_time);
     EXPECT_FALSE(state.stamp_milliseconds);
@@ -253,11 +253,11 @@ TEST_F(SettingsWindowTest, PortEntriesAtClose) {
         {"COM12", 12}, {"7", 7}, {"COM3", 3}, {"COMx", 5}, {"", 5}, {"COM70000", 5},
     };
     for (const Case& c : cases) {
-        state.com_port = 5;
+        state.port = ComPort{5};
         open();
         type_into(control<QComboBox>("cmb1"), QString::fromLatin1(c.typed));
         press_close();
-        EXPECT_EQ(state.com_port, c.port) << c.typed;
+        EXPECT_EQ(state.port, PortLocation{ComPort{c.port}}) << c.typed;
         EXPECT_EQ(main_window.panel(StatusPanel::kPort), "COM" + std::to_string(c.port) + "/9600")
             << c.typed;
     }
@@ -265,7 +265,7 @@ TEST_F(SettingsWindowTest, PortEntriesAtClose) {
     open();
     control<QComboBox>("cmb1")->setCurrentIndex(1);
     press_close();
-    EXPECT_EQ(state.com_port, 2);
+    EXPECT_EQ(state.port, PortLocation{ComPort{2}});
 }
 
 TEST_F(SettingsWindowTest, RoundTrip) {
@@ -281,7 +281,7 @@ TEST_F(SettingsWindowTest, RoundTrip) {
     QTest::mouseClick(control<QRadioButton>("Option1_1"), Qt::LeftButton);
     press_close();
 
-    EXPECT_EQ(state.com_port, 12);
+    EXPECT_EQ(state.port, PortLocation{ComPort{12}});
     EXPECT_EQ(state.speed, "4800x");
     EXPECT_TRUE(state.stamp_date_time);
     EXPECT_TRUE(state.stamp_milliseconds);
@@ -354,7 +354,7 @@ TEST_F(SettingsWindowTest, ClosingByTheFrameStoresNothing) {
     window->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(window.isNull());
-    EXPECT_EQ(state.com_port, 1);
+    EXPECT_EQ(state.port, PortLocation{ComPort{1}});
     EXPECT_EQ(state.speed, "9600");
     EXPECT_TRUE(state.stamp_date_time);
     EXPECT_EQ(state.comment, "");
@@ -479,7 +479,7 @@ TEST_F(SettingsWindowDevices, AdaptersFollowTheFixedChoicesAndGetANumberThatStay
 
     choose(adapter);
     press_close();
-    EXPECT_EQ(state.com_port, 6);
+    EXPECT_EQ(state.port, PortLocation{ComPort{6}});
     EXPECT_EQ(main_window.panel(StatusPanel::kPort), "COM6/9600");
     EXPECT_EQ(link_of(6), adapter_link);  // the by-id link: the number follows the adapter
 
@@ -489,14 +489,14 @@ TEST_F(SettingsWindowDevices, AdaptersFollowTheFixedChoicesAndGetANumberThatStay
     EXPECT_EQ(control<QComboBox>("cmb1")->itemText(5), QStringLiteral("COM6: ") + adapter);
     choose(QStringLiteral("COM6: ") + adapter);
     press_close();
-    EXPECT_EQ(state.com_port, 6);
+    EXPECT_EQ(state.port, PortLocation{ComPort{6}});
     EXPECT_FALSE(alias_exists(7));
 
     // Another device takes the next free number.
     open();
     choose(QString::fromStdString(test::FakeDevices::shown("ttyACM0")));
     press_close();
-    EXPECT_EQ(state.com_port, 7);
+    EXPECT_EQ(state.port, PortLocation{ComPort{7}});
     EXPECT_EQ(link_of(7), devices.dev("ttyACM0"));
     EXPECT_EQ(main_window.panel(StatusPanel::kPort), "COM7/9600");
 }
@@ -512,23 +512,23 @@ TEST_F(SettingsWindowDevices, AnEditedDeviceEntryIsReadAsTyped) {
         {device + "1", 1},  // digits, but not the device: read as COM1
     };
     for (const Case& c : cases) {
-        state.com_port = 1;
+        state.port = ComPort{1};
         open();
         choose(QString::fromStdString(device));
         type_into(control<QComboBox>("cmb1"), QString::fromStdString(c.typed));
         press_close();
-        EXPECT_EQ(state.com_port, c.port) << c.typed;
+        EXPECT_EQ(state.port, PortLocation{ComPort{c.port}}) << c.typed;
         EXPECT_FALSE(alias_exists(6)) << c.typed;
     }
 }
 
 TEST_F(SettingsWindowDevices, NoNumberToBeHadLeavesThePortAndSaysWhy) {
     test::write_file(config.file("sorvanta"), "a file where the ports directory would go");
-    state.com_port = 3;
+    state.port = ComPort{3};
     open();
     choose(QString::fromStdString(test::FakeDevices::shown("ttyACM0")));
     press_close();
-    EXPECT_EQ(state.com_port, 3);
+    EXPECT_EQ(state.port, PortLocation{ComPort{3}});
     EXPECT_EQ(main_window.panel(StatusPanel::kPort), "COM3/9600");
     EXPECT_EQ(main_window.messages,
               std::vector<std::string>{"Unable to give " + test::FakeDevices::shown("ttyACM0") +
