@@ -139,10 +139,16 @@ void BrokerLink::take_over(std::shared_ptr<Connection> connection) {
     c.link = this;
     if (c.result != MOSQ_ERR_SUCCESS) {
         LinkLoss loss;
-        if (c.tls_files || c.result == MOSQ_ERR_TLS) {
-            loss.why = "TLS files refused";
-            loss.failure = text::tls_files_refused(
-                c.errors.empty() ? std::string(mosquitto_strerror(c.result)) : c.errors);
+        // The library loads the TLS files as it connects, and on a near broker may have
+        // begun the handshake too: its log tells which of them failed.
+        const bool files = c.tls_files || c.errors.find("Unable to load") != std::string::npos ||
+                           c.errors.find("inconsistent") != std::string::npos;
+        if (c.result == MOSQ_ERR_TLS || c.tls_files) {
+            loss.why = files ? "TLS files refused" : "TLS failed";
+            const std::string detail =
+                c.errors.empty() ? std::string(mosquitto_strerror(c.result)) : c.errors;
+            loss.failure = files ? text::tls_files_refused(detail)
+                                 : text::tls_failed(config_.broker.host, detail);
         } else if (c.result == MOSQ_ERR_EAI) {
             loss.why = gai_strerror(c.error_number);
             loss.failure = text::broker_not_found(config_.broker.host, loss.why);
@@ -221,6 +227,12 @@ void BrokerLink::after_library_call(int result) {
                 break;
         }
         loss = std::move(from_result);
+    }
+    // A TLS alert from the broker (a client certificate it wants, one it refuses) comes as a
+    // lost connection, with OpenSSL's reason in the library's log.
+    if (loss && !loss->failure && connection_->errors.find("OpenSSL") != std::string::npos) {
+        loss->why = "TLS failed";
+        loss->failure = text::tls_failed(config_.broker.host, connection_->errors);
     }
     if (loss) {
         lose(std::move(*loss));

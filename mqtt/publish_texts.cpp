@@ -101,12 +101,14 @@ Message login_refused(std::string_view host, std::string_view credentials_path) 
 }
 
 Message login_not_authorised(std::string_view host, std::string_view credentials_path) {
+    // Brokers give this for a wrong password as often as for a user they keep out.
     const std::string where =
         credentials_path.empty()
-            ? str("No credentials are set: give mqtt_credentials a file "
-                  "with a user the broker lets in.")
-            : "Check the user of " + str(credentials_path) + " and what the broker allows it.";
-    return {"The MQTT broker " + str(host) + " does not let this client in: not authorised.",
+            ? str("No credentials are set: give mqtt_credentials a file with the username= "
+                  "and password= of a user the broker lets in.")
+            : "Check the username= and password= lines of " + str(credentials_path) +
+                  ", and that the broker lets that user in.";
+    return {"The MQTT broker " + str(host) + " refused the login: not authorised.",
             where + " " + str(kRecordsGoOn)};
 }
 
