@@ -1,8 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "mqtt/record_publisher.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <functional>
+#include <limits>
 
 #include "mqtt/publish_texts.h"
 
@@ -94,6 +99,9 @@ RecordPublisher::~RecordPublisher() {
     // No callback comes once the link is gone; what the broker took by then is kept.
     link_.reset();
     keep_position();
+    if (told_fd_ >= 0) {
+        ::close(told_fd_);
+    }
 }
 
 void RecordPublisher::begin_at(const PublishPosition& from) {
@@ -136,24 +144,64 @@ void RecordPublisher::look_again() {
 void RecordPublisher::on_record(const RecordEvent& record) {
     if (record.data_file.empty() || directory_of(record.data_file) != directory_) {
         // Its line comes into a file later, or into another directory: unannounced.
-        in_step_ = false;
-        line_ends_.clear();
+        out_of_step();
     } else {
         const std::string_view name = file_name_of(record.data_file);
         if (name != reader_->file_name() || name != counter_->file_name()) {
             look_again();
         }
         if (config_.payload == PayloadForm::kJson && in_step_) {
-            if (line_ends_.size() >= kMostLineEnds) {
-                in_step_ = false;
-                line_ends_.clear();
+            const std::optional<std::uint64_t> size = told_file_size(record.data_file);
+            if (!size || line_ends_.size() >= kMostLineEnds) {
+                out_of_step();
             } else {
                 line_ends_.push_back({std::string(name), text_hash(record.text), record.text.size(),
-                                      record.line_ended});
+                                      record.line_ended, *size, 0});
             }
         }
     }
     nudge();
+}
+
+std::optional<std::uint64_t> RecordPublisher::told_file_size(std::string_view path) {
+    if (told_fd_ < 0 || path != told_path_) {
+        if (told_fd_ >= 0) {
+            ::close(told_fd_);
+        }
+        told_path_ = std::string(path);
+        told_fd_ = ::open(told_path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    }
+    struct stat info {};
+    if (told_fd_ < 0 || ::fstat(told_fd_, &info) != 0) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint64_t>(info.st_size);
+}
+
+void RecordPublisher::out_of_step() {
+    in_step_ = false;
+    line_ends_.clear();
+}
+
+void RecordPublisher::settle_line_ends() {
+    std::size_t first = line_ends_.size();
+    while (first > 0 && line_ends_[first - 1].next == 0) {
+        --first;
+    }
+    // Back from the last: the last record reported at one size of its file ends there, and each
+    // before it where the next one's line begins.
+    std::uint64_t end = 0;
+    for (std::size_t i = line_ends_.size(); i-- > first;) {
+        LineEnd& line_end = line_ends_[i];
+        if (i + 1 == line_ends_.size() || line_ends_[i + 1].told_size != line_end.told_size ||
+            line_ends_[i + 1].file != line_end.file) {
+            end = line_end.told_size;
+        }
+        const std::uint64_t line = line_end.length + 2;  // and its CR LF
+        // One that cannot be there is never matched.
+        line_end.next = end >= line ? end : std::numeric_limits<std::uint64_t>::max();
+        end = end >= line ? end - line : 0;
+    }
 }
 
 void RecordPublisher::on_data_file_made(std::string_view /*path*/) {
@@ -168,16 +216,16 @@ std::optional<RecordPublisher::LineEnd> RecordPublisher::line_end_of(const FileR
     // In step, every line read is the oldest record reported; anything else means a line came
     // unannounced, and the times are no longer known to belong to their lines.
     if (!line_ends_.empty()) {
+        settle_line_ends();
         const LineEnd& front = line_ends_.front();
-        if (front.length == record.text.size() && front.file == reader_->file_name() &&
-            front.hash == text_hash(record.text)) {
+        if (front.next == record.next && front.length == record.text.size() &&
+            front.file == reader_->file_name() && front.hash == text_hash(record.text)) {
             LineEnd found = std::move(line_ends_.front());
             line_ends_.pop_front();
             return found;
         }
     }
-    in_step_ = false;
-    line_ends_.clear();
+    out_of_step();
     return std::nullopt;
 }
 
@@ -191,8 +239,7 @@ void RecordPublisher::pump() {
                 if (line_ends_.empty()) {
                     in_step_ = config_.payload == PayloadForm::kJson;
                 } else {
-                    in_step_ = false;
-                    line_ends_.clear();
+                    out_of_step();
                 }
             }
             break;
@@ -309,8 +356,7 @@ void RecordPublisher::rewind() {
             line_ends_.push_front(std::move(*it->line_end));
         }
     } else {
-        in_step_ = false;
-        line_ends_.clear();
+        out_of_step();
     }
     reader_ = std::make_unique<RecordReader>(directory_, taken_.at);
     read_count_ = taken_count_;

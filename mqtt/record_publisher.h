@@ -74,7 +74,10 @@ class PublisherListener {
 // backlog stays on the disk.
 //
 // As a session's listener, a record is only a sign that the files hold more; a record's line
-// end time is kept for the JSON payload of an unstamped record.
+// end time is kept for the JSON payload of an unstamped record. Records are reported once they
+// are written, all those of one write together: so the records reported one after the other
+// with their file at one size end there, one before the other, and a record's time goes to the
+// line that ends exactly where its record must, with its text, or to none.
 class RecordPublisher : public SessionListener, private LinkListener {
   public:
     struct Started {
@@ -140,6 +143,8 @@ class RecordPublisher : public SessionListener, private LinkListener {
         std::size_t hash = 0;
         std::size_t length = 0;
         LocalTime ended;
+        std::uint64_t told_size = 0;  // its file's size when it was reported
+        std::uint64_t next = 0;       // where its line must end; 0 until settled
     };
     static constexpr int kNoId = -1;
     // A message sent and not yet done with.
@@ -154,6 +159,10 @@ class RecordPublisher : public SessionListener, private LinkListener {
         bool in_step = false;
     };
     [[nodiscard]] std::optional<LineEnd> line_end_of(const FileRecord& record);
+    void settle_line_ends();
+    void out_of_step();
+    // The size of a data file a record was reported in; nothing when it cannot be had.
+    [[nodiscard]] std::optional<std::uint64_t> told_file_size(std::string_view path);
 
     PublisherConfig config_;
     Ticker& ticker_;
@@ -188,6 +197,8 @@ class RecordPublisher : public SessionListener, private LinkListener {
     // in_step_: then they are exactly the lines past the reader's position.
     std::deque<LineEnd> line_ends_;
     bool in_step_ = false;
+    std::string told_path_;  // the file of the last record reported, open at told_fd_
+    int told_fd_ = -1;
 
     std::unique_ptr<BrokerLink> link_;
     std::unique_ptr<Timer> pump_timer_;
