@@ -260,8 +260,13 @@ void BrokerLink::lose(LinkLoss loss) {
 }
 
 void BrokerLink::drop_connection() {
-    delete read_notifier_;
-    delete write_notifier_;
+    // Gone later: this may run within a notifier's own signal.
+    for (QSocketNotifier* notifier : {read_notifier_, write_notifier_}) {
+        if (notifier != nullptr) {
+            notifier->setEnabled(false);
+            notifier->deleteLater();
+        }
+    }
     read_notifier_ = nullptr;
     write_notifier_ = nullptr;
     misc_timer_->stop();
