@@ -104,6 +104,8 @@ class RecordPublisher : public SessionListener, private LinkListener {
     [[nodiscard]] PublishState state() const;
     // The position of the first record the broker has not taken.
     [[nodiscard]] PublishPosition position() const;
+    // The messages sent and not yet done with.
+    [[nodiscard]] std::size_t in_flight() const { return in_flight_.size(); }
 
     // SessionListener
     void on_record(const RecordEvent& record) override;

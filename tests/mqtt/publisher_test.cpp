@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QTest>
+#include <QTimer>
 
 #include <chrono>
 #include <thread>
@@ -87,6 +88,31 @@ TEST_F(PublisherTest, RecordsWrittenWhileTheBrokerIsAwayArriveOnceItIsBack) {
     EXPECT_TRUE(told.back[0].starts_with("MQTT broker 127.0.0.1 back: ")) << told.back[0];
     EXPECT_TRUE(told.back[0].ends_with(" records caught up")) << told.back[0];
     EXPECT_TRUE(told.failures.empty());
+}
+
+TEST_F(PublisherTest, ABrokerThatTakesNothingHoldsUpNeitherTheLoopNorTheFiles) {
+    PublisherConfig made = config();
+    auto publisher = start(made);
+    ASSERT_TRUE(wait_publishing(*publisher));
+    broker.pause();
+    const std::string file = data_file("20270102.txt");
+    // The event loop goes on turning while records pile up in the file.
+    int turns = 0;
+    QTimer turn;
+    QObject::connect(&turn, &QTimer::timeout, [&] { ++turns; });
+    turn.start(10);
+    for (long long n = 0; n < 50'000; n += 5'000) {
+        append_to_data_file(file, numbered_lines(n, n + 5'000));
+        publisher->nudge();
+        QTest::qWait(50);
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return publisher->state().behind == 50'000; }, kPatience));
+    // No more is read than the window holds: the rest stays on the disk.
+    EXPECT_EQ(publisher->in_flight(), made.window);
+    EXPECT_GT(turns, 10);
+    broker.resume();
+    ASSERT_TRUE(subscriber->wait_for(50'000, kPatience));
+    expect_all_in_order(received_numbers(*subscriber), 50'000, 1);
 }
 
 TEST_F(PublisherTest, StartsWhereTheLastOneStopped) {

@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <random>
 #include <stdexcept>
 #include <thread>
 
@@ -104,19 +105,25 @@ const TestCertificates& test_certificates() {
 }
 
 std::uint16_t free_loopback_port() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
-    socklen_t size = sizeof address;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+    // Below the kernel's range for outgoing connections, so no client's own end takes it, and
+    // at random, so that test programs running side by side seldom pick the same one.
+    static std::mt19937 pick(static_cast<unsigned>(::getpid()) ^
+                             static_cast<unsigned>(std::random_device{}()));
+    std::uniform_int_distribution<int> ports(20000, 32000);
+    for (int tries = 0; tries < 1000; ++tries) {
+        const auto port = static_cast<std::uint16_t>(ports(pick));
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(port);
+        const bool free = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
         ::close(fd);
-        throw std::runtime_error("no free loopback port");
+        if (free) {
+            return port;
+        }
     }
-    ::close(fd);
-    return ntohs(address.sin_port);
+    throw std::runtime_error("no free loopback port");
 }
 
 bool takes_connections(std::uint16_t port) {
@@ -194,6 +201,28 @@ void TestBroker::start() {
     if (pid_ > 0) {
         return;
     }
+    // A port another test program took meanwhile: at the first start new ports are taken; a
+    // start again keeps its ports (its clients come back to them) and waits for them.
+    for (int tries = 0;; ++tries) {
+        if (launch()) {
+            started_ = true;
+            return;
+        }
+        if (tries == 20) {
+            throw std::runtime_error("mosquitto would not start; see " + dir_.file("broker.out"));
+        }
+        if (started_) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        } else {
+            port_ = free_loopback_port();
+            tls_port_ = free_loopback_port();
+            certificate_port_ = free_loopback_port();
+            write_config();
+        }
+    }
+}
+
+bool TestBroker::launch() {
     pid_ = spawn(kBroker, {"-c", dir_.file("mosquitto.conf")}, dir_.file("broker.out"));
     if (pid_ < 0) {
         throw std::runtime_error("mosquitto would not start");
@@ -204,13 +233,14 @@ void TestBroker::start() {
         int status = 0;
         if (::waitpid(pid_, &status, WNOHANG) == pid_) {
             pid_ = -1;
-            throw std::runtime_error("mosquitto ended at start; see " + dir_.file("broker.out"));
+            return false;
         }
         if (std::chrono::steady_clock::now() > deadline) {
             throw std::runtime_error("mosquitto takes no connections");
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    return true;
 }
 
 void TestBroker::stop() {
@@ -222,8 +252,21 @@ void TestBroker::stop() {
     }
 }
 
+void TestBroker::pause() {
+    if (pid_ > 0) {
+        ::kill(pid_, SIGSTOP);
+    }
+}
+
+void TestBroker::resume() {
+    if (pid_ > 0) {
+        ::kill(pid_, SIGCONT);
+    }
+}
+
 void TestBroker::kill() {
     if (pid_ > 0) {
+        ::kill(pid_, SIGCONT);
         ::kill(pid_, SIGKILL);
         int status = 0;
         ::waitpid(pid_, &status, 0);

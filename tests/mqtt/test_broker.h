@@ -47,6 +47,9 @@ class TestBroker {
     void stop();
     // SIGKILL.
     void kill();
+    // SIGSTOP and SIGCONT: a broker that takes nothing for a while, its connections open.
+    void pause();
+    void resume();
     [[nodiscard]] bool running() const { return pid_ > 0; }
 
     [[nodiscard]] std::uint16_t port() const { return port_; }
@@ -56,12 +59,15 @@ class TestBroker {
 
   private:
     void write_config() const;
+    // Starts the broker once; false when it ended at start (a port taken).
+    [[nodiscard]] bool launch();
 
     TempDir dir_;
     std::uint16_t port_ = 0;
     std::uint16_t tls_port_ = 0;
     std::uint16_t certificate_port_ = 0;
     pid_t pid_ = -1;
+    bool started_ = false;
 };
 
 // A loopback port that nothing listens on as it is returned.
