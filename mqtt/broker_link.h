@@ -54,7 +54,9 @@ class LinkListener {
 };
 
 // A connection to a broker through libmosquitto, driven from the application's event loop: the
-// library's socket watched by notifiers, its housekeeping on a timer of the ticker. Each
+// library's socket watched by notifiers, its housekeeping on a timer of the ticker. (On the
+// library's own thread, with its acknowledgements handed back to the event loop, the same
+// messages took two and a half times the CPU and went at half the rate: mqtt_bench.) Each
 // attempt has a library object of its own, so nothing of a lost connection is sent again by
 // the library: what was not acknowledged is the caller's to publish again. The connection is
 // opened on a short-lived thread (looking up the host name and loading TLS files can take

@@ -55,6 +55,10 @@ std::string broker_back_line(std::string_view host, std::uint64_t caught_up) {
     return "MQTT broker " + str(host) + " back: " + records(caught_up) + " caught up";
 }
 
+std::string failure_line(const Message& message) {
+    return message.informative.empty() ? message.text : message.text + " " + message.informative;
+}
+
 Message credentials_unreadable(std::string_view path, int failure) {
     return {
         "The MQTT credentials file " + str(path) + " cannot be read.  " + std::to_string(failure),

@@ -27,6 +27,9 @@ namespace sorvanta::text {
                                            std::uint64_t behind);
 [[nodiscard]] std::string broker_back_line(std::string_view host, std::uint64_t caught_up);
 
+// A failure as the logger's one line on standard error: the message and what to do.
+[[nodiscard]] std::string failure_line(const Message& message);
+
 // The credentials file.
 [[nodiscard]] Message credentials_unreadable(std::string_view path, int failure);
 [[nodiscard]] Message credentials_open_to_others(std::string_view path);

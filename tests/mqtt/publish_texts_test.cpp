@@ -35,5 +35,13 @@ TEST(PublishTexts, TheLoggerTellsTheBrokerGoingAndComingBack) {
               "MQTT broker plant.example back: 25,000 records caught up");
 }
 
+TEST(PublishTexts, AFailureIsOneLineForTheLogger) {
+    const Message refused = text::login_refused("plant.example", "/home/lab/mqtt-login");
+    const std::string line = text::failure_line(refused);
+    EXPECT_EQ(line, refused.text + " " + refused.informative);
+    EXPECT_EQ(line.find('\n'), std::string::npos);
+    EXPECT_EQ(text::failure_line(Message("Alone.")), "Alone.");
+}
+
 }  // namespace
 }  // namespace sorvanta::test

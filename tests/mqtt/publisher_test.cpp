@@ -223,6 +223,20 @@ TEST_F(PublisherTest, AnotherDataDirectoryIsPublishedFromItsEnd) {
     ASSERT_TRUE(subscriber->wait_for(5, kPatience));
     QTest::qWait(100);
     EXPECT_EQ(received_numbers(*subscriber), (std::vector<long long>{10, 11, 12, 13, 14}));
+
+    // Started again on the first directory, whose records meanwhile were left behind: from
+    // its end too.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return publisher->state().behind == 0; }, kPatience));
+    publisher.reset();
+    append_to_data_file(data_file("20270102.txt"), numbered_lines(100, 105));
+    publisher = start(config());
+    ASSERT_TRUE(wait_publishing(*publisher));
+    append_to_data_file(data_file("20270102.txt"), numbered_lines(105, 107));
+    publisher->nudge();
+    ASSERT_TRUE(subscriber->wait_for(7, kPatience));
+    QTest::qWait(100);
+    EXPECT_EQ(received_numbers(*subscriber),
+              (std::vector<long long>{10, 11, 12, 13, 14, 105, 106}));
 }
 
 TEST_F(PublisherTest, ASecondPublisherOfTheSamePositionIsRefused) {
