@@ -296,16 +296,19 @@ void backlog_figures(const test::TestBroker& broker, std::uint64_t count) {
         const char* name;
         int qos;
         PayloadForm payload;
-    } rows[] = {{"QoS 1, line", 1, PayloadForm::kLine},
-                {"QoS 0, line", 0, PayloadForm::kLine},
-                {"QoS 1, JSON", 1, PayloadForm::kJson},
-                {"QoS 0, JSON", 0, PayloadForm::kJson}};
+        MqttVersion version;
+    } rows[] = {{"QoS 1, line", 1, PayloadForm::kLine, MqttVersion::kV311},
+                {"QoS 0, line", 0, PayloadForm::kLine, MqttVersion::kV311},
+                {"QoS 1, JSON", 1, PayloadForm::kJson, MqttVersion::kV311},
+                {"QoS 0, JSON", 0, PayloadForm::kJson, MqttVersion::kV311},
+                {"QoS 1, line, MQTT 5", 1, PayloadForm::kLine, MqttVersion::kV5}};
     for (const Row& row : rows) {
         const double cpu = cpu_seconds();
         const auto start = Steady::now();
-        auto publisher = publisher_from_start(
-            publisher_config(broker, data.path(), state.file("p.position"), row.qos, row.payload),
-            ticker);
+        PublisherConfig config =
+            publisher_config(broker, data.path(), state.file("p.position"), row.qos, row.payload);
+        config.link.version = row.version;
+        auto publisher = publisher_from_start(config, ticker);
         run_until([&] { return caught_up(*publisher); }, std::chrono::seconds(600));
         const double took = seconds_since(start);
         std::printf("publisher from a backlog, %s: %.0f records/s, %.2f us of CPU a record\n",
