@@ -2,7 +2,6 @@
 #include "settings/settings_file.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QSettings>
@@ -16,6 +15,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "core/regular_file.h"
 #include "core/texts.h"
 #include "serial/port_names.h"
 
@@ -46,31 +46,31 @@ struct FileBytes {
     int error = 0;
 };
 
+// What stands at the settings file's name and is not a regular file (a FIFO, a device) is no
+// settings file.
+constexpr int kNotASettingsFile = EINVAL;
+
 FileBytes read_all(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        return {{}, errno};
+    FileSystem& files = posix_file_system();
+    const RegularFile file = open_regular_file(files, path, O_RDONLY, 0, kNotASettingsFile);
+    if (file.error != 0) {
+        return {{}, file.error};
     }
-    FileBytes file;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        file.error = errno;
-    } else if (!S_ISREG(st.st_mode)) {
-        file.error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-    }
+    FileBytes read;
     char chunk[4096];
-    while (file.error == 0) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    while (true) {
+        const ssize_t n = files.pread(file.fd.get(), chunk, sizeof chunk,
+                                      static_cast<off_t>(read.bytes.size()));
         if (n > 0) {
-            file.bytes.append(chunk, static_cast<std::size_t>(n));
+            read.bytes.append(chunk, static_cast<std::size_t>(n));
         } else if (n == 0) {
             break;
         } else if (errno != EINTR) {
-            file.error = errno;
+            read.error = errno;
+            break;
         }
     }
-    ::close(fd);
-    return file;
+    return read;
 }
 
 // The value of key in the group as the file spells it: the text after "=" on its line, the
