@@ -19,7 +19,9 @@ TrendChart::TrendChart(QWidget* parent)
       series_(new QLineSeries),
       time_axis_(new QValueAxis),
       value_axis_(new QValueAxis) {
-    auto* chart = new QChart;
+    // The view comes with a chart of its own: that one is set up here. A chart set in its place
+    // would leave the view's own to nobody, never deleted.
+    QChart* chart = this->chart();
     // The picture is replaced up to ten times a second: animations would only cost time.
     chart->setAnimationOptions(QChart::NoAnimation);
     chart->legend()->hide();
@@ -34,7 +36,6 @@ TrendChart::TrendChart(QWidget* parent)
     series_->attachAxis(value_axis_);
     // As few digits as the value needs: "430", "320.6".
     value_axis_->setLabelFormat(QStringLiteral("%.6g"));
-    setChart(chart);
     // A line a pixel wide is drawn directly; a wider one goes through the stroker, point by
     // point, at every picture.
     QPen line = series_->pen();
