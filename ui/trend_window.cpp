@@ -333,8 +333,11 @@ void TrendWindow::value_options_changed() {
     if (options == records_->options()) {
         return;
     }
-    // Another number, or another reading of it: the history starts again from the files.
+    // Another number, or another reading of it: the history starts again from the files, and
+    // the records that come from now on go to the new one (the old one goes now).
+    listening_.reset();
     records_ = std::make_unique<TrendRecords>(options);
+    listening_ = session_.subscribe(*records_);
     start_filling();
     redraw();
 }
