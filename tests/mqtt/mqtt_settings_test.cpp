@@ -28,7 +28,7 @@ INSTANTIATE_TEST_SUITE_P(
                    BrokerAddress{false, "plant.example", 1883}},
         BrokerCase{"TlsTakes8883", "mqtts://plant.example",
                    BrokerAddress{true, "plant.example", 8883}},
-        BrokerCase{"TlsWithPort", "mqtts://10.1.2.3:9000", BrokerAddress{true, "10.1.2.3", 9000}},
+        BrokerCase{"TlsWithPort", "mqtts://broker.lab:9000", BrokerAddress{true, "broker.lab", 9000}},
         BrokerCase{"Ipv6InBrackets", "mqtt://[::1]:1883", BrokerAddress{false, "::1", 1883}},
         BrokerCase{"Ipv6WithoutPort", "mqtts://[fe80::1]", BrokerAddress{true, "fe80::1", 8883}},
         BrokerCase{"OtherScheme", "tcp://plant.example:1883", std::nullopt},
