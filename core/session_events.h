@@ -101,4 +101,21 @@ class SessionListener {
 
 using SessionObservers = Observers<SessionListener>;
 
+// The line byte for byte, for whoever watches it (the line monitor): the bytes as the record
+// assembly takes them from the port, with the time they reached it; the bytes sent; and the
+// port's events where they fell among the bytes. Told only while someone watches, so the record
+// path pays nothing for it otherwise. Every call comes on the session's thread; the views are
+// valid only during the call.
+class LineListener {
+  public:
+    virtual ~LineListener() = default;
+    virtual void on_received(std::string_view /*bytes*/, LocalTime /*arrived*/) {}
+    virtual void on_sent(std::string_view /*bytes*/, LocalTime /*sent*/) {}
+    // A line error or the disconnection after the bytes received before it; the port opened
+    // again before the first bytes after it.
+    virtual void on_line_event(const PortEvent& /*event*/, LocalTime /*at*/) {}
+};
+
+using LineObservers = Observers<LineListener>;
+
 }  // namespace sorvanta

@@ -397,4 +397,17 @@ std::string trend_fill_failed(int failure) {
     return "A data file of today could not be read.  " + std::to_string(failure);
 }
 
+std::string monitor_not_found(std::string_view needle) {
+    return "Not found: " + std::string(needle);
+}
+
+std::string monitor_not_sent(int failure) {
+    return "Not sent: the port did not take it (" + std::to_string(failure) + ": " +
+           std::generic_category().message(failure) + ").";
+}
+
+std::string monitor_sent(std::size_t bytes) {
+    return bytes == 1 ? std::string("Sent 1 byte.") : "Sent " + std::to_string(bytes) + " bytes.";
+}
+
 }  // namespace sorvanta::text

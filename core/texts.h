@@ -236,4 +236,38 @@ inline constexpr std::string_view kFillingProgress = "Reading today's data files
 // "A data file of today could not be read.  <n>".
 [[nodiscard]] std::string trend_fill_failed(int failure);
 
+// The line monitor. kMonitor is the main window's button; kMonitorTitle the window's title.
+inline constexpr std::string_view kMonitor = "Monitor";
+inline constexpr std::string_view kMonitorTitle = "Line monitor";
+// How its lines are shown.
+inline constexpr std::string_view kMonitorText = "Text";
+inline constexpr std::string_view kMonitorHex = "Hex";
+// Pause freezes the view while the bytes go on coming in; Clear empties the scrollback; Copy
+// puts the selected lines (all when none is selected) on the clipboard.
+inline constexpr std::string_view kMonitorPause = "Pause";
+inline constexpr std::string_view kMonitorClear = "Clear";
+inline constexpr std::string_view kMonitorCopy = "Copy";
+// The search: its box's hint, its buttons, and what it says when nothing holds the text.
+inline constexpr std::string_view kMonitorFindHint = "Find (Ctrl+F)";
+inline constexpr std::string_view kMonitorFindNext = "Next";
+inline constexpr std::string_view kMonitorFindPrevious = "Previous";
+[[nodiscard]] std::string monitor_not_found(std::string_view needle);
+// The send line: its hint, the line ends it can append, and its button.
+inline constexpr std::string_view kMonitorSendHint =
+    "Bytes to send: \\r \\n \\t \\e \\xHH \\\\ as in the request";
+inline constexpr std::string_view kLineEndNone = "No line end";
+inline constexpr std::string_view kLineEndCr = "CR";
+inline constexpr std::string_view kLineEndLf = "LF";
+inline constexpr std::string_view kLineEndCrLf = "CR LF";
+inline constexpr std::string_view kMonitorSend = "Send";
+// What the send line says when it sent nothing.
+inline constexpr std::string_view kMonitorBadEscape =
+    "Not sent: a backslash begins only \\r, \\n, \\t, \\e, \\xHH (two hex digits) or \\\\.";
+inline constexpr std::string_view kMonitorNoRun =
+    "Not sent: the port is open only during a run; press START first.";
+// "Not sent: the port did not take it (5: Input/output error)."
+[[nodiscard]] std::string monitor_not_sent(int failure);
+// "Sent 5 bytes."
+[[nodiscard]] std::string monitor_sent(std::size_t bytes);
+
 }  // namespace sorvanta::text

@@ -15,6 +15,7 @@ AcquisitionSession::AcquisitionSession(Settings settings, SessionOptions options
       own_ticker_(options.ticker == nullptr ? std::make_unique<QtTicker>() : nullptr),
       ticker_(options.ticker != nullptr ? *options.ticker : *own_ticker_),
       port_(ticker_, options.clock, this),
+      tap_(port_, options.clock),
       sync_(*options.files),
       channel_(*options.files, &sync_),
       tick_timer_(ticker_.make_timer([this] {
@@ -22,12 +23,11 @@ AcquisitionSession::AcquisitionSession(Settings settings, SessionOptions options
           loop_.on_tick();
       })),
       loop_(
-          settings_, port_, observers_, *tick_timer_, [this] { begin_run(); },
+          settings_, tap_, observers_, *tick_timer_, [this] { begin_run(); },
           std::move(options.clock), channel_, options.kept_limit_bytes),
       shows_port_events_(options.port_events == PortEvents::kShown),
       reconnect_(
-          port_, ticker_,
-          [this](const PortLocation& location) { return port_.device_of(location); },
+          tap_, ticker_, [this](const PortLocation& location) { return port_.device_of(location); },
           [this] { reconnected(); }) {
     setObjectName(QStringLiteral("session"));
     port_.setObjectName(QStringLiteral("port"));
@@ -48,12 +48,12 @@ void AcquisitionSession::end() {
 }
 
 int AcquisitionSession::send(std::string_view text) {
-    return port_.write(text).number;
+    return tap_.write(text).number;
 }
 
 void AcquisitionSession::begin_run() {
     reconnect_.end();  // a new run opens the port itself
-    if (const auto failure = set_up_port(port_, settings_)) {
+    if (const auto failure = set_up_port(tap_, settings_)) {
         observers_.tell(&SessionListener::on_failure, *failure);
     }
     // The disconnection no longer holds once the port is open again.
@@ -70,6 +70,7 @@ void AcquisitionSession::on_readable() {
 void AcquisitionSession::on_line_event(LineEvent event) {
     if (shows_port_events_ && report_port_event(event, settings_, observers_)) {
         disconnection_told_ = event == LineEvent::kHangUp;
+        tap_.event(port_event(PortEvent::Kind::kLineEvent, settings_, event));
     }
     if (event == LineEvent::kHangUp && loop_.running()) {
         // The line is gone for now: what the run wrote goes on the disk at once.
@@ -87,7 +88,9 @@ void AcquisitionSession::reconnected() {
 }
 
 void AcquisitionSession::tell_port_event(PortEvent::Kind kind) {
-    observers_.tell(&SessionListener::on_port_event, port_event(kind, settings_));
+    const PortEvent event = port_event(kind, settings_);
+    observers_.tell(&SessionListener::on_port_event, event);
+    tap_.event(event);
 }
 
 }  // namespace sorvanta

@@ -21,6 +21,7 @@
 #include "core/port.h"
 #include "core/session_events.h"
 #include "serial/serial_port.h"
+#include "session/line_tap.h"
 #include "session/reconnect_watch.h"
 #include "session/session_control.h"
 
@@ -80,6 +81,9 @@ class AcquisitionSession : public QObject, public SessionControl, public PortLis
     [[nodiscard]] SessionObservers::Subscription subscribe(SessionListener& listener) override {
         return observers_.subscribe(listener);
     }
+    [[nodiscard]] LineObservers::Subscription watch_line(LineListener& listener) override {
+        return tap_.subscribe(listener);
+    }
 
     [[nodiscard]] SerialPort& port() { return port_; }
 
@@ -107,6 +111,8 @@ class AcquisitionSession : public QObject, public SessionControl, public PortLis
     std::unique_ptr<Ticker> own_ticker_;  // when the options gave none
     Ticker& ticker_;
     SerialPort port_;  // a child of this session, so it is found among them
+    // The port as everything of the session reaches it: the line's watchers see what passes.
+    LineTap tap_;
     SyncWorker sync_;  // puts what the channel writes on the disk; outlives it
     DataChannel channel_;
     std::unique_ptr<Timer> tick_timer_;
