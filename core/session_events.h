@@ -95,6 +95,13 @@ class SessionListener {
     // A failure the user must be told of, with its advice. The data files tell one for a spell
     // of the same failure, and none at END.
     virtual void on_failure(const Message& /*message*/) {}
+    // The data files' failure told last still holds, and its informative text says more now
+    // (the records kept meanwhile): told whenever that text changes. A listener that tells a
+    // failure once (a line on standard error) leaves it.
+    virtual void on_failure_changed(const Message& /*message*/) {}
+    // The data files' failure told last is over: records reach their files again, and with them
+    // `written` records that had been kept.
+    virtual void on_failure_over(const Message& /*message*/, std::size_t /*written*/) {}
     // At END, when records were still kept: once, after their last try.
     virtual void on_rescued(const RescueEvent& /*rescue*/) {}
 };

@@ -33,10 +33,18 @@ inline constexpr std::string_view kReconnected = "Reconnected";
 // records are kept in memory meanwhile (`kept`, none told when 0), and what to do.
 [[nodiscard]] std::string data_file_advice(int failure, std::string_view data_file,
                                            std::size_t kept);
+// In the data file box once records reach their files again: "Writing works again: 30 kept
+// records were written to their data files."
+[[nodiscard]] std::string data_files_written_again(std::size_t written);
 // "Error : <COM<port>> <n>": the port could not be set up or opened.
 [[nodiscard]] std::string port_setup_error(std::int16_t com_port, int failure);
 // "Error : <<device>> <n>": the same for a port given by its device path.
 [[nodiscard]] std::string port_setup_error(std::string_view device, int failure);
+// The last words of a failed START's box: the run goes on waiting until STOP, or, for a port
+// that is not there, until it appears.
+inline constexpr std::string_view kStopEndsTheAttempt = "STOP ends the attempt.";
+inline constexpr std::string_view kOpenedWhenItAppears =
+    "The port will be opened when it appears; STOP ends the attempt.";
 // Told once when records that could not be written pile up past the limit of the kept records:
 // "Records that could not be written exceed 64 MiB: the oldest are being dropped."
 [[nodiscard]] std::string kept_records_dropped(std::size_t limit_bytes);
@@ -106,6 +114,20 @@ inline constexpr std::string_view kExpectedStopBits = "1 or 2";
 inline constexpr std::string_view kExpectedFlowControl = "none, rts_cts or xon_xoff";
 inline constexpr std::string_view kExpectedTruth = "true or false";
 inline constexpr std::string_view kExpectedDirectory = "an absolute path";
+// The box at start for the settings file: "The settings file <file> holds values that cannot be
+// used.", below it a line a value: "data_bits "9" is not 7 or 8: 8 is used."; or, for a file
+// that cannot be read, "The settings file <file> cannot be read." and below it "<why>; the start
+// values are used."
+[[nodiscard]] std::string settings_file_values_unused(std::string_view file);
+[[nodiscard]] std::string unusable_setting_line(std::string_view key, std::string_view value,
+                                                std::string_view expected, std::string_view used);
+[[nodiscard]] std::string settings_file_not_read(std::string_view file);
+[[nodiscard]] std::string settings_file_not_read_advice(std::string_view why);
+// The box at start naming the rescue files made since the last start, and below it what they
+// hold and what to do, then their paths.
+inline constexpr std::string_view kRecordsRescued =
+    "Records that could not be written to the data files went to a rescue file.";
+[[nodiscard]] std::string records_rescued_advice(std::size_t files);
 // "Unable to save the settings to <file>.  <n>": the Settings window's Close could not write
 // the settings file.
 [[nodiscard]] std::string settings_not_saved(std::string_view file, int failure);

@@ -53,8 +53,9 @@ int AcquisitionSession::send(std::string_view text) {
 
 void AcquisitionSession::begin_run() {
     reconnect_.end();  // a new run opens the port itself
-    if (const auto failure = set_up_port(tap_, settings_)) {
-        observers_.tell(&SessionListener::on_failure, *failure);
+    if (auto failure = set_up_port(tap_, settings_)) {
+        observers_.tell(&SessionListener::on_failure,
+                        failed_start_message(std::move(*failure), false));
     }
     // The disconnection no longer holds once the port is open again.
     if (disconnection_told_ && port_.is_open()) {

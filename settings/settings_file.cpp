@@ -125,13 +125,15 @@ SettingsRead read_settings_file(const std::string& path, const Settings& start) 
         return {start, {}};
     }
     if (file.error != 0) {
-        return {
-            start,
-            {text::settings_file_unreadable(path, std::generic_category().message(file.error))}};
+        const std::string why = std::generic_category().message(file.error);
+        return {start, {text::settings_file_unreadable(path, why)}, {}, why};
     }
     QSettings ini(QString::fromStdString(path), QSettings::IniFormat);
     if (ini.status() != QSettings::NoError) {
-        return {start, {text::settings_file_unreadable(path, "not an INI file")}};
+        return {start,
+                {text::settings_file_unreadable(path, "not an INI file")},
+                {},
+                "not an INI file"};
     }
     SettingsTexts texts;
     ini.beginGroup(shown(kSettingsGroup));
