@@ -51,6 +51,7 @@ struct PortEvent {
     enum class Kind {
         kLineEvent,    // a line error or the disconnection (line_event)
         kReconnected,  // the port that went away during the run is open again
+        kConnected,    // the port that was not there at START has appeared and is open
         kCleared,      // a run opened the port again: the disconnection told last holds no more
     };
     Kind kind = Kind::kLineEvent;

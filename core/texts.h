@@ -22,6 +22,8 @@ inline constexpr std::string_view kNoPortEvent = ".";
 // The line-event label's "Com<n> : Reconnected": the port that went away during a run is open
 // again.
 inline constexpr std::string_view kReconnected = "Reconnected";
+// "Com<n> : Connected": the port that was not there at START has appeared and is open.
+inline constexpr std::string_view kConnected = "Connected";
 
 // "Data file output error.  <n>": a data file could not be made, headed or written.
 [[nodiscard]] std::string data_file_output_error(int failure);

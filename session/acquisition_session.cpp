@@ -6,6 +6,10 @@
 #include "core/texts.h"
 #include "session/port_setup.h"
 #include "session/port_events.h"
+#include "serial/port_error.h"
+
+#include <utility>
+#include <variant>
 
 namespace sorvanta {
 
@@ -53,9 +57,12 @@ int AcquisitionSession::send(std::string_view text) {
 
 void AcquisitionSession::begin_run() {
     reconnect_.end();  // a new run opens the port itself
-    if (auto failure = set_up_port(tap_, settings_)) {
+    awaiting_port_ = false;
+    PortError number;
+    if (auto failure = set_up_port(tap_, settings_, &number)) {
+        const bool awaited = number.number == port_error::kNoSuchPort && await_port();
         observers_.tell(&SessionListener::on_failure,
-                        failed_start_message(std::move(*failure), false));
+                        failed_start_message(std::move(*failure), awaited));
     }
     // The disconnection no longer holds once the port is open again.
     if (disconnection_told_ && port_.is_open()) {
@@ -80,7 +87,26 @@ void AcquisitionSession::on_line_event(LineEvent event) {
     }
 }
 
+bool AcquisitionSession::await_port() {
+    const auto config = port_config(settings_);
+    if (!std::holds_alternative<PortConfig>(config)) {
+        return false;
+    }
+    reconnect_.begin(std::get<PortConfig>(config));
+    awaiting_port_ = reconnect_.watching();
+    return awaiting_port_;
+}
+
 void AcquisitionSession::reconnected() {
+    if (std::exchange(awaiting_port_, false)) {
+        // Opened for the first time this run: the synchronisation counts from here, as after
+        // any opening.
+        if (shows_port_events_) {
+            tell_port_event(PortEvent::Kind::kConnected);
+            disconnection_told_ = false;
+        }
+        return;
+    }
     loop_.note_reconnected();
     if (shows_port_events_) {
         tell_port_event(PortEvent::Kind::kReconnected);

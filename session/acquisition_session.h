@@ -52,7 +52,9 @@ struct SessionOptions {
 // set_up_port, what the port receives drives the loop, and port events are told (the session is
 // the port's listener). A port that goes away during a run is watched for and opened again when
 // it comes back (kReconnected), without STOP and START; a run whose set_up_port opens the port
-// clears a disconnection told last (kCleared). What happens is told to the listeners subscribed
+// clears a disconnection told last (kCleared). A port not there at START (failure 2) is watched
+// for the same way and opened when it appears (kConnected), the run synchronising from then on.
+// What happens is told to the listeners subscribed
 // (subscribe()). Lives on the application's thread and needs a QCoreApplication there.
 class AcquisitionSession : public QObject, public SessionControl, public PortListener {
     Q_OBJECT
@@ -102,6 +104,8 @@ class AcquisitionSession : public QObject, public SessionControl, public PortLis
   private:
     // Each run's port set-up.
     void begin_run();
+    // A port not there at START: watched for, to be opened when it appears. Whether it is.
+    bool await_port();
     void reconnected();
     void tell_port_event(PortEvent::Kind kind);
 
@@ -120,6 +124,8 @@ class AcquisitionSession : public QObject, public SessionControl, public PortLis
     bool shows_port_events_;
     // The last port event told is the disconnection.
     bool disconnection_told_ = false;
+    // The watch is for a port not there at START, not for one that went away.
+    bool awaiting_port_ = false;
     ReconnectWatch reconnect_;
     std::uint64_t ticks_ = 0;
 };
