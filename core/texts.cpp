@@ -418,6 +418,10 @@ std::string trend_statistics(std::string_view last, std::string_view minimum,
            std::string(mean);
 }
 
+std::string trend_paused_at(std::string_view time) {
+    return "Paused at " + std::string(time);
+}
+
 std::string records_without_number(std::uint64_t records) {
     return "Without a number: " + std::to_string(records);
 }

@@ -228,6 +228,10 @@ inline constexpr std::string_view kCommaSeparator = "Comma (12,5)";
 // The value axis fixed to the limits typed beside it, or automatic.
 inline constexpr std::string_view kFixedLimits = "Fixed";
 inline constexpr std::string_view kLimitsInvalid = "The limits are two numbers, the lower first.";
+// Whether the picture follows the newest value: "Following", or "Paused at 10:47:00" while it
+// stands (paused, or dragged back in time).
+inline constexpr std::string_view kFollowing = "Following";
+[[nodiscard]] std::string trend_paused_at(std::string_view time);
 // Export of the span shown.
 inline constexpr std::string_view kSavePng = "Save PNG...";
 inline constexpr std::string_view kSaveCsv = "Save CSV...";

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
 
 #include "core/texts.h"
@@ -20,6 +21,7 @@
 #include "ui/status_panels.h"
 #include "ui/trend_window.h"
 #include "ui/twips.h"
+#include "ui/window_placement.h"
 #include "ui/window_view.h"
 
 namespace sorvanta {
@@ -232,6 +234,7 @@ void MainWindow::trend_clicked() {
     delete trend_.data();
     trend_ = new TrendWindow(*session_, ticker_, system_local_time, this);
     trend_->setAttribute(Qt::WA_DeleteOnClose);
+    place_beside(*trend_);
     trend_->show();
 }
 
@@ -248,7 +251,17 @@ void MainWindow::monitor_clicked() {
     delete monitor_.data();
     monitor_ = new MonitorWindow(*session_, ticker_, this);
     monitor_->setAttribute(Qt::WA_DeleteOnClose);
+    place_beside(*monitor_);
     monitor_->show();
+}
+
+void MainWindow::place_beside(QWidget& window) const {
+    // Its frame will be as thick as this window's: the same window manager draws both.
+    const QSize frame = frameGeometry().size() - size();
+    const QRect placed =
+        beside_main_window(frameGeometry(), window.size() + frame, screen()->availableGeometry());
+    window.resize(placed.size() - frame);
+    window.move(placed.topLeft());
 }
 
 MonitorWindow* MainWindow::monitor_window() const {

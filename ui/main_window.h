@@ -75,6 +75,8 @@ class MainWindow : public QMainWindow {
     void load_settings();
     void show_button_enables();
     void show_port_tip(const Settings& settings);
+    // Puts a window this one opens beside it, never over its records.
+    void place_beside(QWidget& window) const;
     void end_program();
 
     Ticker& ticker_;

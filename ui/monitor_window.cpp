@@ -77,6 +77,8 @@ MonitorWindow::MonitorWindow(SessionControl& session, Ticker& ticker, QWidget* p
 
 MonitorWindow::~MonitorWindow() {
     watching_.reset();
+    // The search box's events go on as the window goes; its members are gone by then.
+    find_edit_->removeEventFilter(this);
 }
 
 void MonitorWindow::build_layout() {

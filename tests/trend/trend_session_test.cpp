@@ -176,6 +176,8 @@ TEST_F(TrendFromTheMainWindow, ButtonAndCtrlTOpenOneNonModalTrend) {
     ASSERT_NE(trend, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(trend));
     EXPECT_TRUE(trend->windowTitle().startsWith(QStringLiteral("Trend")));
+    // Beside the main window, never over its records.
+    EXPECT_FALSE(trend->frameGeometry().intersects(window.frameGeometry()));
     EXPECT_EQ(trend->windowModality(), Qt::NonModal);
     EXPECT_FALSE(trend->isModal());
     EXPECT_EQ(session.views(), kWindowsView + 1);

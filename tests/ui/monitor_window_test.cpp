@@ -44,6 +44,10 @@ struct SendCase {
     std::optional<std::string> bytes;
 };
 
+void PrintTo(const SendCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class SendLine : public testing::TestWithParam<SendCase> {};
 
 TEST_P(SendLine, SendsTheBytesTheEscapesStandFor) {
