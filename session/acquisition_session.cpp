@@ -6,6 +6,10 @@
 #include "core/texts.h"
 #include "session/port_setup.h"
 #include "session/port_events.h"
+#include "serial/port_error.h"
+
+#include <utility>
+#include <variant>
 
 namespace sorvanta {
 
@@ -15,6 +19,7 @@ AcquisitionSession::AcquisitionSession(Settings settings, SessionOptions options
       own_ticker_(options.ticker == nullptr ? std::make_unique<QtTicker>() : nullptr),
       ticker_(options.ticker != nullptr ? *options.ticker : *own_ticker_),
       port_(ticker_, options.clock, this),
+      tap_(port_, options.clock),
       sync_(*options.files),
       channel_(*options.files, &sync_),
       tick_timer_(ticker_.make_timer([this] {
@@ -22,12 +27,11 @@ AcquisitionSession::AcquisitionSession(Settings settings, SessionOptions options
           loop_.on_tick();
       })),
       loop_(
-          settings_, port_, observers_, *tick_timer_, [this] { begin_run(); },
+          settings_, tap_, observers_, *tick_timer_, [this] { begin_run(); },
           std::move(options.clock), channel_, options.kept_limit_bytes),
       shows_port_events_(options.port_events == PortEvents::kShown),
       reconnect_(
-          port_, ticker_,
-          [this](const PortLocation& location) { return port_.device_of(location); },
+          tap_, ticker_, [this](const PortLocation& location) { return port_.device_of(location); },
           [this] { reconnected(); }) {
     setObjectName(QStringLiteral("session"));
     port_.setObjectName(QStringLiteral("port"));
@@ -48,13 +52,17 @@ void AcquisitionSession::end() {
 }
 
 int AcquisitionSession::send(std::string_view text) {
-    return port_.write(text).number;
+    return tap_.write(text).number;
 }
 
 void AcquisitionSession::begin_run() {
     reconnect_.end();  // a new run opens the port itself
-    if (const auto failure = set_up_port(port_, settings_)) {
-        observers_.tell(&SessionListener::on_failure, *failure);
+    awaiting_port_ = false;
+    PortError number;
+    if (auto failure = set_up_port(tap_, settings_, &number)) {
+        const bool awaited = number.number == port_error::kNoSuchPort && await_port();
+        observers_.tell(&SessionListener::on_failure,
+                        failed_start_message(std::move(*failure), awaited));
     }
     // The disconnection no longer holds once the port is open again.
     if (disconnection_told_ && port_.is_open()) {
@@ -70,6 +78,7 @@ void AcquisitionSession::on_readable() {
 void AcquisitionSession::on_line_event(LineEvent event) {
     if (shows_port_events_ && report_port_event(event, settings_, observers_)) {
         disconnection_told_ = event == LineEvent::kHangUp;
+        tap_.event(port_event(PortEvent::Kind::kLineEvent, settings_, event));
     }
     if (event == LineEvent::kHangUp && loop_.running()) {
         // The line is gone for now: what the run wrote goes on the disk at once.
@@ -78,7 +87,26 @@ void AcquisitionSession::on_line_event(LineEvent event) {
     }
 }
 
+bool AcquisitionSession::await_port() {
+    const auto config = port_config(settings_);
+    if (!std::holds_alternative<PortConfig>(config)) {
+        return false;
+    }
+    reconnect_.begin(std::get<PortConfig>(config));
+    awaiting_port_ = reconnect_.watching();
+    return awaiting_port_;
+}
+
 void AcquisitionSession::reconnected() {
+    if (std::exchange(awaiting_port_, false)) {
+        // Opened for the first time this run: the synchronisation counts from here, as after
+        // any opening.
+        if (shows_port_events_) {
+            tell_port_event(PortEvent::Kind::kConnected);
+            disconnection_told_ = false;
+        }
+        return;
+    }
     loop_.note_reconnected();
     if (shows_port_events_) {
         tell_port_event(PortEvent::Kind::kReconnected);
@@ -87,7 +115,9 @@ void AcquisitionSession::reconnected() {
 }
 
 void AcquisitionSession::tell_port_event(PortEvent::Kind kind) {
-    observers_.tell(&SessionListener::on_port_event, port_event(kind, settings_));
+    const PortEvent event = port_event(kind, settings_);
+    observers_.tell(&SessionListener::on_port_event, event);
+    tap_.event(event);
 }
 
 }  // namespace sorvanta

@@ -21,6 +21,7 @@
 #include "core/port.h"
 #include "core/session_events.h"
 #include "serial/serial_port.h"
+#include "session/line_tap.h"
 #include "session/reconnect_watch.h"
 #include "session/session_control.h"
 
@@ -51,7 +52,9 @@ struct SessionOptions {
 // set_up_port, what the port receives drives the loop, and port events are told (the session is
 // the port's listener). A port that goes away during a run is watched for and opened again when
 // it comes back (kReconnected), without STOP and START; a run whose set_up_port opens the port
-// clears a disconnection told last (kCleared). What happens is told to the listeners subscribed
+// clears a disconnection told last (kCleared). A port not there at START (failure 2) is watched
+// for the same way and opened when it appears (kConnected), the run synchronising from then on.
+// What happens is told to the listeners subscribed
 // (subscribe()). Lives on the application's thread and needs a QCoreApplication there.
 class AcquisitionSession : public QObject, public SessionControl, public PortListener {
     Q_OBJECT
@@ -80,6 +83,9 @@ class AcquisitionSession : public QObject, public SessionControl, public PortLis
     [[nodiscard]] SessionObservers::Subscription subscribe(SessionListener& listener) override {
         return observers_.subscribe(listener);
     }
+    [[nodiscard]] LineObservers::Subscription watch_line(LineListener& listener) override {
+        return tap_.subscribe(listener);
+    }
 
     [[nodiscard]] SerialPort& port() { return port_; }
 
@@ -98,6 +104,8 @@ class AcquisitionSession : public QObject, public SessionControl, public PortLis
   private:
     // Each run's port set-up.
     void begin_run();
+    // A port not there at START: watched for, to be opened when it appears. Whether it is.
+    bool await_port();
     void reconnected();
     void tell_port_event(PortEvent::Kind kind);
 
@@ -107,6 +115,8 @@ class AcquisitionSession : public QObject, public SessionControl, public PortLis
     std::unique_ptr<Ticker> own_ticker_;  // when the options gave none
     Ticker& ticker_;
     SerialPort port_;  // a child of this session, so it is found among them
+    // The port as everything of the session reaches it: the line's watchers see what passes.
+    LineTap tap_;
     SyncWorker sync_;  // puts what the channel writes on the disk; outlives it
     DataChannel channel_;
     std::unique_ptr<Timer> tick_timer_;
@@ -114,6 +124,8 @@ class AcquisitionSession : public QObject, public SessionControl, public PortLis
     bool shows_port_events_;
     // The last port event told is the disconnection.
     bool disconnection_told_ = false;
+    // The watch is for a port not there at START, not for one that went away.
+    bool awaiting_port_ = false;
     ReconnectWatch reconnect_;
     std::uint64_t ticks_ = 0;
 };

@@ -129,8 +129,11 @@ SettingsRead settings_from_texts(const SettingsTexts& texts, const Settings& sta
             return;
         }
         // A hand-made value may hold a line break; the warning stays one line.
-        read.warnings.push_back(text::unusable_setting(
-            file, name, one_line(found->second), expected, start_texts.at(std::string(name))));
+        const std::string& used = start_texts.at(std::string(name));
+        read.warnings.push_back(
+            text::unusable_setting(file, name, one_line(found->second), expected, used));
+        read.unusable.push_back(
+            {std::string(name), one_line(found->second), std::string(expected), used});
     };
     const auto truth = [](bool& to) {
         return [&to](std::string_view text) {
