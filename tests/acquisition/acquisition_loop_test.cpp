@@ -121,7 +121,7 @@ TEST_F(Loop, SynchronisationTakesOneChunkATickAndReceivingBeginsInTheSameTick) {
 // tick timer runs only while characters wait to be taken: a chunk a tick while synchronising. Once
 // everything is taken the loop waits for the port's receive event, so an idle program has
 // nothing ticking.
-TEST_F(Loop, TimFRunsOnlyWhileCharactersWaitToBeSynchronisedOn) {
+TEST_F(Loop, TickTimerRunsOnlyWhileCharactersWaitToBeSynchronisedOn) {
     (void)loop();
     EXPECT_FALSE(timer.running()) << "idle";
     ASSERT_TRUE(start());
