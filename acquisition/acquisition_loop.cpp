@@ -72,6 +72,8 @@ bool AcquisitionLoop::stop() {
 }
 
 void AcquisitionLoop::sync_files() {
+    // The data file kept open between passes is let go: the next record opens its path afresh.
+    channel_.close();
     channel_.sync_now();
 }
 
@@ -85,6 +87,7 @@ void AcquisitionLoop::end() {
     if (port_.is_open()) {
         port_.close();
     }
+    channel_.close();
     write_kept_at_end();
 }
 
@@ -258,7 +261,8 @@ void AcquisitionLoop::write_batch() {
                 write_failure = lines_.empty() ? 0 : channel_.write_bytes(lines_);
                 written = write_failure == 0;
             }
-            channel_.close();
+            // Kept open for the next pass when it took them all; closed otherwise.
+            channel_.keep_open();
             files_take = written;
         }
         const std::size_t file = written && to_write > 0 ? note_batch_file() : 0;

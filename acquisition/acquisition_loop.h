@@ -65,8 +65,8 @@ class AcquisitionLoop {
     // the tick timer's handler.
     void on_tick();
 
-    // Asks for what the data files took to be put on the disk now, not within the second: the
-    // run is over, or its line went away.
+    // Closes the data file kept open between passes and asks for what the data files took to
+    // be put on the disk now, not within the second: the run is over, or its line went away.
     void sync_files();
 
     // The port came back after it went away during this run. The line being received lost its
