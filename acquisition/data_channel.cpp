@@ -135,7 +135,8 @@ bool DataChannel::path_leads_to_open_file() {
         return false;
     }
     struct stat info {};
-    const bool same = files_.fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && FileId::of(info) == id_;
+    const bool same =
+        files_.fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && FileId::of(info) == id_;
     (void)files_.close(fd);
     return same;
 }

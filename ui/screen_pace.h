@@ -14,8 +14,8 @@ namespace sorvanta {
 // frame is shown at once, so a click or a lone record shows without delay; changes that come
 // faster are shown together when the frame is over, at most once a frame (10 times a
 // second: a line streaming records costs the window ten repaints a second, and the eye takes
-// no more from text that changes that fast). show_now() shows the newest state at once (the line has gone quiet, the run stops).
-// The ticker times the frames, and must outlive the pace.
+// no more from text that changes that fast). show_now() shows the newest state at once (the line
+// has gone quiet, the run stops). The ticker times the frames, and must outlive the pace.
 class ScreenPace {
   public:
     static constexpr std::chrono::milliseconds kFrame{100};

@@ -119,11 +119,17 @@ INSTANTIATE_TEST_SUITE_P(
     Mishaps, KeptFileMishap,
     testing::Values(
         // Renamed: still linked, so only its path tells, in the next second.
-        MishapCase{"Renamed", [](KeptFile& f) { std::filesystem::rename(f.path, f.away); },
-                   kHeaderAt1 + "R4\r\nR5\r\n", kHeader + "R1\r\nR2\r\nR3\r\n", {}},
+        MishapCase{"Renamed",
+                   [](KeptFile& f) { std::filesystem::rename(f.path, f.away); },
+                   kHeaderAt1 + "R4\r\nR5\r\n",
+                   kHeader + "R1\r\nR2\r\nR3\r\n",
+                   {}},
         // Deleted: no longer linked, which fstat tells at once.
-        MishapCase{"Deleted", [](KeptFile& f) { std::filesystem::remove(f.path); },
-                   kHeader + "R3\r\nR4\r\nR5\r\n", "", {}},
+        MishapCase{"Deleted",
+                   [](KeptFile& f) { std::filesystem::remove(f.path); },
+                   kHeader + "R3\r\nR4\r\nR5\r\n",
+                   "",
+                   {}},
         // Moved away and a FIFO put in its place: nothing goes into the FIFO; R4 is kept, and
         // reaches the regular file made once the FIFO is gone, before R5.
         MishapCase{"ReplacedByAFifo",
@@ -131,7 +137,8 @@ INSTANTIATE_TEST_SUITE_P(
                        std::filesystem::rename(f.path, f.away);
                        ASSERT_EQ(::mkfifo(f.path.c_str(), 0600), 0);
                    },
-                   kHeaderAt1 + "R4\r\nR5\r\n", kHeader + "R1\r\nR2\r\nR3\r\n",
+                   kHeaderAt1 + "R4\r\nR5\r\n",
+                   kHeader + "R1\r\nR2\r\nR3\r\n",
                    {"Data file output error.  6"}}),
     test::case_name<MishapCase>);
 

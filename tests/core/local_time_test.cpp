@@ -54,7 +54,7 @@ timespec from(std::time_t at, long ms) {
 
 struct ChangeCase {
     const char* name;
-    std::time_t at;  // the change, in seconds since the epoch
+    std::time_t at;           // the change, in seconds since the epoch
     LocalTime before, after;  // the last millisecond before it, and the change itself
 };
 
@@ -84,13 +84,19 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         ChangeCase{"Second", 1117008001, {2005, 5, 25, 10, 0, 0, 999}, {2005, 5, 25, 10, 0, 1, 0}},
         ChangeCase{"Minute", 1117008060, {2005, 5, 25, 10, 0, 59, 999}, {2005, 5, 25, 10, 1, 0, 0}},
-        ChangeCase{"MidnightAtTheMonthsEnd", 1117576800, {2005, 5, 31, 23, 59, 59, 999},
+        ChangeCase{"MidnightAtTheMonthsEnd",
+                   1117576800,
+                   {2005, 5, 31, 23, 59, 59, 999},
                    {2005, 6, 1, 0, 0, 0, 0}},
         // 02:00 winter time becomes 03:00 summer time.
-        ChangeCase{"SummerTimeBegins", 1111885200, {2005, 3, 27, 1, 59, 59, 999},
+        ChangeCase{"SummerTimeBegins",
+                   1111885200,
+                   {2005, 3, 27, 1, 59, 59, 999},
                    {2005, 3, 27, 3, 0, 0, 0}},
         // 03:00 summer time becomes 02:00 winter time: the hour from 02:00 comes twice.
-        ChangeCase{"SummerTimeEnds", 1130634000, {2005, 10, 30, 2, 59, 59, 999},
+        ChangeCase{"SummerTimeEnds",
+                   1130634000,
+                   {2005, 10, 30, 2, 59, 59, 999},
                    {2005, 10, 30, 2, 0, 0, 0}}),
     test::case_name<ChangeCase>);
 
