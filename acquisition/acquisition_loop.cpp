@@ -39,6 +39,7 @@ AcquisitionLoop::AcquisitionLoop(const Settings& settings, Port& port, SessionOb
       tick_timer_(tick_timer),
       set_up_port_(std::move(set_up_port)),
       clock_(std::move(clock)),
+      read_clock_([this] { return read_time(); }),
       channel_(channel),
       notices_(observers),
       kept_(kept_limit_bytes) {}
@@ -72,6 +73,8 @@ bool AcquisitionLoop::stop() {
 }
 
 void AcquisitionLoop::sync_files() {
+    // The data file kept open between passes is let go: the next record opens its path afresh.
+    channel_.close();
     channel_.sync_now();
 }
 
@@ -85,6 +88,7 @@ void AcquisitionLoop::end() {
     if (port_.is_open()) {
         port_.close();
     }
+    channel_.close();
     write_kept_at_end();
 }
 
@@ -124,6 +128,13 @@ void AcquisitionLoop::take_waiting() {
     }
 }
 
+LocalTime AcquisitionLoop::read_time() {
+    if (!read_time_) {
+        read_time_ = clock_();
+    }
+    return *read_time_;
+}
+
 void AcquisitionLoop::note_reconnected() {
     line_.clear();
     drop_to_line_end_ = true;
@@ -160,6 +171,7 @@ void AcquisitionLoop::receive() {
             // before the port is read again, so none waits for more bytes to come.
             write_batch();
             left_of_read = static_cast<int>(port_.waiting());
+            read_time_.reset();
             if (left_of_read <= 0) {
                 run_tick_timer(std::nullopt);  // sleeps until the port has received something
                 return;
@@ -172,7 +184,7 @@ void AcquisitionLoop::receive() {
         bool look_at_clock = ++chunks % kChunksPerLook == 0;
         if (drop_to_line_end_) {
             drop_to_line_end_ = !is_line_end(chunk);
-        } else if (auto record = line_.take(chunk, clock_, stamp_flags(settings_))) {
+        } else if (auto record = line_.take(chunk, read_clock_, stamp_flags(settings_))) {
             complete_record(std::move(*record));
             look_at_clock = true;
         }
@@ -189,7 +201,7 @@ void AcquisitionLoop::receive() {
 
 void AcquisitionLoop::complete_record(std::string record) {
     // The file is the one of the moment the line ended, whenever the batch is written.
-    const LocalTime line_ended = clock_();
+    const LocalTime line_ended = read_time();
     // The first record since the program started is shown only: it is neither written nor kept.
     const bool write_this = !first_record_;
     first_record_ = false;
@@ -259,7 +271,8 @@ void AcquisitionLoop::write_batch() {
                 write_failure = lines_.empty() ? 0 : channel_.write_bytes(lines_);
                 written = write_failure == 0;
             }
-            channel_.close();
+            // Kept open for the next pass when it took them all; closed otherwise.
+            channel_.keep_open();
             files_take = written;
         }
         const std::size_t file = written && to_write > 0 ? note_batch_file() : 0;

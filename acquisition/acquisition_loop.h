@@ -65,8 +65,8 @@ class AcquisitionLoop {
     // the tick timer's handler.
     void on_tick();
 
-    // Asks for what the data files took to be put on the disk now, not within the second: the
-    // run is over, or its line went away.
+    // Closes the data file kept open between passes and asks for what the data files took to
+    // be put on the disk now, not within the second: the run is over, or its line went away.
     void sync_files();
 
     // The port came back after it went away during this run. The line being received lost its
@@ -92,6 +92,9 @@ class AcquisitionLoop {
 
   private:
     void take_waiting();
+    // The local time of the port's latest read, from the clock read once for it when first
+    // needed: a line's stamp and the moment it ended cost no more than that.
+    [[nodiscard]] LocalTime read_time();
     // One chunk of the synchronisation; leaves it at the third line end.
     void synchronise();
     void begin_receiving();
@@ -116,6 +119,8 @@ class AcquisitionLoop {
     Timer& tick_timer_;
     std::function<void()> set_up_port_;
     Clock clock_;
+    std::optional<LocalTime> read_time_;  // read_time(), once read for this read of the port
+    Clock read_clock_;                    // read_time() as the line assembler's clock
     DataChannel& channel_;
     // The data files' messages: one box for a spell of the same failure.
     FailureNotices notices_;

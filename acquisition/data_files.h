@@ -36,7 +36,7 @@ namespace sorvanta {
 // message says what the failure means and that `kept` records (those waiting for a data file,
 // the caller's record among them should it fail too) are kept meanwhile. Returns true only when
 // the channel is open for appending to data_file; the caller writes the record and closes the
-// channel in every case.
+// channel (or keeps it open for the next records: DataChannel::keep_open) in every case.
 [[nodiscard]] bool open_data_file(const Settings& settings, std::string& data_file,
                                   DataChannel& channel, FailureNotices& notices,
                                   const LocalTime& now, std::size_t kept);

@@ -302,6 +302,18 @@ std::string format(const char* pattern, auto... values) {
     return text;
 }
 
+// The machine's load averages (1, 5 and 15 minutes) and its cores: what the figures were
+// measured beside.
+std::string machine_load() {
+    std::ifstream file("/proc/loadavg");
+    double one = 0;
+    double five = 0;
+    double fifteen = 0;
+    file >> one >> five >> fifteen;
+    return format("%.2f %.2f %.2f on %u cores", one, five, fifteen,
+                  std::thread::hardware_concurrency());
+}
+
 std::string load_text(const std::optional<Rates>& rates) {
     if (!rates) {
         return "(the program is gone)";
@@ -550,9 +562,11 @@ bool WindowBench::paced() {
     Clock::time_point last_seen;
     const bool complete = wait_for_records(base_records_ + lines_sent_, &last_seen);
 
-    print_figure("paced:",
-                 format("%.0f baud, %.0f lines/s for %.1f s", options_.pace_baud,
-                        bytes_per_second / static_cast<double>(kLineBytes), options_.pace_seconds));
+    print_figure(
+        "paced:",
+        format("%.0f baud, %.0f lines/s for %.1f s, one line at a time", options_.pace_baud,
+               bytes_per_second / static_cast<double>(kLineBytes), options_.pace_seconds));
+    print_figure("paced, machine load after:", machine_load());
     print_figure("paced, lines sent:",
                  format("%zu in %.2f s", paced_sent_ms_.size(), sending_seconds));
     if (program0 && program1) {
@@ -596,8 +610,9 @@ void WindowBench::check_all() {
                                       [](double lag) { return lag > -1.0 && lag <= 2.0; });
     print_figure(
         "paced, stamp minus first byte sent:",
-        format("median %.2f ms, 99 %% %.2f ms, max %.2f ms, min %.2f ms", percentile(lag_ms, 0.5),
-               percentile(lag_ms, 0.99), percentile(lag_ms, 1.0), percentile(lag_ms, 0.0)));
+        format("median %.2f ms, 99 %% %.2f ms, 99.9 %% %.2f ms, max %.2f ms, min %.2f ms",
+               percentile(lag_ms, 0.5), percentile(lag_ms, 0.99), percentile(lag_ms, 0.999),
+               percentile(lag_ms, 1.0), percentile(lag_ms, 0.0)));
     print_figure("paced, stamps within 2 ms:",
                  format("%.2f %% of %zu records",
                         100.0 * static_cast<double>(within) / static_cast<double>(lag_ms.size()),
@@ -756,6 +771,7 @@ int WindowBench::run() {
     }
     window_ = *window;
     print_figure("program:", options_.program + " (run as a copy in " + data_dir_ + ")");
+    print_figure("machine load:", machine_load());
     print_figure("lines:", format("%zu bytes, CR LF included; %s", kLineBytes,
                                   options_.stamped ? "stamped to the millisecond"
                                                    : "bare records, no stamps"));

@@ -93,9 +93,14 @@ void nothing(LoopFixture&) {}
 INSTANTIATE_TEST_SUITE_P(
     Faults, LoopFileFault,
     testing::Values(
-        // The directory goes away with its file and comes back.
-        FaultCase{"DirectoryRemoved", directory_away, nothing, directory_back,
-                  "Data file output error.  2"},
+        // The directory goes away with its file and comes back. The file kept open is still
+        // linked where the directory went: its path tells, looked at in the next second.
+        FaultCase{"DirectoryRemoved",
+                  [](LoopFixture& f) {
+                      directory_away(f);
+                      f.clock.set(may25(10, 0, 1));
+                  },
+                  nothing, directory_back, "Data file output error.  2"},
         FaultCase{"DiskFull", [](LoopFixture& f) { f.files.disk_full = true; }, nothing,
                   [](LoopFixture& f) { f.files.disk_full = false; }, "Data file output error.  28"},
         // R3 gets out while R4 is cut short: R3 must not be written a second time.

@@ -93,10 +93,16 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   [](FileFault& f) { std::filesystem::create_directory(f.data.path()); },
                   "Data file output error.  2"},
-        // Root may write to any file, so the refusal comes from the file-system seam.
+        // Root may write to any file, so the refusal comes from the file-system seam. The file
+        // kept open takes records whatever its permissions say; an editor saves a copy of it in
+        // its place, which its path tells in the next second, and the copy is refused.
         FaultCase{
             "DayFileReadOnlyThenWritable",
             [](FileFault& f) {
+                const std::string copy = f.data.file("copy.txt");
+                std::filesystem::copy_file(f.day_file(), copy);
+                std::filesystem::rename(copy, f.day_file());
+                f.clock.set(test::may25(10, 0, 1));
                 f.files.refuse_open = [day = f.day_file()](const std::string& path, int flags) {
                     return path == day && (flags & O_ACCMODE) != O_RDONLY ? EACCES : 0;
                 };
