@@ -190,17 +190,11 @@ void AcquisitionLoop::receive() {
 void AcquisitionLoop::complete_record(std::string record) {
     // The file is the one of the moment the line ended, whenever the batch is written.
     const LocalTime line_ended = clock_();
-    // The first record since the program started is shown only: it is neither written nor kept.
-    const bool write_this = !first_record_;
-    first_record_ = false;
     // The moment a stamped record stands for is its stamp's, which the line assembler took.
     const std::size_t stamp = settings_.stamp_date_time ? stamp_length(record) : 0;
     const LocalTime at = stamp != 0 ? line_.stamp_time() : line_ended;
-    batch_.push_back(Completed{.text = std::move(record),
-                               .line_ended = line_ended,
-                               .at = at,
-                               .stamp = stamp,
-                               .write = write_this});
+    batch_.push_back(
+        Completed{.text = std::move(record), .line_ended = line_ended, .at = at, .stamp = stamp});
 }
 
 std::size_t AcquisitionLoop::note_batch_file() {
@@ -236,12 +230,8 @@ void AcquisitionLoop::write_batch() {
                                                      batch_[end].line_ended, settings_.file_span)) {
             ++end;
         }
-        std::size_t to_write = 0;
-        for (std::size_t i = first; i < end; ++i) {
-            to_write += batch_[i].write ? 1 : 0;
-        }
+        const std::size_t to_write = end - first;
         bool written = false;
-        // The file is made even for the first record alone, which it does not take.
         if (files_take) {
             // Should the file fail, its box counts these records among the kept ones.
             const bool opened = open_data_file(settings_, data_file_, channel_, notices_,
@@ -249,23 +239,19 @@ void AcquisitionLoop::write_batch() {
             if (opened) {
                 lines_.clear();
                 for (std::size_t i = first; i < end; ++i) {
-                    if (batch_[i].write) {
-                        lines_ += batch_[i].text;
-                        lines_ += "\r\n";
-                    }
+                    lines_ += batch_[i].text;
+                    lines_ += "\r\n";
                 }
                 // A write that fails part-way is cut back whole: all of them stay kept.
-                write_failure = lines_.empty() ? 0 : channel_.write_bytes(lines_);
+                write_failure = channel_.write_bytes(lines_);
                 written = write_failure == 0;
             }
             channel_.close();
             files_take = written;
         }
-        const std::size_t file = written && to_write > 0 ? note_batch_file() : 0;
+        const std::size_t file = written ? note_batch_file() : 0;
         for (std::size_t i = first; i < end; ++i) {
-            if (!batch_[i].write) {
-                batch_[i].fate = RecordFate::kShownOnly;
-            } else if (written) {
+            if (written) {
                 batch_[i].fate = RecordFate::kWritten;
                 batch_[i].file = file;
             } else {

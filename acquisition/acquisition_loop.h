@@ -125,7 +125,6 @@ class AcquisitionLoop {
     bool taking_ = false;  // a pass over the waiting characters is under way
     std::optional<std::chrono::milliseconds> tick_interval_;  // empty while it rests
 
-    bool first_record_ = true;          // the next record is the first since the program started
     std::int16_t sync_line_ends_ = 1;   // line ends counted during synchronisation
     bool drop_to_line_end_ = false;  // the port reopened inside a line: skip to its end
     LineAssembler line_;             // the line being received
@@ -137,8 +136,7 @@ class AcquisitionLoop {
         LocalTime line_ended;
         LocalTime at;           // the stamp's time; line_ended without a stamp
         std::size_t stamp = 0;  // the stamp's length at the head of text; 0 without one
-        bool write = true;      // false for the first record since the program started
-        RecordFate fate = RecordFate::kShownOnly;  // once the batch is written
+        RecordFate fate = RecordFate::kKept;       // once the batch is written
         std::size_t file = 0;                      // a kWritten record's data file in batch_files_
     };
     std::vector<Completed> batch_;

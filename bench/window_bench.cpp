@@ -744,8 +744,8 @@ int WindowBench::run() {
         return fail("START did not open the port");
     }
     // The program discards what waits at START and skips up to the third line end; the first
-    // record after that makes the day file but is not written. Lines are sent until the file is
-    // there, whatever number of them that takes.
+    // record after that makes the day file. Lines are sent until the file is there, whatever
+    // number of them that takes.
     if (!wait_until(
             [&] {
                 instrument.write_all(std::string(kSyncLine) + "\r\n", 1s);

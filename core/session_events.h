@@ -23,9 +23,8 @@ enum class SessionPhase {
 
 // What became of a record besides being shown.
 enum class RecordFate {
-    kWritten,    // in its data file
-    kKept,       // its data file did not take it: kept for a later try (or the rescue file)
-    kShownOnly,  // the first record since the program started: shown, never written nor kept
+    kWritten,  // in its data file
+    kKept,     // its data file did not take it: kept for a later try (or the rescue file)
 };
 
 // A record as it completes. The views are valid only during the call.
@@ -86,7 +85,7 @@ class SessionListener {
   public:
     virtual ~SessionListener() = default;
     virtual void on_phase(SessionPhase /*phase*/) {}
-    // Each record once it has been written (or kept, or neither for the first).
+    // Each record once it has been written (or kept).
     virtual void on_record(const RecordEvent& /*record*/) {}
     // A data file that was not there is being made for a record: told before it is made, whether
     // or not that then succeeds.

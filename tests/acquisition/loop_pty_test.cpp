@@ -100,13 +100,13 @@ TEST_F(LoopOverPty, LinesFromTheInstrumentBecomeRecordsInTheDayFile) {
     ASSERT_TRUE(feed(std::string(kSyncLines) + "FIRST\r\n" + lines));
     ASSERT_TRUE(QTest::qWaitFor([&] { return events.last_record().ends_with(last); }, kPatienceMs));
     ASSERT_TRUE(session.stop());
-    // STOP and START: the port opens again and the first record of the new run is written.
+    // STOP and START: the port opens again and the new run's records are written after them.
     ASSERT_TRUE(session.start());
     ASSERT_TRUE(feed(std::string(kSyncLines) + "AGAIN\r\n"));
     ASSERT_TRUE(wait_for_display("AGAIN"));
     ASSERT_TRUE(session.stop());
 
-    EXPECT_EQ(day_file(), header() + lines + "AGAIN\r\n");
+    EXPECT_EQ(day_file(), header() + "FIRST\r\n" + lines + "AGAIN\r\n");
     EXPECT_EQ(events.data_files_made.back(), data.file("20050525.txt"));
     EXPECT_EQ(phase(), SessionPhase::kStopped);
     EXPECT_TRUE(events.messages.empty());
@@ -133,7 +133,7 @@ TEST_F(LoopOverPty, RecordsKeptWhileTheDirectoryIsGoneAreWrittenWhenItIsBack) {
     ASSERT_TRUE(wait_for_display("FIRST\r\nA\r\nB\r\nC\r\nD"));
     ASSERT_TRUE(session.stop());
 
-    EXPECT_EQ(read_file(dir + "/20050525.txt"), header() + "A\r\nB\r\nC\r\nD\r\n");
+    EXPECT_EQ(read_file(dir + "/20050525.txt"), header() + "FIRST\r\nA\r\nB\r\nC\r\nD\r\n");
     EXPECT_EQ(events.messages, std::vector<std::string>{"Data file output error.  2"});
 }
 
@@ -203,7 +203,7 @@ TEST_F(LoopOverPty, PortComingBackIsReopenedWithoutTouchingTheLabel) {
     ASSERT_TRUE(wait_for_display("FIRST\r\nA\r\nB"));
     ASSERT_TRUE(session.stop());
 
-    EXPECT_EQ(day_file(), header() + "A\r\nB\r\n");
+    EXPECT_EQ(day_file(), header() + "FIRST\r\nA\r\nB\r\n");
     EXPECT_EQ(events.label, ".");
     EXPECT_EQ(events.beeps, 0);
     EXPECT_TRUE(events.messages.empty());
