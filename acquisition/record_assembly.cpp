@@ -10,6 +10,12 @@ namespace sorvanta {
 
 namespace {
 constexpr unsigned char kHighestDroppedCode = 15;
+
+// Codes 0-15 are dropped, except a tab: it keeps an instrument's fields apart ("12.5\t13.4"
+// must not become the number 12.513.4).
+bool kept_byte(unsigned char byte) {
+    return byte > kHighestDroppedCode || byte == '\t';
+}
 }  // namespace
 
 bool is_line_end(std::string_view chunk) {
@@ -54,7 +60,7 @@ std::optional<std::string> LineAssembler::take(std::string_view chunk, const Clo
         take_stamp(clock, flags.stamp_milliseconds);
         stamped_ = true;
     }
-    if (!chunk.empty() && static_cast<unsigned char>(chunk.front()) > kHighestDroppedCode) {
+    if (!chunk.empty() && kept_byte(static_cast<unsigned char>(chunk.front()))) {
         kept_ += chunk;
         if (kept_.size() >= kLongestLine) {
             return end_line(clock, flags);

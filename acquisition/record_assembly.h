@@ -48,8 +48,8 @@ class LineAssembler {
 
     // Takes the next chunk from the port and returns the record when the chunk ends the line.
     // A line character renews the stamp while the line is still empty and is kept when its
-    // first byte is above 15 (bytes, not characters: 0x80-0xFF are kept as they are). At the
-    // line end the record is the stamp, "," and the kept characters with stamping on
+    // first byte is above 15 or a tab (bytes, not characters: 0x80-0xFF are kept as they are). At
+    // the line end the record is the stamp, "," and the kept characters with stamping on
     // (stamp_date_time), the kept characters alone otherwise; an empty line gets a stamp of its
     // own, so it never repeats the previous record. A line that reaches kLongestLine ends there.
     // The clock is read only for a stamp.

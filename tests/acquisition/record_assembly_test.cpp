@@ -97,7 +97,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, RecordAssembly,
     testing::Values(
         AssemblyCase{"LfAfterCrIsDropped", "AB\r\n", false, false, {"AB"}},
-        AssemblyCase{"TabDroppedDleKept", "A\tB\x10\r", false, false, {"AB\x10"}},
+        // A tab keeps an instrument's fields apart: 12.5<TAB>13.4 is never the number 12.513.4.
+        AssemblyCase{"TabAndDleKept", "12.5\t13.4\x10\r", false, false, {"12.5\t13.4\x10"}},
         AssemblyCase{"CodesUpTo15DroppedFrom16Kept",
                      std::string("\x00\x01\x0e\x0f\x10\x1f\x7f", 7) + "\r",
                      false,
@@ -105,12 +106,13 @@ INSTANTIATE_TEST_SUITE_P(
                      {"\x10\x1f\x7f"}},
         AssemblyCase{"LoneLfNeverEndsALine", "A\nB\r", false, false, {"AB"}},
         AssemblyCase{"CommaAndSpaceKeptAsTheyCame", " a, b \r", false, false, {" a, b "}},
-        AssemblyCase{"ControlOnlyLineStampingOff", "\t\r", false, false, {""}},
-        // The dropped tab still takes the stamp; the record is that stamp and a comma.
-        AssemblyCase{"ControlOnlyLineStampingOn", "\t\r", true, false, {"2005/05/25,04:47:00,"}},
+        AssemblyCase{"ControlOnlyLineStampingOff", "\x0c\r", false, false, {""}},
+        // The dropped codes still take the stamp; the record is that stamp and a comma.
+        AssemblyCase{"ControlOnlyLineStampingOn", "\x0c\r", true, false, {"2005/05/25,04:47:00,"}},
         // The LF after a CR renews the stamp; the stamp that stays is the first kept byte's.
         AssemblyCase{"StampIsFirstKeptCharacterNotLineEnd",
-                     "A\r\n\tB\r",
+                     "A\r\n\x0b"
+                     "B\r",
                      true,
                      false,
                      {"2005/05/25,04:47:00,A", "2005/05/25,04:47:04,B"}},
@@ -129,8 +131,11 @@ INSTANTIATE_TEST_SUITE_P(
     sorvanta::test::case_name<AssemblyCase>);
 
 TEST(RecordAssembly, MultiByteChunkIsKeptOrDroppedByItsFirstByte) {
-    const std::vector<Arrival> arrivals = {
-        {"AB", may25(1, 0, 0)}, {"\tC", may25(1, 0, 1)}, {"\r\n", may25(1, 0, 2)}};
+    const std::vector<Arrival> arrivals = {{"AB", may25(1, 0, 0)},
+                                           {"\x01"
+                                            "C",
+                                            may25(1, 0, 1)},
+                                           {"\r\n", may25(1, 0, 2)}};
     EXPECT_EQ(assemble(StampFlags{}, arrivals), std::vector<std::string>{"AB"});
 }
 

@@ -39,7 +39,7 @@ std::vector<std::string> expected_records(std::string_view delivered) {
     for (; at < delivered.size(); ++at) {
         const auto byte = static_cast<unsigned char>(delivered[at]);
         if (delivered[at] != kCr) {
-            if (byte > kHighestDroppedCode) {
+            if (byte > kHighestDroppedCode || byte == '\t') {
                 kept += delivered[at];
             }
             continue;

@@ -10,8 +10,8 @@ namespace sorvanta::test {
 
 // What the data files must hold for the bytes a line delivered after the port was opened (and
 // its waiting input discarded), with stamping off: nothing up to and including the third CR;
-// then one record per CR-ended line, holding the line's bytes above 15 in order. An unfinished
-// last line is no record.
+// then one record per CR-ended line, holding the line's tabs and bytes above 15 in order. An
+// unfinished last line is no record.
 [[nodiscard]] std::vector<std::string> expected_records(std::string_view delivered);
 
 // What the data files in `dir` hold, the files taken in name order.
