@@ -52,6 +52,7 @@ bool AcquisitionLoop::start() {
     set_up_port_();
     // A port that failed to open still synchronises: it simply finds nothing waiting until STOP.
     port_.discard();
+    line_.begin(settings_.line_end);
     sync_line_ends_ = 1;
     run_tick_timer(std::nullopt);
     return true;
@@ -131,7 +132,7 @@ void AcquisitionLoop::note_reconnected() {
 
 void AcquisitionLoop::synchronise() {
     // One chunk (a character) per tick at most; the port buffers the rest.
-    if (port_.waiting() > 0 && is_line_end(port_.read(1).bytes)) {
+    if (port_.waiting() > 0 && line_.skip(port_.read(1).bytes)) {
         ++sync_line_ends_;
         if (sync_line_ends_ > kSyncLineEnds) {
             begin_receiving();
@@ -165,13 +166,13 @@ void AcquisitionLoop::receive() {
                 return;
             }
         }
-        // One character at a time: a line ends at a chunk that is exactly CR.
+        // One character at a time: a line ends at a chunk that is exactly its line end.
         const Received taken = port_.read(1);
         const std::string& chunk = taken.bytes;
         left_of_read -= static_cast<int>(chunk.size());
         bool look_at_clock = ++chunks % kChunksPerLook == 0;
         if (drop_to_line_end_) {
-            drop_to_line_end_ = !is_line_end(chunk);
+            drop_to_line_end_ = !line_.skip(chunk);
         } else if (auto record = line_.take(chunk, clock_, stamp_flags(settings_))) {
             complete_record(std::move(*record));
             look_at_clock = true;

@@ -22,6 +22,27 @@ bool is_line_end(std::string_view chunk) {
     return chunk == "\r" || chunk == "\r\n";
 }
 
+bool LineEnds::take(std::string_view chunk) {
+    switch (end_) {
+        case LineEnd::kCr:
+            return is_line_end(chunk);
+        case LineEnd::kLf:
+            return chunk == "\n" || chunk == "\r\n";
+        case LineEnd::kCrOrLf:
+            break;
+    }
+    if (chunk.size() == 1 && chunk.front() == pair_) {
+        pair_ = 0;  // the second byte of CR LF or LF CR
+        return false;
+    }
+    pair_ = 0;
+    if (chunk == "\r" || chunk == "\n") {
+        pair_ = chunk.front() == '\r' ? '\n' : '\r';
+        return true;
+    }
+    return chunk == "\r\n" || chunk == "\n\r";
+}
+
 std::string format_stamp(const LocalTime& t, bool with_msec) {
     std::string stamp;
     stamp.reserve(24);
@@ -53,7 +74,7 @@ StampFlags stamp_flags(const Settings& settings) {
 
 std::optional<std::string> LineAssembler::take(std::string_view chunk, const Clock& clock,
                                                StampFlags flags) {
-    if (is_line_end(chunk)) {
+    if (ends_.take(chunk)) {
         return end_line(clock, flags);
     }
     if (kept_.empty()) {
@@ -95,6 +116,11 @@ void LineAssembler::take_stamp(const Clock& clock, bool with_msec) {
     if (!with_msec) {
         stamp_time_.millisecond = 0;
     }
+}
+
+void LineAssembler::begin(LineEnd end) {
+    ends_ = LineEnds(end);
+    clear();
 }
 
 void LineAssembler::clear() {

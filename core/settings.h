@@ -10,6 +10,13 @@ namespace sorvanta {
 // One data file a day ("yyyymmdd.txt") or one an hour ("yyyymmdd_hh.txt").
 enum class FileSpan { kDaily, kHourly };
 
+// What ends a line the instrument sends.
+enum class LineEnd {
+    kCr,      // CR; an LF right after it is dropped (the start value)
+    kLf,      // LF; a CR is dropped, as the control code it is
+    kCrOrLf,  // either; CR LF or LF CR is one line end, not two
+};
+
 // The parity's letter in a format such as "7E1".
 [[nodiscard]] constexpr char parity_letter(Parity parity) {
     switch (parity) {
@@ -46,6 +53,7 @@ struct Settings {
     bool stamp_milliseconds = false;      // the stamp carries milliseconds
     std::string comment;   // last field of every data-file header
     FileSpan file_span = FileSpan::kDaily;
+    LineEnd line_end = LineEnd::kCr;  // taken at START, with the port's settings
 
     friend bool operator==(const Settings&, const Settings&) = default;
 };

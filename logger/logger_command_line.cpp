@@ -98,6 +98,9 @@ std::optional<Value> one_of(std::string_view text,
 constexpr std::array kFlowNames{std::pair{std::string_view("none"), FlowControl::kNone},
                                 std::pair{std::string_view("rts_cts"), FlowControl::kRtsCts},
                                 std::pair{std::string_view("xon_xoff"), FlowControl::kXonXoff}};
+constexpr std::array kLineEndNames{std::pair{std::string_view("cr"), LineEnd::kCr},
+                                   std::pair{std::string_view("lf"), LineEnd::kLf},
+                                   std::pair{std::string_view("cr_or_lf"), LineEnd::kCrOrLf}};
 constexpr std::array kStampNames{std::pair{std::string_view("none"), Stamp::kNone},
                                  std::pair{std::string_view("date-time"), Stamp::kDateTime},
                                  std::pair{std::string_view("milliseconds"), Stamp::kMilliseconds}};
@@ -143,6 +146,11 @@ std::string_view take_value(std::string_view name, std::string_view value, Logge
         }
     } else if (name == "--comment") {
         options.comment = std::string(value);
+    } else if (name == "--line-end") {
+        options.line_end = one_of(value, kLineEndNames);
+        if (!options.line_end) {
+            return text::kExpectedLineEnd;
+        }
     }
     return {};
 }
@@ -156,8 +164,8 @@ constexpr std::array kOptions{
     OptionName{"--speed", true},    OptionName{"--format", true},
     OptionName{"--flow", true},     OptionName{"--data-directory", true},
     OptionName{"--stamp", true},    OptionName{"--comment", true},
-    OptionName{"--hourly", false},  OptionName{"--daily", false},
-    OptionName{"--quiet", false},
+    OptionName{"--line-end", true}, OptionName{"--hourly", false},
+    OptionName{"--daily", false},   OptionName{"--quiet", false},
 };
 
 }  // namespace
@@ -243,6 +251,9 @@ Settings with_options(Settings settings, const LoggerOptions& options) {
     if (options.comment) {
         // The comment ends the header line of every new file, as the Setting window's does.
         settings.comment = one_line(*options.comment);
+    }
+    if (options.line_end) {
+        settings.line_end = *options.line_end;
     }
     return settings;
 }

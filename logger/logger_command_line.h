@@ -25,6 +25,7 @@ struct LoggerOptions {
     std::optional<Stamp> stamp;
     std::optional<FileSpan> file_span;
     std::optional<std::string> comment;
+    std::optional<LineEnd> line_end;  // --line-end cr, lf or cr_or_lf
     bool quiet = false;  // records are not printed
 
     friend bool operator==(const LoggerOptions&, const LoggerOptions&) = default;

@@ -85,6 +85,28 @@ std::optional<FlowControl> parse_flow(std::string_view text) {
     return std::nullopt;
 }
 
+std::string_view line_end_word(LineEnd end) {
+    switch (end) {
+        case LineEnd::kLf:
+            return "lf";
+        case LineEnd::kCrOrLf:
+            return "cr_or_lf";
+        case LineEnd::kCr:
+            break;
+    }
+    return "cr";
+}
+
+std::optional<LineEnd> parse_line_end(std::string_view text) {
+    const std::string word = lower(text);
+    for (const LineEnd end : {LineEnd::kCr, LineEnd::kLf, LineEnd::kCrOrLf}) {
+        if (word == line_end_word(end)) {
+            return end;
+        }
+    }
+    return std::nullopt;
+}
+
 // One of the two numbers a key allows.
 std::optional<int> parse_either(std::string_view text, int one, int other) {
     if (text == std::to_string(one)) {
@@ -191,6 +213,11 @@ SettingsRead settings_from_texts(const SettingsTexts& texts, const Settings& sta
         settings.comment = one_line(text);
         return true;
     });
+    with(key::kLineEnd, text::kExpectedLineEnd, [&](std::string_view text) {
+        const auto end = parse_line_end(text);
+        settings.line_end = end.value_or(start.line_end);
+        return end.has_value();
+    });
     return read;
 }
 
@@ -208,6 +235,7 @@ SettingsTexts texts_of(const Settings& settings) {
         {std::string(key::kHourlyFiles), truth_text(settings.file_span == FileSpan::kHourly)},
         {std::string(key::kDataDirectory), settings.data_directory},
         {std::string(key::kComment), settings.comment},
+        {std::string(key::kLineEnd), std::string(line_end_word(settings.line_end))},
     };
 }
 

@@ -280,6 +280,40 @@ INSTANTIATE_TEST_SUITE_P(Phases, LoopLfOnly,
                                          LfCase{"AfterSynchronising", true}),
                          test::case_name<LfCase>);
 
+// The synchronisation counts the line end chosen: a meter that ends its lines with LF is
+// synchronised on, and with either CR LF is one line end, not two.
+struct LineEndCase {
+    const char* name;
+    LineEnd end;
+    const char* bytes;
+};
+
+void PrintTo(const LineEndCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class LoopLineEnd : public Loop, public testing::WithParamInterface<LineEndCase> {};
+
+TEST_P(LoopLineEnd, SynchronisesOnTheLineEndChosen) {
+    settings.line_end = GetParam().end;
+    ASSERT_TRUE(start());
+    feed(GetParam().bytes);
+    ASSERT_TRUE(stop());
+
+    EXPECT_EQ(events.texts(), (Texts{"A", "B"}));
+    EXPECT_EQ(file_on(may25(10, 0, 0)), header() + "A\r\nB\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, LoopLineEnd,
+    testing::Values(LineEndCase{"Lf", LineEnd::kLf, "s1\ns2\ns3\nA\nB\n"},
+                    LineEndCase{"LfUnderCrLf", LineEnd::kLf, "s1\r\ns2\r\ns3\r\nA\r\nB\r\n"},
+                    LineEndCase{"EitherUnderCrLf", LineEnd::kCrOrLf,
+                                "s1\r\ns2\r\ns3\r\nA\r\nB\r\n"},
+                    // The LF CR that ends the synchronisation is one line end across it.
+                    LineEndCase{"EitherMixed", LineEnd::kCrOrLf, "s1\rs2\ns3\n\rA\r\nB\n"}),
+    test::case_name<LineEndCase>);
+
 // --- Reconnection -----------------------------------------------------------------------------
 
 struct ReconnectCase {

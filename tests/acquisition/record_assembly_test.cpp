@@ -21,9 +21,10 @@ struct Arrival {
 };
 
 // Feeds the chunks through record assembly as the loop does and returns the records built.
-std::vector<std::string> assemble(StampFlags flags, const std::vector<Arrival>& arrivals) {
+std::vector<std::string> assemble(StampFlags flags, const std::vector<Arrival>& arrivals,
+                                  LineEnd end = LineEnd::kCr) {
     FixedClock clock(may25(0, 0, 0));
-    LineAssembler line;
+    LineAssembler line(end);
     std::vector<std::string> records;
     for (const Arrival& a : arrivals) {
         clock.set(a.at);
@@ -129,6 +130,73 @@ INSTANTIATE_TEST_SUITE_P(
                      {"2005/05/25,04:47:00,A", "2005/05/25,04:47:02,"}},
         AssemblyCase{"EmptyLineStampingOffIsEmpty", "A\r\r", false, false, {"A", ""}}),
     sorvanta::test::case_name<AssemblyCase>);
+
+// The same bytes under each line end: what becomes a record with CR, with LF, and with either.
+struct LineEndCase {
+    const char* name;
+    std::string bytes;
+    bool stamped;
+    std::vector<std::string> cr, lf, cr_or_lf;
+};
+
+void PrintTo(const LineEndCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class LineEndChoice : public testing::TestWithParam<LineEndCase> {};
+
+TEST_P(LineEndChoice, EndsTheLinesItNames) {
+    const LineEndCase& c = GetParam();
+    const StampFlags flags{.stamp_date_time = c.stamped, .stamp_milliseconds = false};
+    for (const auto& [end, records] : {std::pair{LineEnd::kCr, c.cr}, std::pair{LineEnd::kLf, c.lf},
+                                       std::pair{LineEnd::kCrOrLf, c.cr_or_lf}}) {
+        EXPECT_EQ(assemble(flags, bytes_from(c.bytes, may25(4, 47, 0)), end), records)
+            << "line end " << static_cast<int>(end);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LineEndChoice,
+    testing::Values(
+        LineEndCase{"CrLf", "A\r\nB\r\n", false, {"A", "B"}, {"A", "B"}, {"A", "B"}},
+        // A CR is a control code where LF ends the lines: dropped, the line goes on.
+        LineEndCase{"CrAlone", "A\rB\rC\n", false, {"A", "B"}, {"ABC"}, {"A", "B", "C"}},
+        LineEndCase{"LfAlone", "A\nB\nC\r", false, {"ABC"}, {"A", "B"}, {"A", "B", "C"}},
+        LineEndCase{"LfCr", "A\n\rB\n\r", false, {"A", "B"}, {"A", "B"}, {"A", "B"}},
+        // CR, CR LF, LF: the pair is one line end, each lone one another.
+        LineEndCase{"EmptyLines", "A\r\r\n\n", false, {"A", ""}, {"A", ""}, {"A", "", ""}},
+        LineEndCase{"Mixed",
+                    "A\rB\nC\r\nD\n\rE",
+                    false,
+                    {"A", "BC", "D"},
+                    {"AB", "C", "D"},
+                    {"A", "B", "C", "D"}},
+        // The LF that completes CR LF only renews the stamp: the empty line after it is stamped
+        // then (:02), not at its own line end (:03), as it is where LF alone ends lines.
+        LineEndCase{"PairRenewsTheStamp",
+                    "A\r\n\n",
+                    true,
+                    {"2005/05/25,04:47:00,A"},
+                    {"2005/05/25,04:47:00,A", "2005/05/25,04:47:03,"},
+                    {"2005/05/25,04:47:00,A", "2005/05/25,04:47:02,"}}),
+    sorvanta::test::case_name<LineEndCase>);
+
+// A line end begin() chooses holds from then on, with nothing of an earlier line left.
+TEST(RecordAssembly, BeginChoosesTheLineEndAndForgetsTheLine) {
+    const FixedClock clock(may25(1, 0, 0));
+    LineAssembler line;
+    EXPECT_FALSE(line.take("A", clock.clock(), StampFlags{}));
+    line.begin(LineEnd::kLf);
+    EXPECT_TRUE(line.kept().empty());
+    EXPECT_FALSE(line.take("B", clock.clock(), StampFlags{}));
+    EXPECT_FALSE(line.take("\r", clock.clock(), StampFlags{}));
+    EXPECT_EQ(line.take("\n", clock.clock(), StampFlags{}), "B");
+    // The synchronisation counts as take() does: CR then LF is one line end with either.
+    line.begin(LineEnd::kCrOrLf);
+    EXPECT_TRUE(line.skip("\r"));
+    EXPECT_FALSE(line.skip("\n"));
+    EXPECT_TRUE(line.skip("\n"));
+}
 
 TEST(RecordAssembly, MultiByteChunkIsKeptOrDroppedByItsFirstByte) {
     const std::vector<Arrival> arrivals = {{"AB", may25(1, 0, 0)},

@@ -65,9 +65,16 @@ LoggerOptions with(void (*set)(LoggerOptions&)) {
 const CommandLineCase kCommandLines[] = {
     {"Nothing", {}, runs({})},
     {"Everything",
-     {"--settings", "/etc/sorvanta/balance.conf", "--port", "COM6", "--speed", "115200", "--format",
-      "7E2", "--flow", "rts_cts", "--data-directory", "/srv/balance", "--stamp", "milliseconds",
-      "--hourly", "--comment", "Room 2", "--quiet"},
+     {"--settings",       "/etc/sorvanta/balance.conf",
+      "--port",           "COM6",
+      "--speed",          "115200",
+      "--format",         "7E2",
+      "--flow",           "rts_cts",
+      "--data-directory", "/srv/balance",
+      "--stamp",          "milliseconds",
+      "--hourly",         "--comment",
+      "Room 2",           "--quiet",
+      "--line-end",       "cr_or_lf"},
      runs(with([](LoggerOptions& o) {
          o.settings_file = "/etc/sorvanta/balance.conf";
          o.port = ComPort{6};
@@ -79,6 +86,7 @@ const CommandLineCase kCommandLines[] = {
          o.file_span = FileSpan::kHourly;
          o.comment = "Room 2";
          o.quiet = true;
+         o.line_end = LineEnd::kCrOrLf;
      }))},
     {"ValuesAfterEquals",
      {"--port=7", "--format=8o1", "--flow=xon_xoff", "--stamp=date-time", "--comment="},
@@ -158,6 +166,9 @@ const CommandLineCase kCommandLines[] = {
     {"Stamp",
      {"--stamp", "seconds"},
      refused("sorvanta-logger: --stamp \"seconds\" is not none, date-time or milliseconds")},
+    {"LineEndWord",
+     {"--line-end", "crlf"},
+     refused("sorvanta-logger: --line-end \"crlf\" is not cr, lf or cr_or_lf")},
     {"EmptyDirectory",
      {"--data-directory", ""},
      refused("sorvanta-logger: --data-directory \"\" is not a directory")},
@@ -190,7 +201,7 @@ TEST(LoggerCommandLineAnswers, HelpAndVersionGoToStandardOutput) {
 TEST(LoggerCommandLineAnswers, HelpNamesEveryOption) {
     for (const char* option :
          {"--settings", "--port", "--speed", "--format", "--flow", "--data-directory", "--stamp",
-          "--hourly", "--daily", "--comment", "--quiet", "--help", "--version"}) {
+          "--hourly", "--daily", "--comment", "--line-end", "--quiet", "--help", "--version"}) {
         EXPECT_NE(text::logger_help().find(option), std::string::npos) << option;
     }
 }
@@ -209,7 +220,7 @@ TEST(LoggerOptionsOverSettings, EachOptionGivenWinsAndTheRestStays) {
 
     const LoggerCommandLine command =
         read({"--port", "/dev/serial/by-id/usb-Example_Meter-if00", "--format", "8N1", "--stamp",
-              "milliseconds", "--daily", "--comment", "two\r\nlines"});
+              "milliseconds", "--daily", "--comment", "two\r\nlines", "--line-end", "lf"});
     Settings expected = file;
     expected.port = DevicePath{"/dev/serial/by-id/usb-Example_Meter-if00"};
     expected.line_format = {8, Parity::kNone, 1, FlowControl::kRtsCts};  // flow is its own
@@ -217,6 +228,7 @@ TEST(LoggerOptionsOverSettings, EachOptionGivenWinsAndTheRestStays) {
     expected.stamp_milliseconds = true;
     expected.file_span = FileSpan::kDaily;
     expected.comment = "two lines";  // a header stays one line
+    expected.line_end = LineEnd::kLf;
     EXPECT_EQ(with_options(file, command.options), expected);
 
     // A COM number given takes the place of a device path from the file.

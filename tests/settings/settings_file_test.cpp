@@ -141,6 +141,12 @@ const KeyCase kKeyCases[] = {
      [](Settings& s) { s.comment = "Lab 2 room 3 "; },
      {}},
     {"CommentEmpty", {{"comment", ""}}, unchanged, {}},
+    {"LineEndLf", {{"line_end", "lf"}}, [](Settings& s) { s.line_end = LineEnd::kLf; }, {}},
+    {"LineEndCrOrLfCapitals",
+     {{"line_end", "CR_OR_LF"}},
+     [](Settings& s) { s.line_end = LineEnd::kCrOrLf; },
+     {}},
+    {"LineEndCrLf", {{"line_end", "crlf"}}, unchanged, {"line_end"}},
     // One line for each key that cannot be used; the good ones still count.
     {"EveryKeyBadButTheFree",
      {{"port", "x"},
@@ -153,10 +159,11 @@ const KeyCase kKeyCases[] = {
       {"stamp_milliseconds", "x"},
       {"hourly_files", "x"},
       {"data_directory", "x"},
-      {"comment", "kept"}},
+      {"comment", "kept"},
+      {"line_end", "x"}},
      [](Settings& s) { s.comment = "kept"; },
      {"port", "data_bits", "parity", "stop_bits", "flow_control", "stamp_date_time",
-      "stamp_milliseconds", "hourly_files", "data_directory"}},
+      "stamp_milliseconds", "hourly_files", "data_directory", "line_end"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, SettingsKeys, ::testing::ValuesIn(kKeyCases), case_name<KeyCase>);
@@ -178,6 +185,7 @@ TEST(SettingsKeysRoundTrip, EverySettingComesBackAsItWent) {
     lab.stamp_milliseconds = true;
     lab.comment = "Balance, room 3; \"north\"";
     lab.file_span = FileSpan::kHourly;
+    lab.line_end = LineEnd::kCrOrLf;
     Settings by_device = lab;
     by_device.port = DevicePath{"/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10KZ3-if00-port0"};
     for (const Settings& settings : {start_values(), lab, by_device}) {
