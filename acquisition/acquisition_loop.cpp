@@ -15,7 +15,6 @@
 namespace sorvanta {
 
 namespace {
-constexpr std::int16_t kSyncLineEnds = 3;  // line ends skipped before the first record
 // Characters of one line taken between two looks at the clock: a megabyte without a line end
 // still lets the window have its turn.
 constexpr unsigned kChunksPerLook = 4096;
@@ -53,8 +52,11 @@ bool AcquisitionLoop::start() {
     // A port that failed to open still synchronises: it simply finds nothing waiting until STOP.
     port_.discard();
     line_.begin(settings_.line_end);
-    sync_line_ends_ = 1;
+    line_ends_to_skip_ = settings_.skip_lines;
     run_tick_timer(std::nullopt);
+    if (line_ends_to_skip_ <= 0) {
+        begin_receiving();  // the first line after what was waiting is a record
+    }
     return true;
 }
 
@@ -133,8 +135,7 @@ void AcquisitionLoop::note_reconnected() {
 void AcquisitionLoop::synchronise() {
     // One chunk (a character) per tick at most; the port buffers the rest.
     if (port_.waiting() > 0 && line_.skip(port_.read(1).bytes)) {
-        ++sync_line_ends_;
-        if (sync_line_ends_ > kSyncLineEnds) {
+        if (--line_ends_to_skip_ <= 0) {
             begin_receiving();
             receive();
             return;

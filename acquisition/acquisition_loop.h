@@ -22,8 +22,8 @@
 namespace sorvanta {
 
 // The program's main loop as a state machine on the application's event loop. START sets the
-// port up and synchronises on the third line end; from then on the characters the port
-// receives become records, each written to its data file and told, until STOP. Each input is
+// port up and skips the line ends the settings name (skip_lines); from then on the characters the
+// port receives become records, each written to its data file and told, until STOP. Each input is
 // a call that returns: start(), stop(), end(), on_readable() when the port has received
 // something, on_tick() at each tick of its timer. What happens is told to the observers' session
 // listeners: the phases, each record, each data file made, the data files' failures (one for a
@@ -34,7 +34,7 @@ class AcquisitionLoop {
   public:
     enum class Phase {
         kIdle,           // no run: the port is not touched
-        kSynchronising,  // skipping up to the third line end, one chunk a tick
+        kSynchronising,  // skipping up to the last line end to skip, one chunk a tick
         kReceiving,      // every line a record
     };
 
@@ -50,7 +50,8 @@ class AcquisitionLoop {
                     std::size_t kept_limit_bytes = KeptRecords::kDefaultLimitBytes);
 
     // START: only while Idle. Tells kInitializing, sets the port up (set_up_port), discards what
-    // is waiting and begins synchronising. Returns whether anything changed.
+    // is waiting and begins synchronising, or with no line ends to skip receiving at once.
+    // Returns whether anything changed.
     bool start();
     // STOP: only while a run is going on: tells kStopped, closes the port and returns to
     // Idle; nothing touches the port after it. Returns whether anything changed.
@@ -92,7 +93,7 @@ class AcquisitionLoop {
 
   private:
     void take_waiting();
-    // One chunk of the synchronisation; leaves it at the third line end.
+    // One chunk of the synchronisation; leaves it at the last line end to skip.
     void synchronise();
     void begin_receiving();
     // Takes the waiting characters back to back for one turn.
@@ -125,7 +126,7 @@ class AcquisitionLoop {
     bool taking_ = false;  // a pass over the waiting characters is under way
     std::optional<std::chrono::milliseconds> tick_interval_;  // empty while it rests
 
-    std::int16_t sync_line_ends_ = 1;   // line ends counted during synchronisation
+    int line_ends_to_skip_ = 0;      // left of the synchronisation
     bool drop_to_line_end_ = false;  // the port reopened inside a line: skip to its end
     LineAssembler line_;             // the line being received
     std::string data_file_;

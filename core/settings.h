@@ -54,6 +54,9 @@ struct Settings {
     std::string comment;   // last field of every data-file header
     FileSpan file_span = FileSpan::kDaily;
     LineEnd line_end = LineEnd::kCr;  // taken at START, with the port's settings
+    // Line ends START skips (0-9), so that a run begins on a whole line; 0 records the first
+    // line at once. Taken at START.
+    int skip_lines = 3;
 
     friend bool operator==(const Settings&, const Settings&) = default;
 };

@@ -107,6 +107,7 @@ inline constexpr std::string_view kExpectedFlowControl = "none, rts_cts or xon_x
 inline constexpr std::string_view kExpectedTruth = "true or false";
 inline constexpr std::string_view kExpectedDirectory = "an absolute path";
 inline constexpr std::string_view kExpectedLineEnd = "cr, lf or cr_or_lf";
+inline constexpr std::string_view kExpectedSkipLines = "a whole number from 0 to 9";
 // "Unable to save the settings to <file>.  <n>": the Settings window's Close could not write
 // the settings file.
 [[nodiscard]] std::string settings_not_saved(std::string_view file, int failure);

@@ -151,6 +151,11 @@ std::string_view take_value(std::string_view name, std::string_view value, Logge
         if (!options.line_end) {
             return text::kExpectedLineEnd;
         }
+    } else if (name == "--skip-lines") {
+        options.skip_lines = whole_number<int>(value, 0, 9);
+        if (!options.skip_lines) {
+            return text::kExpectedSkipLines;
+        }
     }
     return {};
 }
@@ -164,8 +169,9 @@ constexpr std::array kOptions{
     OptionName{"--speed", true},    OptionName{"--format", true},
     OptionName{"--flow", true},     OptionName{"--data-directory", true},
     OptionName{"--stamp", true},    OptionName{"--comment", true},
-    OptionName{"--line-end", true}, OptionName{"--hourly", false},
-    OptionName{"--daily", false},   OptionName{"--quiet", false},
+    OptionName{"--line-end", true}, OptionName{"--skip-lines", true},
+    OptionName{"--hourly", false},  OptionName{"--daily", false},
+    OptionName{"--quiet", false},
 };
 
 }  // namespace
@@ -254,6 +260,9 @@ Settings with_options(Settings settings, const LoggerOptions& options) {
     }
     if (options.line_end) {
         settings.line_end = *options.line_end;
+    }
+    if (options.skip_lines) {
+        settings.skip_lines = *options.skip_lines;
     }
     return settings;
 }

@@ -26,6 +26,7 @@ struct LoggerOptions {
     std::optional<FileSpan> file_span;
     std::optional<std::string> comment;
     std::optional<LineEnd> line_end;  // --line-end cr, lf or cr_or_lf
+    std::optional<int> skip_lines;    // --skip-lines 0 to 9
     bool quiet = false;  // records are not printed
 
     friend bool operator==(const LoggerOptions&, const LoggerOptions&) = default;

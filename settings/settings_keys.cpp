@@ -218,6 +218,11 @@ SettingsRead settings_from_texts(const SettingsTexts& texts, const Settings& sta
         settings.line_end = end.value_or(start.line_end);
         return end.has_value();
     });
+    with(key::kSkipLines, text::kExpectedSkipLines, [&](std::string_view text) {
+        const bool digit = text.size() == 1 && text[0] >= '0' && text[0] <= '9';
+        settings.skip_lines = digit ? text[0] - '0' : start.skip_lines;
+        return digit;
+    });
     return read;
 }
 
@@ -236,6 +241,7 @@ SettingsTexts texts_of(const Settings& settings) {
         {std::string(key::kDataDirectory), settings.data_directory},
         {std::string(key::kComment), settings.comment},
         {std::string(key::kLineEnd), std::string(line_end_word(settings.line_end))},
+        {std::string(key::kSkipLines), std::to_string(settings.skip_lines)},
     };
 }
 

@@ -29,6 +29,7 @@ inline constexpr std::string_view kHourlyFiles = "hourly_files";              //
 inline constexpr std::string_view kDataDirectory = "data_directory";          // an absolute path
 inline constexpr std::string_view kComment = "comment";                       // any text
 inline constexpr std::string_view kLineEnd = "line_end";                      // cr, lf, cr_or_lf
+inline constexpr std::string_view kSkipLines = "skip_lines";                  // 0 to 9
 }  // namespace settings_key
 
 // Each key the file holds with the text of its value.

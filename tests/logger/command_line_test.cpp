@@ -74,7 +74,8 @@ const CommandLineCase kCommandLines[] = {
       "--stamp",          "milliseconds",
       "--hourly",         "--comment",
       "Room 2",           "--quiet",
-      "--line-end",       "cr_or_lf"},
+      "--line-end",       "cr_or_lf",
+      "--skip-lines",     "0"},
      runs(with([](LoggerOptions& o) {
          o.settings_file = "/etc/sorvanta/balance.conf";
          o.port = ComPort{6};
@@ -87,6 +88,7 @@ const CommandLineCase kCommandLines[] = {
          o.comment = "Room 2";
          o.quiet = true;
          o.line_end = LineEnd::kCrOrLf;
+         o.skip_lines = 0;
      }))},
     {"ValuesAfterEquals",
      {"--port=7", "--format=8o1", "--flow=xon_xoff", "--stamp=date-time", "--comment="},
@@ -169,6 +171,12 @@ const CommandLineCase kCommandLines[] = {
     {"LineEndWord",
      {"--line-end", "crlf"},
      refused("sorvanta-logger: --line-end \"crlf\" is not cr, lf or cr_or_lf")},
+    {"SkipLinesPastNine",
+     {"--skip-lines", "10"},
+     refused("sorvanta-logger: --skip-lines \"10\" is not a whole number from 0 to 9")},
+    {"SkipLinesSigned",
+     {"--skip-lines=-1"},
+     refused("sorvanta-logger: --skip-lines \"-1\" is not a whole number from 0 to 9")},
     {"EmptyDirectory",
      {"--data-directory", ""},
      refused("sorvanta-logger: --data-directory \"\" is not a directory")},
@@ -199,9 +207,9 @@ TEST(LoggerCommandLineAnswers, HelpAndVersionGoToStandardOutput) {
 }
 
 TEST(LoggerCommandLineAnswers, HelpNamesEveryOption) {
-    for (const char* option :
-         {"--settings", "--port", "--speed", "--format", "--flow", "--data-directory", "--stamp",
-          "--hourly", "--daily", "--comment", "--line-end", "--quiet", "--help", "--version"}) {
+    for (const char* option : {"--settings", "--port", "--speed", "--format", "--flow",
+                               "--data-directory", "--stamp", "--hourly", "--daily", "--comment",
+                               "--line-end", "--skip-lines", "--quiet", "--help", "--version"}) {
         EXPECT_NE(text::logger_help().find(option), std::string::npos) << option;
     }
 }
@@ -220,7 +228,8 @@ TEST(LoggerOptionsOverSettings, EachOptionGivenWinsAndTheRestStays) {
 
     const LoggerCommandLine command =
         read({"--port", "/dev/serial/by-id/usb-Example_Meter-if00", "--format", "8N1", "--stamp",
-              "milliseconds", "--daily", "--comment", "two\r\nlines", "--line-end", "lf"});
+              "milliseconds", "--daily", "--comment", "two\r\nlines", "--line-end", "lf",
+              "--skip-lines", "1"});
     Settings expected = file;
     expected.port = DevicePath{"/dev/serial/by-id/usb-Example_Meter-if00"};
     expected.line_format = {8, Parity::kNone, 1, FlowControl::kRtsCts};  // flow is its own
@@ -229,6 +238,7 @@ TEST(LoggerOptionsOverSettings, EachOptionGivenWinsAndTheRestStays) {
     expected.file_span = FileSpan::kDaily;
     expected.comment = "two lines";  // a header stays one line
     expected.line_end = LineEnd::kLf;
+    expected.skip_lines = 1;
     EXPECT_EQ(with_options(file, command.options), expected);
 
     // A COM number given takes the place of a device path from the file.

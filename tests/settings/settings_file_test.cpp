@@ -147,6 +147,10 @@ const KeyCase kKeyCases[] = {
      [](Settings& s) { s.line_end = LineEnd::kCrOrLf; },
      {}},
     {"LineEndCrLf", {{"line_end", "crlf"}}, unchanged, {"line_end"}},
+    {"SkipLinesNone", {{"skip_lines", "0"}}, [](Settings& s) { s.skip_lines = 0; }, {}},
+    {"SkipLinesNine", {{"skip_lines", "9"}}, [](Settings& s) { s.skip_lines = 9; }, {}},
+    {"SkipLinesTen", {{"skip_lines", "10"}}, unchanged, {"skip_lines"}},
+    {"SkipLinesSigned", {{"skip_lines", "-1"}}, unchanged, {"skip_lines"}},
     // One line for each key that cannot be used; the good ones still count.
     {"EveryKeyBadButTheFree",
      {{"port", "x"},
@@ -160,10 +164,11 @@ const KeyCase kKeyCases[] = {
       {"hourly_files", "x"},
       {"data_directory", "x"},
       {"comment", "kept"},
-      {"line_end", "x"}},
+      {"line_end", "x"},
+      {"skip_lines", "x"}},
      [](Settings& s) { s.comment = "kept"; },
      {"port", "data_bits", "parity", "stop_bits", "flow_control", "stamp_date_time",
-      "stamp_milliseconds", "hourly_files", "data_directory", "line_end"}},
+      "stamp_milliseconds", "hourly_files", "data_directory", "line_end", "skip_lines"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, SettingsKeys, ::testing::ValuesIn(kKeyCases), case_name<KeyCase>);
@@ -186,6 +191,7 @@ TEST(SettingsKeysRoundTrip, EverySettingComesBackAsItWent) {
     lab.comment = "Balance, room 3; \"north\"";
     lab.file_span = FileSpan::kHourly;
     lab.line_end = LineEnd::kCrOrLf;
+    lab.skip_lines = 0;
     Settings by_device = lab;
     by_device.port = DevicePath{"/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10KZ3-if00-port0"};
     for (const Settings& settings : {start_values(), lab, by_device}) {
