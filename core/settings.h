@@ -24,6 +24,10 @@ enum class LineEnd {
             return 'E';
         case Parity::kOdd:
             return 'O';
+        case Parity::kMark:
+            return 'M';
+        case Parity::kSpace:
+            return 'S';
         case Parity::kNone:
             break;
     }

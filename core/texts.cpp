@@ -123,6 +123,10 @@ std::string_view parity_name(Parity parity) {
             return "Even";
         case Parity::kOdd:
             return "Odd";
+        case Parity::kMark:
+            return "Mark";
+        case Parity::kSpace:
+            return "Space";
         case Parity::kNone:
             break;
     }
@@ -265,7 +269,8 @@ std::string logger_help() {
            "  --port PORT            COM6 (or 6), or a device path such as\n"
            "                         /dev/serial/by-id/..., opened directly\n"
            "  --speed N              the speed in baud, such as 9600 or 115200\n"
-           "  --format FORMAT        data bits, parity (N, E, O) and stop bits: 8N1, 7E1\n"
+           "  --format FORMAT        data bits (5 to 8), parity (N, E, O, M for mark, S\n"
+           "                         for space) and stop bits (1, 2): 8N1, 7E1, 8M1\n"
            "  --flow FLOW            flow control: none, rts_cts or xon_xoff\n"
            "  --data-directory DIR   where the data files go; made when missing\n"
            "  --stamp STAMP          none, date-time or milliseconds\n"

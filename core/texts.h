@@ -57,7 +57,7 @@ inline constexpr std::string_view kDataBitsCaption = "Data Bits";
 inline constexpr std::string_view kParityCaption = "Parity";
 inline constexpr std::string_view kStopBitsCaption = "Stop Bits";
 inline constexpr std::string_view kFlowControlCaption = "Flow Control";
-// "None", "Even", "Odd".
+// "None", "Even", "Odd", "Mark", "Space".
 [[nodiscard]] std::string_view parity_name(Parity parity);
 // "None", "RTS/CTS", "XON/XOFF".
 [[nodiscard]] std::string_view flow_control_name(FlowControl flow);
@@ -92,7 +92,7 @@ inline constexpr std::string_view kDisconnectionDetected = "Disconnection detect
 [[nodiscard]] std::string kept_records_partly_rescued(std::size_t rescued, std::string_view path,
                                                       std::size_t lost, std::string_view why);
 // Standard error at start, one line for each value of the settings file that cannot be used:
-// "sorvanta: <file>: data_bits "9" is not 7 or 8; the start value 8 is used".
+// "sorvanta: <file>: data_bits "9" is not 5, 6, 7 or 8; the start value 8 is used".
 [[nodiscard]] std::string unusable_setting(std::string_view file, std::string_view key,
                                            std::string_view value, std::string_view expected,
                                            std::string_view start_value);
@@ -100,8 +100,8 @@ inline constexpr std::string_view kDisconnectionDetected = "Disconnection detect
 [[nodiscard]] std::string settings_file_unreadable(std::string_view file, std::string_view why);
 // What a value of each key of the settings file must be, for unusable_setting.
 inline constexpr std::string_view kExpectedPort = "COM<n>, <n> or a device path";
-inline constexpr std::string_view kExpectedDataBits = "7 or 8";
-inline constexpr std::string_view kExpectedParity = "none, even or odd";
+inline constexpr std::string_view kExpectedDataBits = "5, 6, 7 or 8";
+inline constexpr std::string_view kExpectedParity = "none, even, odd, mark or space";
 inline constexpr std::string_view kExpectedStopBits = "1 or 2";
 inline constexpr std::string_view kExpectedFlowControl = "none, rts_cts or xon_xoff";
 inline constexpr std::string_view kExpectedTruth = "true or false";

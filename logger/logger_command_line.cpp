@@ -65,8 +65,7 @@ bool read_port(std::string_view text, LoggerOptions& options) {
 }
 
 std::optional<LineFormat> read_framing(std::string_view text) {
-    if (text.size() != 3 || (text[0] != '7' && text[0] != '8') ||
-        (text[2] != '1' && text[2] != '2')) {
+    if (text.size() != 3 || text[0] < '5' || text[0] > '8' || (text[2] != '1' && text[2] != '2')) {
         return std::nullopt;
     }
     LineFormat framing{.data_bits = text[0] - '0', .stop_bits = text[2] - '0'};
@@ -78,6 +77,12 @@ std::optional<LineFormat> read_framing(std::string_view text) {
             return framing;
         case 'O':
             framing.parity = Parity::kOdd;
+            return framing;
+        case 'M':
+            framing.parity = Parity::kMark;
+            return framing;
+        case 'S':
+            framing.parity = Parity::kSpace;
             return framing;
         default:
             return std::nullopt;

@@ -46,6 +46,10 @@ std::string_view parity_word(Parity parity) {
             return "even";
         case Parity::kOdd:
             return "odd";
+        case Parity::kMark:
+            return "mark";
+        case Parity::kSpace:
+            return "space";
         case Parity::kNone:
             break;
     }
@@ -54,7 +58,8 @@ std::string_view parity_word(Parity parity) {
 
 std::optional<Parity> parse_parity(std::string_view text) {
     const std::string word = lower(text);
-    for (const Parity parity : {Parity::kNone, Parity::kEven, Parity::kOdd}) {
+    for (const Parity parity :
+         {Parity::kNone, Parity::kEven, Parity::kOdd, Parity::kMark, Parity::kSpace}) {
         if (word == parity_word(parity)) {
             return parity;
         }
@@ -176,7 +181,8 @@ SettingsRead settings_from_texts(const SettingsTexts& texts, const Settings& sta
         return true;
     });
     with(key::kDataBits, text::kExpectedDataBits, [&](std::string_view text) {
-        const auto bits = parse_either(text, 7, 8);
+        const bool digit = text.size() == 1 && text[0] >= '5' && text[0] <= '8';
+        const auto bits = digit ? std::optional<int>(text[0] - '0') : std::nullopt;
         settings.line_format.data_bits = bits.value_or(start.line_format.data_bits);
         return bits.has_value();
     });

@@ -19,8 +19,8 @@ inline constexpr std::string_view kSettingsGroup = "settings";
 namespace settings_key {
 inline constexpr std::string_view kPort = "port";                             // COM6, 6, /dev/...
 inline constexpr std::string_view kSpeed = "speed";                           // the speed text
-inline constexpr std::string_view kDataBits = "data_bits";                    // 7, 8
-inline constexpr std::string_view kParity = "parity";                         // none, even, odd
+inline constexpr std::string_view kDataBits = "data_bits";                    // 5 to 8
+inline constexpr std::string_view kParity = "parity";                         // none, even, ...
 inline constexpr std::string_view kStopBits = "stop_bits";                    // 1, 2
 inline constexpr std::string_view kFlowControl = "flow_control";              // none, rts_cts, ...
 inline constexpr std::string_view kStampDateTime = "stamp_date_time";         // true, false

@@ -10,6 +10,7 @@
 #include <QRadioButton>
 
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -165,10 +166,12 @@ void SettingsWindow::build_line_format() {
         return choices(line_format_frame_, box_name, twips_rect(120, top + 255, 1335, 300));
     };
     data_bits_box_ = row(0, "Label2", text::kDataBitsCaption, "cmb3");
-    add_choice(data_bits_box_, "7", 7);
-    add_choice(data_bits_box_, "8", 8);
+    for (const int bits : {5, 6, 7, 8}) {
+        add_choice(data_bits_box_, std::to_string(bits), bits);
+    }
     parity_box_ = row(1, "Label3", text::kParityCaption, "cmb4");
-    for (const Parity parity : {Parity::kNone, Parity::kEven, Parity::kOdd}) {
+    for (const Parity parity :
+         {Parity::kNone, Parity::kEven, Parity::kOdd, Parity::kMark, Parity::kSpace}) {
         add_choice(parity_box_, text::parity_name(parity), parity);
     }
     stop_bits_box_ = row(2, "Label4", text::kStopBitsCaption, "cmb5");

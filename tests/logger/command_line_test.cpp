@@ -150,13 +150,19 @@ const CommandLineCase kCommandLines[] = {
      {"--speed", "4294967296"},
      refused(
          "sorvanta-logger: --speed \"4294967296\" is not a whole number of baud, such as 9600")},
-    {"FormatDataBits",
-     {"--format", "5N1"},
-     refused("sorvanta-logger: --format \"5N1\" is not data bits, parity and stop bits, such as "
+    {"FormatFiveBits", {"--format", "5N1"}, runs(with([](LoggerOptions& o) {
+         o.framing = LineFormat{5, Parity::kNone, 1};
+     }))},
+    {"FormatMarkAndSpace", {"--format", "8M1", "--format=6s2"}, runs(with([](LoggerOptions& o) {
+         o.framing = LineFormat{6, Parity::kSpace, 2};
+     }))},
+    {"FormatFourBits",
+     {"--format", "4N1"},
+     refused("sorvanta-logger: --format \"4N1\" is not data bits, parity and stop bits, such as "
              "8N1 or 7E1")},
-    {"FormatMarkParity",
-     {"--format", "8M1"},
-     refused("sorvanta-logger: --format \"8M1\" is not data bits, parity and stop bits, such as "
+    {"FormatParityLetter",
+     {"--format", "8X1"},
+     refused("sorvanta-logger: --format \"8X1\" is not data bits, parity and stop bits, such as "
              "8N1 or 7E1")},
     {"FormatLong",
      {"--format", "8N1.5"},

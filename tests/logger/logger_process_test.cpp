@@ -188,8 +188,9 @@ TEST_F(LoggerOnComPort, SettingsFileIsReadAndTheOptionsWinOverIt) {
     EXPECT_EQ(records_of(file), repeated(std::string(kProbe) + "\r\n", probes) + "12.5 g\r\n");
     EXPECT_FALSE(file_exists(from_file.file("data")));
     // A value the file cannot give is told, and its start value used.
-    EXPECT_EQ(logger.errors(), "sorvanta: " + settings +
-                                   ": data_bits \"9\" is not 7 or 8; the start value 8 is used\n");
+    EXPECT_EQ(logger.errors(),
+              "sorvanta: " + settings +
+                  ": data_bits \"9\" is not 5, 6, 7 or 8; the start value 8 is used\n");
 }
 
 TEST_F(LoggerOnComPort, APortThatCannotBeOpenedIsToldOnceOnStandardError) {

@@ -94,7 +94,8 @@ const KeyCase kKeyCases[] = {
     {"SpeedNoSpeedKept", {{"speed", "abc"}}, [](Settings& s) { s.speed = "abc"; }, {}},
     {"DataBitsSeven", {{"data_bits", "7"}}, [](Settings& s) { s.line_format.data_bits = 7; }, {}},
     {"DataBitsNine", {{"data_bits", "9"}}, unchanged, {"data_bits"}},
-    {"DataBitsFive", {{"data_bits", "5"}}, unchanged, {"data_bits"}},
+    {"DataBitsFive", {{"data_bits", "5"}}, [](Settings& s) { s.line_format.data_bits = 5; }, {}},
+    {"DataBitsFour", {{"data_bits", "4"}}, unchanged, {"data_bits"}},
     {"ParityEven",
      {{"parity", "even"}},
      [](Settings& s) { s.line_format.parity = Parity::kEven; },
@@ -103,7 +104,14 @@ const KeyCase kKeyCases[] = {
      {{"parity", "Odd"}},
      [](Settings& s) { s.line_format.parity = Parity::kOdd; },
      {}},
-    {"ParityMark", {{"parity", "mark"}}, unchanged, {"parity"}},
+    {"ParityMark",
+     {{"parity", "mark"}},
+     [](Settings& s) { s.line_format.parity = Parity::kMark; },
+     {}},
+    {"ParitySpaceCapital",
+     {{"parity", "Space"}},
+     [](Settings& s) { s.line_format.parity = Parity::kSpace; },
+     {}},
     {"ParityLetter", {{"parity", "E"}}, unchanged, {"parity"}},
     {"StopBitsTwo", {{"stop_bits", "2"}}, [](Settings& s) { s.line_format.stop_bits = 2; }, {}},
     {"StopBitsOneAndHalf", {{"stop_bits", "1.5"}}, unchanged, {"stop_bits"}},
@@ -175,9 +183,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, SettingsKeys, ::testing::ValuesIn(kKeyCases), ca
 
 TEST(SettingsKeysWarning, SaysWhatTheValueMustBeAndWhatIsUsed) {
     const SettingsRead read = settings_from_texts({{"data_bits", "9"}}, start_values(), kFile);
-    EXPECT_EQ(read.warnings,
-              std::vector<std::string>{"sorvanta: /etc/sorvanta/lab.conf: data_bits \"9\" is not 7 "
-                                       "or 8; the start value 8 is used"});
+    EXPECT_EQ(read.warnings, std::vector<std::string>{
+                                 "sorvanta: /etc/sorvanta/lab.conf: data_bits \"9\" is not 5, 6, "
+                                 "7 or 8; the start value 8 is used"});
 }
 
 TEST(SettingsKeysRoundTrip, EverySettingComesBackAsItWent) {
@@ -185,7 +193,7 @@ TEST(SettingsKeysRoundTrip, EverySettingComesBackAsItWent) {
     lab.data_directory = "/srv/lab/balance 2";
     lab.port = ComPort{12};
     lab.speed = "19200";
-    lab.line_format = {7, Parity::kOdd, 2, FlowControl::kXonXoff};
+    lab.line_format = {6, Parity::kSpace, 2, FlowControl::kXonXoff};
     lab.stamp_date_time = true;
     lab.stamp_milliseconds = true;
     lab.comment = "Balance, room 3; \"north\"";

@@ -72,8 +72,8 @@ TEST_F(LineFormatChoices, ColumnOnTheRightWithItsFourLists) {
         QStringList choices;
         const char* shown;  // for the start values
     } lists[] = {
-        {"Label2", "Data Bits", "cmb3", {"7", "8"}, "8"},
-        {"Label3", "Parity", "cmb4", {"None", "Even", "Odd"}, "None"},
+        {"Label2", "Data Bits", "cmb3", {"5", "6", "7", "8"}, "8"},
+        {"Label3", "Parity", "cmb4", {"None", "Even", "Odd", "Mark", "Space"}, "None"},
         {"Label4", "Stop Bits", "cmb5", {"1", "2"}, "1"},
         {"Label5", "Flow Control", "cmb6", {"None", "RTS/CTS", "XON/XOFF"}, "None"},
     };
@@ -111,14 +111,14 @@ TEST_F(LineFormatChoices, ShownFromTheSettingsAndHandedOverAtClose) {
     EXPECT_EQ(settings, before);
 
     open();
-    box("cmb3")->setCurrentIndex(box("cmb3")->findText(QStringLiteral("8")));
-    box("cmb4")->setCurrentIndex(box("cmb4")->findText(QStringLiteral("Even")));
+    box("cmb3")->setCurrentIndex(box("cmb3")->findText(QStringLiteral("5")));
+    box("cmb4")->setCurrentIndex(box("cmb4")->findText(QStringLiteral("Mark")));
     box("cmb5")->setCurrentIndex(box("cmb5")->findText(QStringLiteral("1")));
     box("cmb6")->setCurrentIndex(box("cmb6")->findText(QStringLiteral("RTS/CTS")));
     // Any speed the line driver takes can still be typed.
     box("cmb2")->setEditText(QStringLiteral("250000"));
     press_close();
-    EXPECT_EQ(settings.line_format, (LineFormat{8, Parity::kEven, 1, FlowControl::kRtsCts}));
+    EXPECT_EQ(settings.line_format, (LineFormat{5, Parity::kMark, 1, FlowControl::kRtsCts}));
     EXPECT_EQ(settings.speed, "250000");
 }
 
