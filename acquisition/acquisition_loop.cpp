@@ -127,9 +127,9 @@ void AcquisitionLoop::take_waiting() {
     }
 }
 
-void AcquisitionLoop::note_reconnected() {
+void AcquisitionLoop::note_reconnected(bool asked) {
     line_.clear();
-    drop_to_line_end_ = true;
+    drop_to_line_end_ = !asked;
 }
 
 void AcquisitionLoop::synchronise() {

@@ -71,10 +71,11 @@ class AcquisitionLoop {
     void sync_files();
 
     // The port came back after it went away during this run. The line being received lost its
-    // end with the old connection and the new one starts inside a line: both are dropped, and
-    // records go on after the first line end the new connection brings. Synchronisation, if
-    // still going on, simply counts on.
-    void note_reconnected();
+    // end with the old connection: it is dropped. The new connection starts inside a line, so
+    // records go on after the first line end it brings; unless `asked`: what it brought has been
+    // discarded and a request sent, so the instrument's answer is the first line. Synchronisation,
+    // if still going on, simply counts on.
+    void note_reconnected(bool asked = false);
 
     [[nodiscard]] Phase phase() const { return phase_; }
     // A run is going on (START was pressed and no STOP since).

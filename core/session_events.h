@@ -48,9 +48,10 @@ struct RecordEvent {
 // Something that happened on the port during a run. The views are valid only during the call.
 struct PortEvent {
     enum class Kind {
-        kLineEvent,    // a line error or the disconnection (line_event)
-        kReconnected,  // the port that went away during the run is open again
-        kCleared,      // a run opened the port again: the disconnection told last holds no more
+        kLineEvent,       // a line error or the disconnection (line_event)
+        kReconnected,     // the port that went away during the run is open again
+        kCleared,         // a run opened the port again: the disconnection told last holds no more
+        kRequestNotSent,  // the port refused the request to the instrument (once for a spell)
     };
     Kind kind = Kind::kLineEvent;
     LineEvent line_event = LineEvent::kHangUp;  // for kLineEvent

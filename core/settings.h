@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <chrono>
 #include <string>
 
 #include "core/port.h"
@@ -61,6 +62,11 @@ struct Settings {
     // Line ends START skips (0-9), so that a run begins on a whole line; 0 records the first
     // line at once. Taken at START.
     int skip_lines = 3;
+    // What a polled instrument is asked, with its escapes as written (SI\r\n; escapes.h):
+    // always a text decode_escapes takes, spelled as encode_escapes spells it; empty: never.
+    // Sent when the port opens for a run, then every request_interval (request_interval.h).
+    std::string request;
+    std::chrono::milliseconds request_interval{1000};
 
     friend bool operator==(const Settings&, const Settings&) = default;
 };

@@ -188,9 +188,11 @@ std::string kept_records_partly_rescued(std::size_t rescued, std::string_view pa
 
 std::string unusable_setting(std::string_view file, std::string_view key, std::string_view value,
                              std::string_view expected, std::string_view start_value) {
+    // An empty start value (the request's) is shown as the empty text it is.
+    const std::string start = start_value.empty() ? "\"\"" : std::string(start_value);
     return std::string(kProgram) + std::string(file) + ": " + std::string(key) + " \"" +
            std::string(value) + "\" is not " + std::string(expected) + "; the start value " +
-           std::string(start_value) + " is used";
+           start + " is used";
 }
 
 std::string settings_file_unreadable(std::string_view file, std::string_view why) {
@@ -280,6 +282,11 @@ std::string logger_help() {
            "                         (either; CR LF is then one line end)\n"
            "  --skip-lines N         line ends skipped at the start, 0 to 9 (3 at first);\n"
            "                         with 0 the first line is a record\n"
+           "  --request TEXT         asks a polled instrument TEXT once the port is open,\n"
+           "                         then every --every; escapes \\r \\n \\t \\e (ESC),\n"
+           "                         \\xHH and \\\\, such as SI\\r\\n; \"\" asks nothing\n"
+           "  --every SECONDS        how often --request asks: 0.1 to 86400 (1 at first),\n"
+           "                         such as 0.5\n"
            "  --quiet                do not print the records on standard output\n"
            "  -h, --help             show this text and exit\n"
            "  --version              show the version and exit\n"
@@ -289,7 +296,8 @@ std::string logger_help() {
            "no stamps, daily files in the directory the window would start with.\n"
            "\n"
            "Exit status: 0 when ended by a signal; 1 when it cannot start (the --settings\n"
-           "file cannot be read, the data directory cannot be made); 2 for a bad option.\n";
+           "file cannot be read, the data directory cannot be made); 2 for a bad option,\n"
+           "or --every without --request.\n";
 }
 
 std::string logger_version(std::string_view version) {
@@ -316,6 +324,10 @@ std::string logger_bad_value(std::string_view option, std::string_view value,
                              std::string_view expected) {
     return std::string(kLogger) + std::string(option) + " \"" + std::string(value) + "\" is not " +
            std::string(expected);
+}
+
+std::string logger_every_without_request() {
+    return std::string(kLogger) + "--every needs --request";
 }
 
 std::string logger_settings_unreadable(std::string_view path, std::string_view why) {

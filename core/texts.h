@@ -22,6 +22,8 @@ inline constexpr std::string_view kNoPortEvent = ".";
 // The line-event label's "Com<n> : Reconnected": the port that went away during a run is open
 // again.
 inline constexpr std::string_view kReconnected = "Reconnected";
+// "Com<n> : Request not sent": the port refused the request to a polled instrument.
+inline constexpr std::string_view kRequestNotSent = "Request not sent";
 
 // "Data file output error.  <n>": a data file could not be made, headed or written.
 [[nodiscard]] std::string data_file_output_error(int failure);
@@ -108,6 +110,9 @@ inline constexpr std::string_view kExpectedTruth = "true or false";
 inline constexpr std::string_view kExpectedDirectory = "an absolute path";
 inline constexpr std::string_view kExpectedLineEnd = "cr, lf or cr_or_lf";
 inline constexpr std::string_view kExpectedSkipLines = "a whole number from 0 to 9";
+inline constexpr std::string_view kExpectedRequest =
+    "a text whose escapes are \\r, \\n, \\t, \\e, \\xHH or \\\\";
+inline constexpr std::string_view kExpectedRequestInterval = "seconds from 0.1 to 86400";
 // "Unable to save the settings to <file>.  <n>": the Settings window's Close could not write
 // the settings file.
 [[nodiscard]] std::string settings_not_saved(std::string_view file, int failure);
@@ -154,6 +159,8 @@ inline constexpr std::string_view kLoggerUsage = "Usage: sorvanta-logger [option
 [[nodiscard]] std::string logger_unexpected_argument(std::string_view argument);
 [[nodiscard]] std::string logger_bad_value(std::string_view option, std::string_view value,
                                            std::string_view expected);
+// "sorvanta-logger: --every needs --request": an interval with no request to send.
+[[nodiscard]] std::string logger_every_without_request();
 inline constexpr std::string_view kLoggerTryHelp = "Try 'sorvanta-logger --help' for the options.";
 // What the value of each option must be, for logger_bad_value, besides the port's and the flow
 // control's, which are the settings file's kExpectedPort and kExpectedFlowControl.

@@ -8,7 +8,9 @@
 #include <limits>
 #include <string_view>
 
+#include "core/escapes.h"
 #include "core/one_line.h"
+#include "core/request_interval.h"
 #include "core/texts.h"
 
 namespace sorvanta {
@@ -161,6 +163,17 @@ std::string_view take_value(std::string_view name, std::string_view value, Logge
         if (!options.skip_lines) {
             return text::kExpectedSkipLines;
         }
+    } else if (name == "--request") {
+        const auto bytes = decode_escapes(value);
+        if (!bytes) {
+            return text::kExpectedRequest;
+        }
+        options.request = encode_escapes(*bytes);
+    } else if (name == "--every") {
+        options.request_interval = request_interval_of(value);
+        if (!options.request_interval) {
+            return text::kExpectedRequestInterval;
+        }
     }
     return {};
 }
@@ -175,6 +188,7 @@ constexpr std::array kOptions{
     OptionName{"--flow", true},     OptionName{"--data-directory", true},
     OptionName{"--stamp", true},    OptionName{"--comment", true},
     OptionName{"--line-end", true}, OptionName{"--skip-lines", true},
+    OptionName{"--request", true},  OptionName{"--every", true},
     OptionName{"--hourly", false},  OptionName{"--daily", false},
     OptionName{"--quiet", false},
 };
@@ -231,6 +245,10 @@ LoggerCommandLine read_logger_command_line(int argc, const char* const* argv) {
             return refuse(text::logger_bad_value(name, value, expected));
         }
     }
+    // How often alone asks nothing: the request it is the interval of must come with it.
+    if (options.request_interval && !options.request) {
+        return refuse(text::logger_every_without_request());
+    }
     return command;
 }
 
@@ -268,6 +286,12 @@ Settings with_options(Settings settings, const LoggerOptions& options) {
     }
     if (options.skip_lines) {
         settings.skip_lines = *options.skip_lines;
+    }
+    if (options.request) {
+        settings.request = *options.request;
+    }
+    if (options.request_interval) {
+        settings.request_interval = *options.request_interval;
     }
     return settings;
 }

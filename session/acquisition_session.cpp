@@ -3,9 +3,10 @@
 
 #include "session/qt_ticker.h"
 
+#include "core/escapes.h"
 #include "core/texts.h"
-#include "session/port_setup.h"
 #include "session/port_events.h"
+#include "session/port_setup.h"
 
 namespace sorvanta {
 
@@ -28,7 +29,14 @@ AcquisitionSession::AcquisitionSession(Settings settings, SessionOptions options
       reconnect_(
           port_, ticker_,
           [this](const PortLocation& location) { return port_.device_of(location); },
-          [this] { reconnected(); }) {
+          [this] { reconnected(); }),
+      requests_(
+          ticker_, [this](std::string_view bytes) { return send(bytes); },
+          [this] {
+              if (shows_port_events_) {
+                  tell_port_event(PortEvent::Kind::kRequestNotSent);
+              }
+          }) {
     setObjectName(QStringLiteral("session"));
     port_.setObjectName(QStringLiteral("port"));
     loop_.rescue_kept_in(std::move(options.rescue_directory));
@@ -37,14 +45,31 @@ AcquisitionSession::AcquisitionSession(Settings settings, SessionOptions options
 
 AcquisitionSession::~AcquisitionSession() = default;
 
+bool AcquisitionSession::start() {
+    if (!loop_.start()) {
+        return false;
+    }
+    // After the loop has discarded what waited: the answer is the first thing to come.
+    if (port_.is_open()) {
+        requests_.begin(request_bytes(), settings_.request_interval);
+    }
+    return true;
+}
+
 bool AcquisitionSession::stop() {
+    requests_.end();
     reconnect_.end();
     return loop_.stop();
 }
 
 void AcquisitionSession::end() {
+    requests_.end();
     reconnect_.end();
     loop_.end();
+}
+
+std::string AcquisitionSession::request_bytes() const {
+    return decode_escapes(settings_.request).value_or(std::string());
 }
 
 int AcquisitionSession::send(std::string_view text) {
@@ -72,17 +97,26 @@ void AcquisitionSession::on_line_event(LineEvent event) {
         disconnection_told_ = event == LineEvent::kHangUp;
     }
     if (event == LineEvent::kHangUp && loop_.running()) {
-        // The line is gone for now: what the run wrote goes on the disk at once.
+        // The line is gone for now: what the run wrote goes on the disk at once, and nothing is
+        // asked of an instrument that is not there.
+        requests_.end();
         loop_.sync_files();
         reconnect_.begin(port_.config());
     }
 }
 
 void AcquisitionSession::reconnected() {
-    loop_.note_reconnected();
+    // A polled instrument is asked at once: only what came before the request is dropped, and
+    // its answer is recorded.
+    std::string request = request_bytes();
+    loop_.note_reconnected(!request.empty());
     if (shows_port_events_) {
         tell_port_event(PortEvent::Kind::kReconnected);
         disconnection_told_ = false;
+    }
+    if (!request.empty()) {
+        port_.discard();
+        requests_.begin(std::move(request), settings_.request_interval);
     }
 }
 

@@ -11,17 +11,18 @@
 
 #include "acquisition/acquisition_loop.h"
 #include "acquisition/data_channel.h"
-#include "core/file_system.h"
 #include "acquisition/kept_records.h"
-#include "core/settings.h"
-#include "core/local_time.h"
-#include "core/ticker.h"
 #include "acquisition/rescue_file.h"
 #include "acquisition/sync_worker.h"
+#include "core/file_system.h"
+#include "core/local_time.h"
 #include "core/port.h"
 #include "core/session_events.h"
+#include "core/settings.h"
+#include "core/ticker.h"
 #include "serial/serial_port.h"
 #include "session/reconnect_watch.h"
+#include "session/requests.h"
 #include "session/session_control.h"
 
 namespace sorvanta {
@@ -51,8 +52,10 @@ struct SessionOptions {
 // set_up_port, what the port receives drives the loop, and port events are told (the session is
 // the port's listener). A port that goes away during a run is watched for and opened again when
 // it comes back (kReconnected), without STOP and START; a run whose set_up_port opens the port
-// clears a disconnection told last (kCleared). What happens is told to the listeners subscribed
-// (subscribe()). Lives on the application's thread and needs a QCoreApplication there.
+// clears a disconnection told last (kCleared). With a request set, a polled instrument is asked
+// while the run's port is open (Requests), through send(), the Send button's way out; a refusal
+// is told as kRequestNotSent. What happens is told to the listeners subscribed (subscribe()).
+// Lives on the application's thread and needs a QCoreApplication there.
 class AcquisitionSession : public QObject, public SessionControl, public PortListener {
     Q_OBJECT
 
@@ -63,7 +66,8 @@ class AcquisitionSession : public QObject, public SessionControl, public PortLis
     AcquisitionSession(const AcquisitionSession&) = delete;
     AcquisitionSession& operator=(const AcquisitionSession&) = delete;
 
-    bool start() override { return loop_.start(); }
+    // START; a port that opened is asked the request at once.
+    bool start() override;
     // STOP and END also end the watch for a port that went away.
     bool stop() override;
     void end() override;
@@ -75,6 +79,7 @@ class AcquisitionSession : public QObject, public SessionControl, public PortLis
     void set_settings(const Settings& settings) override { settings_ = settings; }
     [[nodiscard]] const std::string& data_file() const override { return loop_.data_file(); }
 
+    // The one way out to the instrument, for the Send button and the requests alike.
     int send(std::string_view text) override;
 
     [[nodiscard]] SessionObservers::Subscription subscribe(SessionListener& listener) override {
@@ -91,6 +96,8 @@ class AcquisitionSession : public QObject, public SessionControl, public PortLis
     [[nodiscard]] const KeptRecords& kept() const { return loop_.kept(); }
     // The watch for a port that went away during a run.
     [[nodiscard]] const ReconnectWatch& reconnect_watch() const { return reconnect_; }
+    // The requests to a polled instrument.
+    [[nodiscard]] const Requests& requests() const { return requests_; }
     // Whether tick timer runs, and how often it has ticked.
     [[nodiscard]] bool ticking() const { return tick_timer_->active(); }
     [[nodiscard]] std::uint64_t ticks() const { return ticks_; }
@@ -100,6 +107,8 @@ class AcquisitionSession : public QObject, public SessionControl, public PortLis
     void begin_run();
     void reconnected();
     void tell_port_event(PortEvent::Kind kind);
+    // The request of the settings as the bytes it stands for; empty for none.
+    [[nodiscard]] std::string request_bytes() const;
 
     Settings settings_;
     // Declared before everything that tells: the listeners are told to the end.
@@ -115,6 +124,7 @@ class AcquisitionSession : public QObject, public SessionControl, public PortLis
     // The last port event told is the disconnection.
     bool disconnection_told_ = false;
     ReconnectWatch reconnect_;
+    Requests requests_;
     std::uint64_t ticks_ = 0;
 };
 

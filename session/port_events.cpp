@@ -63,10 +63,17 @@ std::string port_event_caption(const PortEvent& event) {
             return caption(event.port, port_event_text(event.line_event).value_or(""));
         case PortEvent::Kind::kReconnected:
             return caption(event.port, text::kReconnected);
+        case PortEvent::Kind::kRequestNotSent:
+            return caption(event.port, text::kRequestNotSent);
         case PortEvent::Kind::kCleared:
             break;
     }
     return std::string(text::kNoPortEvent);
+}
+
+bool is_alarm(const PortEvent& event) {
+    return event.kind == PortEvent::Kind::kLineEvent ||
+           event.kind == PortEvent::Kind::kRequestNotSent;
 }
 
 std::string port_label_caption(const Settings& state, std::string_view event) {

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QSaveFile>
 #include <QSettings>
 #include <QStringList>
 #include <QVariant>
@@ -112,6 +113,55 @@ std::string joined_back(const QStringList& parts, std::optional<std::string_view
     return bytes_of(parts.join(QStringLiteral(", ")));
 }
 
+// QSettings quotes a value only where it must, and a value written_as_is reads back as it stands
+// unless it is quoted: each such value in the group is put in double quotes, inside which
+// QSettings's escapes hold as before. The file is replaced whole, as QSettings replaces it.
+int quote_as_is_values(const std::string& path, std::string_view group) {
+    const FileBytes file = read_all(path);
+    if (file.error != 0) {
+        return file.error;
+    }
+    std::string quoted;
+    quoted.reserve(file.bytes.size() + 8);
+    bool in_group = false;
+    bool changed = false;
+    std::string_view rest = file.bytes;
+    while (!rest.empty()) {
+        const std::size_t end = rest.find('\n');
+        const std::size_t taken = end == std::string_view::npos ? rest.size() : end + 1;
+        std::string_view line = rest.substr(0, taken);
+        rest.remove_prefix(taken);
+        const std::string_view bare = trimmed(line);
+        const std::size_t equals = line.find('=');
+        if (bare.starts_with('[')) {
+            in_group = bare == "[" + std::string(group) + "]";
+        } else if (in_group && equals != std::string_view::npos &&
+                   written_as_is(trimmed(line.substr(0, equals)))) {
+            const std::string_view value = trimmed(line.substr(equals + 1));
+            if (!value.starts_with('"')) {
+                quoted.append(line.substr(0, equals + 1));
+                quoted += '"';
+                quoted.append(value);
+                quoted += "\"\n";
+                changed = true;
+                continue;
+            }
+        }
+        quoted.append(line);
+    }
+    if (!changed) {
+        return 0;
+    }
+    QSaveFile save(QString::fromStdString(path));
+    if (!save.open(QIODevice::WriteOnly) ||
+        save.write(quoted.data(), static_cast<qint64>(quoted.size())) !=
+            static_cast<qint64>(quoted.size()) ||
+        !save.commit()) {
+        return EIO;
+    }
+    return 0;
+}
+
 }  // namespace
 
 std::string settings_file_path() {
@@ -138,9 +188,11 @@ SettingsRead read_settings_file(const std::string& path, const Settings& start) 
     for (const QString& name : ini.childKeys()) {
         const QVariant value = ini.value(name);
         const std::string key = bytes_of(name);
-        if (value.typeId() == QMetaType::QStringList) {
-            texts[key] =
-                joined_back(value.toStringList(), raw_value(file.bytes, kSettingsGroup, key));
+        const auto raw = raw_value(file.bytes, kSettingsGroup, key);
+        if (written_as_is(key) && raw && !raw->starts_with('"')) {
+            texts[key] = std::string(*raw);  // its backslashes, ';' and ',' are its own
+        } else if (value.typeId() == QMetaType::QStringList) {
+            texts[key] = joined_back(value.toStringList(), raw);
         } else {
             texts[key] = bytes_of(value.toString());
         }
@@ -170,7 +222,7 @@ int write_settings_file(const std::string& path, const Settings& settings) {
     ini.endGroup();
     ini.sync();
     if (ini.status() == QSettings::NoError) {
-        return 0;
+        return quote_as_is_values(path, kSettingsGroup);
     }
     // QSettings tells no reason; the directory refusing new files is the usual one.
     return ::access(dir.c_str(), W_OK) != 0 ? errno : EACCES;

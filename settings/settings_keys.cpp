@@ -6,7 +6,9 @@
 #include <limits>
 #include <optional>
 
+#include "core/escapes.h"
 #include "core/one_line.h"
+#include "core/request_interval.h"
 #include "core/texts.h"
 
 namespace sorvanta {
@@ -143,6 +145,10 @@ std::optional<PortLocation> parse_port(std::string_view text) {
 
 }  // namespace
 
+bool written_as_is(std::string_view key) {
+    return key == key::kRequest;
+}
+
 SettingsRead settings_from_texts(const SettingsTexts& texts, const Settings& start,
                                  std::string_view file) {
     SettingsRead read{start, {}};
@@ -229,6 +235,18 @@ SettingsRead settings_from_texts(const SettingsTexts& texts, const Settings& sta
         settings.skip_lines = digit ? text[0] - '0' : start.skip_lines;
         return digit;
     });
+    with(key::kRequest, text::kExpectedRequest, [&](std::string_view text) {
+        const auto bytes = decode_escapes(text);
+        if (bytes) {
+            settings.request = encode_escapes(*bytes);
+        }
+        return bytes.has_value();
+    });
+    with(key::kRequestInterval, text::kExpectedRequestInterval, [&](std::string_view text) {
+        const auto interval = request_interval_of(text);
+        settings.request_interval = interval.value_or(start.request_interval);
+        return interval.has_value();
+    });
     return read;
 }
 
@@ -248,6 +266,8 @@ SettingsTexts texts_of(const Settings& settings) {
         {std::string(key::kComment), settings.comment},
         {std::string(key::kLineEnd), std::string(line_end_word(settings.line_end))},
         {std::string(key::kSkipLines), std::to_string(settings.skip_lines)},
+        {std::string(key::kRequest), settings.request},
+        {std::string(key::kRequestInterval), request_interval_text(settings.request_interval)},
     };
 }
 

@@ -30,7 +30,15 @@ inline constexpr std::string_view kDataDirectory = "data_directory";          //
 inline constexpr std::string_view kComment = "comment";                       // any text
 inline constexpr std::string_view kLineEnd = "line_end";                      // cr, lf, cr_or_lf
 inline constexpr std::string_view kSkipLines = "skip_lines";                  // 0 to 9
+inline constexpr std::string_view kRequest = "request";                       // SI\r\n, \eP
+inline constexpr std::string_view kRequestInterval = "request_interval";      // seconds, 0.2
 }  // namespace settings_key
+
+// Whether a key's value in the file is its text exactly as written, backslashes, ';' and ','
+// included, unless it stands in double quotes; the program writes such a value in double quotes
+// always. The request is one: its escapes (\r, \x1B) are its own, not the file's, so a hand-
+// written request=SI\r\n means what it says.
+[[nodiscard]] bool written_as_is(std::string_view key);
 
 // Each key the file holds with the text of its value.
 using SettingsTexts = std::map<std::string, std::string, std::less<>>;

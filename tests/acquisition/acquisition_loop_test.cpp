@@ -349,6 +349,19 @@ INSTANTIATE_TEST_SUITE_P(
                     ReconnectCase{"BeforeALineFeed", "FIRST\r\nA\r", "\nhalf\r\nB\r\nC\r\n"}),
     test::case_name<ReconnectCase>);
 
+// With a request sent as the port came back, what came before it has been discarded: the answer
+// is the first line of the new connection, and a record; the line cut by the pull is still gone.
+TEST_F(Loop, AnsweredReconnectionRecordsTheAnswer) {
+    start_receiving();
+    feed("FIRST\r\ncut by the pu");
+    loop().note_reconnected(true);
+    feed("ANSWER\r\nB\r\n");
+    ASSERT_TRUE(stop());
+
+    EXPECT_EQ(events.texts(), (Texts{"FIRST", "ANSWER", "B"}));
+    EXPECT_EQ(file_on(may25(10, 0, 0)), header() + "FIRST\r\nANSWER\r\nB\r\n");
+}
+
 TEST_F(Loop, ReconnectionWhileSynchronisingCountsOn) {
     ASSERT_TRUE(start());
     feed("s1\r\ns");

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -177,6 +178,23 @@ const CommandLineCase kCommandLines[] = {
     {"LineEndWord",
      {"--line-end", "crlf"},
      refused("sorvanta-logger: --line-end \"crlf\" is not cr, lf or cr_or_lf")},
+    {"RequestEvery", {"--request", "SI\\r\\n", "--every", "0.2"}, runs(with([](LoggerOptions& o) {
+         o.request = "SI\\r\\n";
+         o.request_interval = std::chrono::milliseconds(200);
+     }))},
+    // Spelled as the settings file spells it; a ';' or ',' is part of it.
+    {"RequestSpelledAnew", {"--request=\\x1bP;1,2\\x0d"}, runs(with([](LoggerOptions& o) {
+         o.request = "\\eP;1,2\\r";
+     }))},
+    {"RequestNone", {"--request", ""}, runs(with([](LoggerOptions& o) { o.request = ""; }))},
+    {"RequestBadEscape",
+     {"--request", "SI\\q"},
+     refused("sorvanta-logger: --request \"SI\\q\" is not a text whose escapes are \\r, \\n, "
+             "\\t, \\e, \\xHH or \\\\")},
+    {"EveryTooOften",
+     {"--request", "SI\\r\\n", "--every", "0.05"},
+     refused("sorvanta-logger: --every \"0.05\" is not seconds from 0.1 to 86400")},
+    {"EveryWithoutRequest", {"--every", "2"}, refused("sorvanta-logger: --every needs --request")},
     {"SkipLinesPastNine",
      {"--skip-lines", "10"},
      refused("sorvanta-logger: --skip-lines \"10\" is not a whole number from 0 to 9")},
@@ -213,9 +231,10 @@ TEST(LoggerCommandLineAnswers, HelpAndVersionGoToStandardOutput) {
 }
 
 TEST(LoggerCommandLineAnswers, HelpNamesEveryOption) {
-    for (const char* option : {"--settings", "--port", "--speed", "--format", "--flow",
-                               "--data-directory", "--stamp", "--hourly", "--daily", "--comment",
-                               "--line-end", "--skip-lines", "--quiet", "--help", "--version"}) {
+    for (const char* option :
+         {"--settings", "--port", "--speed", "--format", "--flow", "--data-directory", "--stamp",
+          "--hourly", "--daily", "--comment", "--line-end", "--skip-lines", "--request", "--every",
+          "--quiet", "--help", "--version"}) {
         EXPECT_NE(text::logger_help().find(option), std::string::npos) << option;
     }
 }
@@ -235,7 +254,7 @@ TEST(LoggerOptionsOverSettings, EachOptionGivenWinsAndTheRestStays) {
     const LoggerCommandLine command =
         read({"--port", "/dev/serial/by-id/usb-Example_Meter-if00", "--format", "8N1", "--stamp",
               "milliseconds", "--daily", "--comment", "two\r\nlines", "--line-end", "lf",
-              "--skip-lines", "1"});
+              "--skip-lines", "1", "--request", "READ?\\n", "--every", "0.5"});
     Settings expected = file;
     expected.port = DevicePath{"/dev/serial/by-id/usb-Example_Meter-if00"};
     expected.line_format = {8, Parity::kNone, 1, FlowControl::kRtsCts};  // flow is its own
@@ -245,6 +264,8 @@ TEST(LoggerOptionsOverSettings, EachOptionGivenWinsAndTheRestStays) {
     expected.comment = "two lines";  // a header stays one line
     expected.line_end = LineEnd::kLf;
     expected.skip_lines = 1;
+    expected.request = "READ?\\n";
+    expected.request_interval = std::chrono::milliseconds(500);
     EXPECT_EQ(with_options(file, command.options), expected);
 
     // A COM number given takes the place of a device path from the file.

@@ -159,6 +159,25 @@ const KeyCase kKeyCases[] = {
     {"SkipLinesNine", {{"skip_lines", "9"}}, [](Settings& s) { s.skip_lines = 9; }, {}},
     {"SkipLinesTen", {{"skip_lines", "10"}}, unchanged, {"skip_lines"}},
     {"SkipLinesSigned", {{"skip_lines", "-1"}}, unchanged, {"skip_lines"}},
+    {"Request", {{"request", "SI\\r\\n"}}, [](Settings& s) { s.request = "SI\\r\\n"; }, {}},
+    // Kept as encode_escapes spells the same bytes, a control character written in it too.
+    {"RequestSpelledAnew",
+     {{"request", "\\x1bP\\x0D\t"}},
+     [](Settings& s) { s.request = "\\eP\\r\\t"; },
+     {}},
+    {"RequestEmpty", {{"request", ""}}, unchanged, {}},
+    {"RequestNoEscape", {{"request", "SI\\q"}}, unchanged, {"request"}},
+    {"RequestShortHex", {{"request", "\\x4"}}, unchanged, {"request"}},
+    {"RequestInterval",
+     {{"request_interval", "0.2"}},
+     [](Settings& s) { s.request_interval = std::chrono::milliseconds(200); },
+     {}},
+    {"RequestIntervalADay",
+     {{"request_interval", "86400"}},
+     [](Settings& s) { s.request_interval = std::chrono::hours(24); },
+     {}},
+    {"RequestIntervalTooShort", {{"request_interval", "0.05"}}, unchanged, {"request_interval"}},
+    {"RequestIntervalComma", {{"request_interval", "0,2"}}, unchanged, {"request_interval"}},
     // One line for each key that cannot be used; the good ones still count.
     {"EveryKeyBadButTheFree",
      {{"port", "x"},
@@ -173,10 +192,13 @@ const KeyCase kKeyCases[] = {
       {"data_directory", "x"},
       {"comment", "kept"},
       {"line_end", "x"},
-      {"skip_lines", "x"}},
+      {"skip_lines", "x"},
+      {"request", "\\"},
+      {"request_interval", "x"}},
      [](Settings& s) { s.comment = "kept"; },
      {"port", "data_bits", "parity", "stop_bits", "flow_control", "stamp_date_time",
-      "stamp_milliseconds", "hourly_files", "data_directory", "line_end", "skip_lines"}},
+      "stamp_milliseconds", "hourly_files", "data_directory", "line_end", "skip_lines", "request",
+      "request_interval"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, SettingsKeys, ::testing::ValuesIn(kKeyCases), case_name<KeyCase>);
@@ -186,6 +208,15 @@ TEST(SettingsKeysWarning, SaysWhatTheValueMustBeAndWhatIsUsed) {
     EXPECT_EQ(read.warnings, std::vector<std::string>{
                                  "sorvanta: /etc/sorvanta/lab.conf: data_bits \"9\" is not 5, 6, "
                                  "7 or 8; the start value 8 is used"});
+}
+
+// The request's start value is the empty text, shown as such.
+TEST(SettingsKeysWarning, AnEmptyStartValueIsShownQuoted) {
+    const SettingsRead read = settings_from_texts({{"request", "\\q"}}, start_values(), kFile);
+    EXPECT_EQ(read.warnings,
+              std::vector<std::string>{"sorvanta: /etc/sorvanta/lab.conf: request \"\\q\" is not a "
+                                       "text whose escapes are \\r, \\n, \\t, \\e, \\xHH or "
+                                       "\\\\; the start value \"\" is used"});
 }
 
 TEST(SettingsKeysRoundTrip, EverySettingComesBackAsItWent) {
@@ -200,6 +231,8 @@ TEST(SettingsKeysRoundTrip, EverySettingComesBackAsItWent) {
     lab.file_span = FileSpan::kHourly;
     lab.line_end = LineEnd::kCrOrLf;
     lab.skip_lines = 0;
+    lab.request = "\\eP;1,\\\\2\\r\\n";
+    lab.request_interval = std::chrono::milliseconds(250);
     Settings by_device = lab;
     by_device.port = DevicePath{"/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10KZ3-if00-port0"};
     for (const Settings& settings : {start_values(), lab, by_device}) {
@@ -269,6 +302,33 @@ TEST_F(SettingsFile, HandWrittenIsReadWhole) {
     EXPECT_EQ(read_back.settings, expected);
 }
 
+// A request written by hand without quotes is the text after "=" as it stands: its escapes are
+// the request's own, and a ';' or ',' is part of it. In double quotes, as the program writes it,
+// the file's escapes come first.
+TEST_F(SettingsFile, RequestIsReadAsItIsWritten) {
+    struct Case {
+        const char* line;
+        const char* request;
+    } cases[] = {
+        {"request=SI\\r\\n", "SI\\r\\n"},
+        {"request=\\eP;1,2\\r", "\\eP;1,2\\r"},
+        {"request = READ?\\n ", "READ?\\n"},
+        {"request=C:\\\\lab", "C:\\\\lab"},
+        {"request=\"SI\\\\r\\\\n\"", "SI\\r\\n"},
+        {"request=\"P;1,2\\\\r\\\\n\"", "P;1,2\\r\\n"},
+        {"request=", ""},
+    };
+    for (const Case& c : cases) {
+        write(std::string("[settings]\n") + c.line + "\nspeed=4800\n");
+        const SettingsRead read_back = read();
+        EXPECT_EQ(read_back.settings.request, c.request) << c.line;
+        EXPECT_EQ(read_back.settings.speed, "4800") << c.line;
+        EXPECT_TRUE(read_back.warnings.empty()) << c.line;
+    }
+    write("[settings]\nrequest=SI\\q\n");
+    EXPECT_EQ(keys_warned(read().warnings, path()), std::vector<std::string>{"request"});
+}
+
 // QSettings reads an unquoted comma as a list of trimmed parts; the comment is the text as
 // written.
 TEST_F(SettingsFile, CommentWithAnUnquotedCommaIsReadWhole) {
@@ -301,6 +361,9 @@ TEST_F(SettingsFile, WrittenAndReadBack) {
     lab.comment = "Balance 3, room 12 測定";
     lab.file_span = FileSpan::kHourly;
     lab.data_directory = config.file("gone");
+    lab.line_end = LineEnd::kLf;
+    lab.request = "SI\\r\\n";
+    lab.request_interval = std::chrono::milliseconds(200);
     ASSERT_EQ(write_settings_file(path(), lab), 0);  // the directory is made
 
     const std::string text = read_file(path());
@@ -310,10 +373,17 @@ TEST_F(SettingsFile, WrittenAndReadBack) {
     EXPECT_NE(text.find("\nflow_control=rts_cts\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\nstamp_date_time=true\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\ncomment=\"Balance 3, room 12 測定\"\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nline_end=lf\n"), std::string::npos) << text;
+    // In double quotes always, so its backslashes are the file's escapes.
+    EXPECT_NE(text.find("\nrequest=\"SI\\\\r\\\\n\"\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nrequest_interval=0.2\n"), std::string::npos) << text;
 
     const SettingsRead read_back = read();
     EXPECT_EQ(read_back.settings, lab);
     EXPECT_TRUE(read_back.warnings.empty());
+    // Written again over itself: the same file.
+    ASSERT_EQ(write_settings_file(path(), read_back.settings), 0);
+    EXPECT_EQ(read_file(path()), text);
 }
 
 // Groups and keys of others (a lab's notes for the logger) outlive a write.
