@@ -149,6 +149,40 @@ std::string flow_control_tip(FlowControl flow) {
     return "Flow control: " + std::string(flow_control_name(flow));
 }
 
+std::string_view line_end_name(LineEnd end) {
+    switch (end) {
+        case LineEnd::kLf:
+            return "LF";
+        case LineEnd::kCrOrLf:
+            return "CR or LF";
+        case LineEnd::kCr:
+            break;
+    }
+    return "CR";
+}
+
+std::string_view line_end_panel_text(LineEnd end) {
+    switch (end) {
+        case LineEnd::kLf:
+            return "LF";
+        case LineEnd::kCrOrLf:
+            return "CR|LF";
+        case LineEnd::kCr:
+            break;
+    }
+    return {};
+}
+
+std::string request_not_taken(std::string_view typed) {
+    return "The request \"" + std::string(typed) +
+           "\" has an escape that is none of \\r, \\n, \\t, \\e, \\xHH and \\\\.";
+}
+
+std::string request_stays(std::string_view request) {
+    return request.empty() ? std::string("The request stays empty.")
+                           : "The request stays \"" + std::string(request) + "\".";
+}
+
 std::string settings_not_saved(std::string_view file, int failure) {
     return "Unable to save the settings to " + std::string(file) + ".  " + std::to_string(failure);
 }

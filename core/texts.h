@@ -66,6 +66,24 @@ inline constexpr std::string_view kFlowControlCaption = "Flow Control";
 // Status panel 2's tooltip: "Flow control: RTS/CTS".
 [[nodiscard]] std::string flow_control_tip(FlowControl flow);
 
+// The Settings window's instrument column: its frame, the captions of its controls, and the line
+// ends as its list shows them.
+inline constexpr std::string_view kInstrumentCaption = "Instrument";
+inline constexpr std::string_view kLineEndCaption = "Line end";
+inline constexpr std::string_view kSkipCaption = "Skip at START";
+inline constexpr std::string_view kRequestCaption = "Request";
+inline constexpr std::string_view kEveryCaption = "Every (s)";
+// "CR", "LF", "CR or LF".
+[[nodiscard]] std::string_view line_end_name(LineEnd end);
+// Status panel 2 after the port, the speed and a format that is not 8N1: "LF", "CR|LF"; nothing
+// for CR, the start value.
+[[nodiscard]] std::string_view line_end_panel_text(LineEnd end);
+// At the Setting window's Close, for a request whose escapes do not all stand for bytes: the
+// message, "The request "SI\q" has an escape that is none of \r, \n, \t, \e, \xHH and \\.",
+// and below it "The request stays "SI\r\n"." (or "stays empty").
+[[nodiscard]] std::string request_not_taken(std::string_view typed);
+[[nodiscard]] std::string request_stays(std::string_view request);
+
 // What the line-event label says happened on the line, after "Com<port> : ".
 inline constexpr std::string_view kBreakDetected = "Break signal detected";
 inline constexpr std::string_view kCtsTimeoutDetected = "CTS timeout detected";
