@@ -11,10 +11,12 @@
 // With --trend the trend window is opened once synchronised and stays open, following; with
 // --monitor the line monitor likewise, following the newest line.
 //
-// Two runs of their own instead of the burst and the paced lines, for a program left alone:
+// Runs of their own instead of the burst and the paced lines, for a program left alone:
 // --outage-seconds, a full disk for that long under lines paced at 115,200 baud on a line that
 // refuses what is not read in time (the data directory is a small tmpfs of its own, filled up
-// and freed again: needs root); --long-line-mb, that many megabytes without a line end.
+// and freed again: needs root); --long-line-mb, that many megabytes without a line end;
+// --poll-seconds, an instrument that answers only when asked, the program set (in its settings
+// file) to ask it every --poll-every seconds.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -80,7 +82,12 @@ constexpr const char* kUsage =
     "                    refuses what is not taken in time; bytes refused, records missing and\n"
     "                    doubled (needs root: the data directory is a small tmpfs)\n"
     "  --long-line-mb M  instead of the burst and the paced lines: M megabytes without a line\n"
-    "                    end, then one; peak resident memory and every byte in the files\n";
+    "                    end, then one; peak resident memory and every byte in the files\n"
+    "  --poll-seconds S  instead of the burst and the paced lines: S seconds of an instrument\n"
+    "                    that answers only when asked, asked SI CR LF (the settings file's\n"
+    "                    request); requests, answers recorded and lost, the program's CPU and\n"
+    "                    how late each request came against its schedule\n"
+    "  --poll-every S    seconds between requests, 0.1 to 86400 (default 0.1)\n";
 
 // Where the main window and the Settings window keep their controls, in pixels of their
 // client areas: the centres of the layouts' boxes.
@@ -121,7 +128,15 @@ struct Options {
     std::string program;
     double outage_seconds = 0;
     std::uint64_t long_line_mb = 0;
+    double poll_seconds = 0;
+    double poll_every = 0.1;
 };
+
+// What the polled instrument is asked, as the program sends it and as its settings file holds it.
+constexpr std::string_view kRequest = "SI\r\n";
+constexpr const char* kRequestSetting = "\"SI\\\\r\\\\n\"";
+// Answers the synchronisation skips: START skips three line ends.
+constexpr std::uint64_t kSkippedAnswers = 3;
 
 constexpr double kOutageBaud = 115200;
 constexpr auto kBeforeOutage = 3s;  // lines written before the disk fills, and after it frees
@@ -341,6 +356,11 @@ class WindowBench {
     void check_all();
     bool outage();
     bool long_line();
+    // The settings file the program starts with, for a polled instrument.
+    bool write_request_settings();
+    bool polled();
+    // Peak memory, STOP, idle again, END: the run's last phases.
+    int stop_and_end();
 
     Options options_;
     test::AliasedInstrument com1_;
@@ -751,6 +771,123 @@ bool WindowBench::long_line() {
     return complete && tally.record_bytes == bytes && tally.problem.empty();
 }
 
+bool WindowBench::write_request_settings() {
+    const std::string dir = com1_.config().file("sorvanta");
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    std::ofstream file(dir + "/sorvanta.conf", std::ios::binary | std::ios::trunc);
+    file << "[settings]\nrequest=" << kRequestSetting
+         << "\nrequest_interval=" << format("%.3f", options_.poll_every) << "\n";
+    return static_cast<bool>(file);
+}
+
+// START with an instrument that answers only when asked: each request read from the line gets
+// "sync" for the three line ends START skips, then the next numbered line. When each request came
+// is noted, to set against its schedule: the first, sent at START, then one every interval.
+bool WindowBench::polled() {
+    PtyInstrument& instrument = com1_.instrument();
+    std::atomic<bool> quit{false};
+    std::atomic<bool> silent{false};         // requests are read but not answered
+    std::atomic<std::uint64_t> answered{0};  // numbered answers
+    std::atomic<std::uint64_t> unanswered{0};
+    std::vector<Clock::time_point> asked;
+    std::thread balance([&] {
+        std::string heard;
+        while (!quit.load() && instrument.live()) {
+            pollfd readable{instrument.master_fd(), POLLIN, 0};
+            if (::poll(&readable, 1, 50) <= 0) {
+                continue;
+            }
+            const auto at = Clock::now();
+            heard += instrument.read_available();
+            for (std::size_t found = heard.find(kRequest); found != std::string::npos;
+                 found = heard.find(kRequest)) {
+                heard.erase(0, found + kRequest.size());
+                if (silent.load()) {
+                    ++unanswered;
+                    continue;
+                }
+                asked.push_back(at);
+                const std::uint64_t n = asked.size();
+                const std::string answer = n <= kSkippedAnswers
+                                               ? std::string(kSyncLine)
+                                               : numbered_line(n - kSkippedAnswers);
+                instrument.write_all(answer + "\r\n", 1s);
+                if (n > kSkippedAnswers) {
+                    answered.store(n - kSkippedAnswers);
+                }
+            }
+        }
+    });
+    const auto quit_balance = [&] {
+        quit.store(true);
+        balance.join();
+    };
+    // Listening already, so the request START sends is heard as it comes.
+    if (!click(window_, kStart) ||
+        !wait_until([&] { return holds_open(program_->pid(), instrument.slave_path()); },
+                    kPortLimit)) {
+        quit_balance();
+        std::fprintf(stderr, "window_bench: START did not open the port\n");
+        return false;
+    }
+    if (!wait_until([&] { return has_data_file(data_dir_); }, kFirstFileLimit)) {
+        quit_balance();
+        std::fprintf(stderr, "window_bench: no data file appeared: is the request answered?\n");
+        return false;
+    }
+    const auto program0 = sample_process(program_->pid());
+    const auto x0 = x_server_ ? sample_process(*x_server_) : std::nullopt;
+    std::this_thread::sleep_for(std::chrono::duration<double>(options_.poll_seconds));
+    const auto program1 = sample_process(program_->pid());
+    const auto x1 = x_server_ ? sample_process(*x_server_) : std::nullopt;
+    // Then the instrument says nothing: the program's cost of asking alone, with no record.
+    silent.store(true);
+    Clock::time_point last_seen;
+    (void)wait_for_records(answered.load(), &last_seen);
+    const auto quiet_span = std::min(std::chrono::duration<double>(options_.poll_seconds),
+                                     std::chrono::duration<double>(10));
+    const auto quiet0 = sample_process(program_->pid());
+    std::this_thread::sleep_for(quiet_span);
+    const auto quiet1 = sample_process(program_->pid());
+    quit_balance();
+    const std::uint64_t answers = answered.load();
+    const RecordCheck check = check_records(data_dir_, answers, options_.stamped);
+
+    const auto interval = std::chrono::duration<double>(options_.poll_every);
+    std::vector<double> late_ms;
+    for (std::size_t k = 0; k < asked.size(); ++k) {
+        const auto due = asked.front() + std::chrono::duration_cast<Clock::duration>(interval * k);
+        late_ms.push_back(std::chrono::duration<double, std::milli>(asked[k] - due).count());
+    }
+    print_figure("polled:", format("asked %s every %.3f s for %.0f s", "SI CR LF",
+                                   options_.poll_every, options_.poll_seconds));
+    print_figure("polled, requests the instrument got:", format("%zu", asked.size()));
+    print_figure("polled, answers recorded in order:",
+                 format("%llu of %llu (lost or wrong: %llu)%s%s",
+                        static_cast<unsigned long long>(check.in_order),
+                        static_cast<unsigned long long>(answers),
+                        static_cast<unsigned long long>(answers - check.in_order),
+                        check.problem.empty() ? "" : " - ", check.problem.c_str()));
+    print_figure(
+        "polled, request behind its schedule:",
+        format("median %.2f ms, 99 %% %.2f ms, max %.2f ms, min %.2f ms", percentile(late_ms, 0.5),
+               percentile(late_ms, 0.99), percentile(late_ms, 1.0), percentile(late_ms, 0.0)));
+    if (program0 && program1) {
+        print_figure("polled, program:", load_text(rates_between(*program0, *program1)));
+    }
+    if (x0 && x1) {
+        print_figure("polled, X server:", load_text(rates_between(*x0, *x1)));
+    }
+    if (quiet0 && quiet1) {
+        print_figure("polled, no answers:",
+                     format("%s over %.0f s, %llu requests",
+                            load_text(rates_between(*quiet0, *quiet1)).c_str(), quiet_span.count(),
+                            static_cast<unsigned long long>(unanswered.load())));
+    }
+    return check.problem.empty() && check.in_order == answers && answers > 0;
+}
+
 int WindowBench::run() {
     const char* display = std::getenv("DISPLAY");
     if (display == nullptr || *display == '\0') {
@@ -758,6 +895,9 @@ int WindowBench::run() {
     }
     if (!com1_.aliased()) {
         return fail("cannot alias the pseudo-terminal as COM1: " + com1_.error());
+    }
+    if (options_.poll_seconds > 0 && !write_request_settings()) {
+        return fail("cannot write the program's settings file");
     }
     if (!start_program()) {
         return 1;
@@ -782,14 +922,22 @@ int WindowBench::run() {
 
     print_figure("idle, stopped:", load_text(idle_phase()));
 
+    if (options_.poll_seconds > 0) {
+        // The requests' answers are the lines to synchronise on.
+        all_well_ = polled() && all_well_;
+        if (!program_->running()) {
+            return fail("the program ended while polled");
+        }
+        return stop_and_end();
+    }
     PtyInstrument& instrument = com1_.instrument();
     if (!click(window_, kStart) ||
         !wait_until([&] { return holds_open(pid, instrument.slave_path()); }, kPortLimit)) {
         return fail("START did not open the port");
     }
     // The program discards what waits at START and skips up to the third line end; the first
-    // record after that makes the day file but is not written. Lines are sent until the file is
-    // there, whatever number of them that takes.
+    // record after that makes the day file. Lines are sent until the file is there, whatever
+    // number of them that takes.
     if (!wait_until(
             [&] {
                 instrument.write_all(std::string(kSyncLine) + "\r\n", 1s);
@@ -851,6 +999,12 @@ int WindowBench::run() {
         }
         check_all();
     }
+    return stop_and_end();
+}
+
+int WindowBench::stop_and_end() {
+    const pid_t pid = program_->pid();
+    PtyInstrument& instrument = com1_.instrument();
     print_figure("peak resident memory:",
                  format("%.1f MiB (VmHWM)", static_cast<double>(peak_resident_kib(pid)) / 1024.0));
 
@@ -916,6 +1070,12 @@ std::optional<Options> parse_options(int argc, char** argv) {
         } else if (arg == "--long-line-mb") {
             ok = parse_number(value, options.long_line_mb) && options.long_line_mb > 0 &&
                  options.long_line_mb <= 100000;
+        } else if (arg == "--poll-seconds") {
+            ok = parse_number(value, options.poll_seconds) && options.poll_seconds > 0 &&
+                 options.poll_seconds <= 86400;
+        } else if (arg == "--poll-every") {
+            ok = parse_number(value, options.poll_every) && options.poll_every >= 0.1 &&
+                 options.poll_every <= 86400;
         } else if (arg == "--program") {
             ok = !value.empty();
             options.program = std::string(value);

@@ -4,7 +4,10 @@
 namespace sorvanta {
 
 namespace {
-int hex_digit(char c) {
+
+constexpr char kEscape = 0x1B;
+
+std::optional<int> hex_digit(char c) {
     if (c >= '0' && c <= '9') {
         return c - '0';
     }
@@ -14,8 +17,9 @@ int hex_digit(char c) {
     if (c >= 'A' && c <= 'F') {
         return c - 'A' + 10;
     }
-    return -1;
+    return std::nullopt;
 }
+
 }  // namespace
 
 std::optional<std::string> decode_escapes(std::string_view text) {
@@ -40,18 +44,18 @@ std::optional<std::string> decode_escapes(std::string_view text) {
                 bytes += '\t';
                 break;
             case 'e':
-                bytes += '\x1b';
+                bytes += kEscape;
                 break;
             case '\\':
                 bytes += '\\';
                 break;
             case 'x': {
-                const int high = i + 1 < text.size() ? hex_digit(text[i + 1]) : -1;
-                const int low = i + 2 < text.size() ? hex_digit(text[i + 2]) : -1;
-                if (high < 0 || low < 0) {
+                const auto high = i + 1 < text.size() ? hex_digit(text[i + 1]) : std::nullopt;
+                const auto low = i + 2 < text.size() ? hex_digit(text[i + 2]) : std::nullopt;
+                if (!high || !low) {
                     return std::nullopt;
                 }
-                bytes += static_cast<char>(high * 16 + low);
+                bytes += static_cast<char>(*high * 16 + *low);
                 i += 2;
                 break;
             }
@@ -60,6 +64,42 @@ std::optional<std::string> decode_escapes(std::string_view text) {
         }
     }
     return bytes;
+}
+
+std::string encode_escapes(std::string_view bytes) {
+    constexpr std::string_view kHex = "0123456789ABCDEF";
+    std::string text;
+    text.reserve(bytes.size());
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        switch (c) {
+            case '\\':
+                text += "\\\\";
+                continue;
+            case '\r':
+                text += "\\r";
+                continue;
+            case '\n':
+                text += "\\n";
+                continue;
+            case '\t':
+                text += "\\t";
+                continue;
+            case kEscape:
+                text += "\\e";
+                continue;
+            default:
+                break;
+        }
+        if (byte < 0x20 || byte >= 0x7F) {
+            text += "\\x";
+            text += kHex[byte >> 4];
+            text += kHex[byte & 0x0F];
+        } else {
+            text += c;
+        }
+    }
+    return text;
 }
 
 }  // namespace sorvanta

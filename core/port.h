@@ -12,12 +12,13 @@
 
 namespace sorvanta {
 
-enum class Parity { kNone, kEven, kOdd };
+// Mark and space: the parity bit always 1 or always 0 (CMSPAR).
+enum class Parity { kNone, kEven, kOdd, kMark, kSpace };
 enum class FlowControl { kNone, kRtsCts, kXonXoff };
 
 // How the bytes are framed on the line.
 struct LineFormat {
-    int data_bits = 8;  // 7 or 8
+    int data_bits = 8;  // 5 to 8
     Parity parity = Parity::kNone;
     int stop_bits = 1;  // 1 or 2
     FlowControl flow_control = FlowControl::kNone;

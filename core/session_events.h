@@ -23,9 +23,8 @@ enum class SessionPhase {
 
 // What became of a record besides being shown.
 enum class RecordFate {
-    kWritten,    // in its data file
-    kKept,       // its data file did not take it: kept for a later try (or the rescue file)
-    kShownOnly,  // the first record since the program started: shown, never written nor kept
+    kWritten,  // in its data file
+    kKept,     // its data file did not take it: kept for a later try (or the rescue file)
 };
 
 // A record as it completes. The views are valid only during the call.
@@ -49,10 +48,11 @@ struct RecordEvent {
 // Something that happened on the port during a run. The views are valid only during the call.
 struct PortEvent {
     enum class Kind {
-        kLineEvent,    // a line error or the disconnection (line_event)
-        kReconnected,  // the port that went away during the run is open again
-        kConnected,    // the port that was not there at START has appeared and is open
-        kCleared,      // a run opened the port again: the disconnection told last holds no more
+        kLineEvent,       // a line error or the disconnection (line_event)
+        kReconnected,     // the port that went away during the run is open again
+        kConnected,       // the port that was not there at START has appeared and is open
+        kCleared,         // a run opened the port again: the disconnection told last holds no more
+        kRequestNotSent,  // the port refused the request to the instrument (once for a spell)
     };
     Kind kind = Kind::kLineEvent;
     LineEvent line_event = LineEvent::kHangUp;  // for kLineEvent
@@ -87,7 +87,7 @@ class SessionListener {
   public:
     virtual ~SessionListener() = default;
     virtual void on_phase(SessionPhase /*phase*/) {}
-    // Each record once it has been written (or kept, or neither for the first).
+    // Each record once it has been written (or kept).
     virtual void on_record(const RecordEvent& /*record*/) {}
     // A data file that was not there is being made for a record: told before it is made, whether
     // or not that then succeeds.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <chrono>
 #include <string>
 
 #include "core/port.h"
@@ -10,6 +11,13 @@ namespace sorvanta {
 // One data file a day ("yyyymmdd.txt") or one an hour ("yyyymmdd_hh.txt").
 enum class FileSpan { kDaily, kHourly };
 
+// What ends a line the instrument sends.
+enum class LineEnd {
+    kCr,      // CR; an LF right after it is dropped (the start value)
+    kLf,      // LF; a CR is dropped, as the control code it is
+    kCrOrLf,  // either; CR LF or LF CR is one line end, not two
+};
+
 // The parity's letter in a format such as "7E1".
 [[nodiscard]] constexpr char parity_letter(Parity parity) {
     switch (parity) {
@@ -17,6 +25,10 @@ enum class FileSpan { kDaily, kHourly };
             return 'E';
         case Parity::kOdd:
             return 'O';
+        case Parity::kMark:
+            return 'M';
+        case Parity::kSpace:
+            return 'S';
         case Parity::kNone:
             break;
     }
@@ -46,6 +58,15 @@ struct Settings {
     bool stamp_milliseconds = false;      // the stamp carries milliseconds
     std::string comment;   // last field of every data-file header
     FileSpan file_span = FileSpan::kDaily;
+    LineEnd line_end = LineEnd::kCr;  // taken at START, with the port's settings
+    // Line ends START skips (0-9), so that a run begins on a whole line; 0 records the first
+    // line at once. Taken at START.
+    int skip_lines = 3;
+    // What a polled instrument is asked, with its escapes as written (SI\r\n; escapes.h):
+    // always a text decode_escapes takes, spelled as encode_escapes spells it; empty: never.
+    // Sent when the port opens for a run, then every request_interval (request_interval.h).
+    std::string request;
+    std::chrono::milliseconds request_interval{1000};
 
     friend bool operator==(const Settings&, const Settings&) = default;
 };

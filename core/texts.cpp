@@ -134,6 +134,10 @@ std::string_view parity_name(Parity parity) {
             return "Even";
         case Parity::kOdd:
             return "Odd";
+        case Parity::kMark:
+            return "Mark";
+        case Parity::kSpace:
+            return "Space";
         case Parity::kNone:
             break;
     }
@@ -154,6 +158,40 @@ std::string_view flow_control_name(FlowControl flow) {
 
 std::string flow_control_tip(FlowControl flow) {
     return "Flow control: " + std::string(flow_control_name(flow));
+}
+
+std::string_view line_end_name(LineEnd end) {
+    switch (end) {
+        case LineEnd::kLf:
+            return "LF";
+        case LineEnd::kCrOrLf:
+            return "CR or LF";
+        case LineEnd::kCr:
+            break;
+    }
+    return "CR";
+}
+
+std::string_view line_end_panel_text(LineEnd end) {
+    switch (end) {
+        case LineEnd::kLf:
+            return "LF";
+        case LineEnd::kCrOrLf:
+            return "CR|LF";
+        case LineEnd::kCr:
+            break;
+    }
+    return {};
+}
+
+std::string request_not_taken(std::string_view typed) {
+    return "The request \"" + std::string(typed) +
+           "\" has an escape that is none of \\r, \\n, \\t, \\e, \\xHH and \\\\.";
+}
+
+std::string request_stays(std::string_view request) {
+    return request.empty() ? std::string("The request stays empty.")
+                           : "The request stays \"" + std::string(request) + "\".";
 }
 
 std::string settings_not_saved(std::string_view file, int failure) {
@@ -195,9 +233,11 @@ std::string kept_records_partly_rescued(std::size_t rescued, std::string_view pa
 
 std::string unusable_setting(std::string_view file, std::string_view key, std::string_view value,
                              std::string_view expected, std::string_view start_value) {
+    // An empty start value (the request's) is shown as the empty text it is.
+    const std::string start = start_value.empty() ? "\"\"" : std::string(start_value);
     return std::string(kProgram) + std::string(file) + ": " + std::string(key) + " \"" +
            std::string(value) + "\" is not " + std::string(expected) + "; the start value " +
-           std::string(start_value) + " is used";
+           start + " is used";
 }
 
 std::string settings_file_unreadable(std::string_view file, std::string_view why) {
@@ -309,22 +349,33 @@ std::string logger_help() {
            "  --port PORT            COM6 (or 6), or a device path such as\n"
            "                         /dev/serial/by-id/..., opened directly\n"
            "  --speed N              the speed in baud, such as 9600 or 115200\n"
-           "  --format FORMAT        data bits, parity (N, E, O) and stop bits: 8N1, 7E1\n"
+           "  --format FORMAT        data bits (5 to 8), parity (N, E, O, M for mark, S\n"
+           "                         for space) and stop bits (1, 2): 8N1, 7E1, 8M1\n"
            "  --flow FLOW            flow control: none, rts_cts or xon_xoff\n"
            "  --data-directory DIR   where the data files go; made when missing\n"
            "  --stamp STAMP          none, date-time or milliseconds\n"
            "  --hourly, --daily      one data file per hour, or per day\n"
            "  --comment TEXT         the comment in each new data file's header\n"
+           "  --line-end END         what ends the instrument's lines: cr, lf or cr_or_lf\n"
+           "                         (either; CR LF is then one line end)\n"
+           "  --skip-lines N         line ends skipped at the start, 0 to 9 (3 at first);\n"
+           "                         with 0 the first line is a record\n"
+           "  --request TEXT         asks a polled instrument TEXT once the port is open,\n"
+           "                         then every --every; escapes \\r \\n \\t \\e (ESC),\n"
+           "                         \\xHH and \\\\, such as SI\\r\\n; \"\" asks nothing\n"
+           "  --every SECONDS        how often --request asks: 0.1 to 86400 (1 at first),\n"
+           "                         such as 0.5\n"
            "  --quiet                do not print the records on standard output\n"
            "  -h, --help             show this text and exit\n"
            "  --version              show the version and exit\n"
            "\n"
            "Settings neither the file nor an option gives take the start values: COM1\n"
-           "at 9600, 8N1, no flow control, no stamps, daily files in the directory the\n"
-           "window would start with.\n"
+           "at 9600, 8N1, no flow control, lines ended by CR, three line ends skipped,\n"
+           "no stamps, daily files in the directory the window would start with.\n"
            "\n"
            "Exit status: 0 when ended by a signal; 1 when it cannot start (the --settings\n"
-           "file cannot be read, the data directory cannot be made); 2 for a bad option.\n";
+           "file cannot be read, the data directory cannot be made); 2 for a bad option,\n"
+           "or --every without --request.\n";
 }
 
 std::string logger_version(std::string_view version) {
@@ -351,6 +402,10 @@ std::string logger_bad_value(std::string_view option, std::string_view value,
                              std::string_view expected) {
     return std::string(kLogger) + std::string(option) + " \"" + std::string(value) + "\" is not " +
            std::string(expected);
+}
+
+std::string logger_every_without_request() {
+    return std::string(kLogger) + "--every needs --request";
 }
 
 std::string logger_settings_unreadable(std::string_view path, std::string_view why) {

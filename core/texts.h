@@ -24,6 +24,8 @@ inline constexpr std::string_view kNoPortEvent = ".";
 inline constexpr std::string_view kReconnected = "Reconnected";
 // "Com<n> : Connected": the port that was not there at START has appeared and is open.
 inline constexpr std::string_view kConnected = "Connected";
+// "Com<n> : Request not sent": the port refused the request to a polled instrument.
+inline constexpr std::string_view kRequestNotSent = "Request not sent";
 
 // "Data file output error.  <n>": a data file could not be made, headed or written.
 [[nodiscard]] std::string data_file_output_error(int failure);
@@ -67,12 +69,30 @@ inline constexpr std::string_view kDataBitsCaption = "Data Bits";
 inline constexpr std::string_view kParityCaption = "Parity";
 inline constexpr std::string_view kStopBitsCaption = "Stop Bits";
 inline constexpr std::string_view kFlowControlCaption = "Flow Control";
-// "None", "Even", "Odd".
+// "None", "Even", "Odd", "Mark", "Space".
 [[nodiscard]] std::string_view parity_name(Parity parity);
 // "None", "RTS/CTS", "XON/XOFF".
 [[nodiscard]] std::string_view flow_control_name(FlowControl flow);
 // Status panel 2's tooltip: "Flow control: RTS/CTS".
 [[nodiscard]] std::string flow_control_tip(FlowControl flow);
+
+// The Settings window's instrument column: its frame, the captions of its controls, and the line
+// ends as its list shows them.
+inline constexpr std::string_view kInstrumentCaption = "Instrument";
+inline constexpr std::string_view kLineEndCaption = "Line end";
+inline constexpr std::string_view kSkipCaption = "Skip at START";
+inline constexpr std::string_view kRequestCaption = "Request";
+inline constexpr std::string_view kEveryCaption = "Every (s)";
+// "CR", "LF", "CR or LF".
+[[nodiscard]] std::string_view line_end_name(LineEnd end);
+// Status panel 2 after the port, the speed and a format that is not 8N1: "LF", "CR|LF"; nothing
+// for CR, the start value.
+[[nodiscard]] std::string_view line_end_panel_text(LineEnd end);
+// At the Setting window's Close, for a request whose escapes do not all stand for bytes: the
+// message, "The request "SI\q" has an escape that is none of \r, \n, \t, \e, \xHH and \\.",
+// and below it "The request stays "SI\r\n"." (or "stays empty").
+[[nodiscard]] std::string request_not_taken(std::string_view typed);
+[[nodiscard]] std::string request_stays(std::string_view request);
 
 // What the line-event label says happened on the line, after "Com<port> : ".
 inline constexpr std::string_view kBreakDetected = "Break signal detected";
@@ -102,7 +122,7 @@ inline constexpr std::string_view kDisconnectionDetected = "Disconnection detect
 [[nodiscard]] std::string kept_records_partly_rescued(std::size_t rescued, std::string_view path,
                                                       std::size_t lost, std::string_view why);
 // Standard error at start, one line for each value of the settings file that cannot be used:
-// "sorvanta: <file>: data_bits "9" is not 7 or 8; the start value 8 is used".
+// "sorvanta: <file>: data_bits "9" is not 5, 6, 7 or 8; the start value 8 is used".
 [[nodiscard]] std::string unusable_setting(std::string_view file, std::string_view key,
                                            std::string_view value, std::string_view expected,
                                            std::string_view start_value);
@@ -110,8 +130,8 @@ inline constexpr std::string_view kDisconnectionDetected = "Disconnection detect
 [[nodiscard]] std::string settings_file_unreadable(std::string_view file, std::string_view why);
 // What a value of each key of the settings file must be, for unusable_setting.
 inline constexpr std::string_view kExpectedPort = "COM<n>, <n> or a device path";
-inline constexpr std::string_view kExpectedDataBits = "7 or 8";
-inline constexpr std::string_view kExpectedParity = "none, even or odd";
+inline constexpr std::string_view kExpectedDataBits = "5, 6, 7 or 8";
+inline constexpr std::string_view kExpectedParity = "none, even, odd, mark or space";
 inline constexpr std::string_view kExpectedStopBits = "1 or 2";
 inline constexpr std::string_view kExpectedFlowControl = "none, rts_cts or xon_xoff";
 inline constexpr std::string_view kExpectedTruth = "true or false";
@@ -130,6 +150,11 @@ inline constexpr std::string_view kExpectedDirectory = "an absolute path";
 inline constexpr std::string_view kRecordsRescued =
     "Records that could not be written to the data files went to a rescue file.";
 [[nodiscard]] std::string records_rescued_advice(std::size_t files);
+inline constexpr std::string_view kExpectedLineEnd = "cr, lf or cr_or_lf";
+inline constexpr std::string_view kExpectedSkipLines = "a whole number from 0 to 9";
+inline constexpr std::string_view kExpectedRequest =
+    "a text whose escapes are \\r, \\n, \\t, \\e, \\xHH or \\\\";
+inline constexpr std::string_view kExpectedRequestInterval = "seconds from 0.1 to 86400";
 // "Unable to save the settings to <file>.  <n>": the Settings window's Close could not write
 // the settings file.
 [[nodiscard]] std::string settings_not_saved(std::string_view file, int failure);
@@ -176,6 +201,8 @@ inline constexpr std::string_view kLoggerUsage = "Usage: sorvanta-logger [option
 [[nodiscard]] std::string logger_unexpected_argument(std::string_view argument);
 [[nodiscard]] std::string logger_bad_value(std::string_view option, std::string_view value,
                                            std::string_view expected);
+// "sorvanta-logger: --every needs --request": an interval with no request to send.
+[[nodiscard]] std::string logger_every_without_request();
 inline constexpr std::string_view kLoggerTryHelp = "Try 'sorvanta-logger --help' for the options.";
 // What the value of each option must be, for logger_bad_value, besides the port's and the flow
 // control's, which are the settings file's kExpectedPort and kExpectedFlowControl.

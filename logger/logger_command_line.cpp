@@ -8,7 +8,9 @@
 #include <limits>
 #include <string_view>
 
+#include "core/escapes.h"
 #include "core/one_line.h"
+#include "core/request_interval.h"
 #include "core/texts.h"
 
 namespace sorvanta {
@@ -65,8 +67,7 @@ bool read_port(std::string_view text, LoggerOptions& options) {
 }
 
 std::optional<LineFormat> read_framing(std::string_view text) {
-    if (text.size() != 3 || (text[0] != '7' && text[0] != '8') ||
-        (text[2] != '1' && text[2] != '2')) {
+    if (text.size() != 3 || text[0] < '5' || text[0] > '8' || (text[2] != '1' && text[2] != '2')) {
         return std::nullopt;
     }
     LineFormat framing{.data_bits = text[0] - '0', .stop_bits = text[2] - '0'};
@@ -78,6 +79,12 @@ std::optional<LineFormat> read_framing(std::string_view text) {
             return framing;
         case 'O':
             framing.parity = Parity::kOdd;
+            return framing;
+        case 'M':
+            framing.parity = Parity::kMark;
+            return framing;
+        case 'S':
+            framing.parity = Parity::kSpace;
             return framing;
         default:
             return std::nullopt;
@@ -98,6 +105,9 @@ std::optional<Value> one_of(std::string_view text,
 constexpr std::array kFlowNames{std::pair{std::string_view("none"), FlowControl::kNone},
                                 std::pair{std::string_view("rts_cts"), FlowControl::kRtsCts},
                                 std::pair{std::string_view("xon_xoff"), FlowControl::kXonXoff}};
+constexpr std::array kLineEndNames{std::pair{std::string_view("cr"), LineEnd::kCr},
+                                   std::pair{std::string_view("lf"), LineEnd::kLf},
+                                   std::pair{std::string_view("cr_or_lf"), LineEnd::kCrOrLf}};
 constexpr std::array kStampNames{std::pair{std::string_view("none"), Stamp::kNone},
                                  std::pair{std::string_view("date-time"), Stamp::kDateTime},
                                  std::pair{std::string_view("milliseconds"), Stamp::kMilliseconds}};
@@ -143,6 +153,27 @@ std::string_view take_value(std::string_view name, std::string_view value, Logge
         }
     } else if (name == "--comment") {
         options.comment = std::string(value);
+    } else if (name == "--line-end") {
+        options.line_end = one_of(value, kLineEndNames);
+        if (!options.line_end) {
+            return text::kExpectedLineEnd;
+        }
+    } else if (name == "--skip-lines") {
+        options.skip_lines = whole_number<int>(value, 0, 9);
+        if (!options.skip_lines) {
+            return text::kExpectedSkipLines;
+        }
+    } else if (name == "--request") {
+        const auto bytes = decode_escapes(value);
+        if (!bytes) {
+            return text::kExpectedRequest;
+        }
+        options.request = encode_escapes(*bytes);
+    } else if (name == "--every") {
+        options.request_interval = request_interval_of(value);
+        if (!options.request_interval) {
+            return text::kExpectedRequestInterval;
+        }
     }
     return {};
 }
@@ -156,6 +187,8 @@ constexpr std::array kOptions{
     OptionName{"--speed", true},    OptionName{"--format", true},
     OptionName{"--flow", true},     OptionName{"--data-directory", true},
     OptionName{"--stamp", true},    OptionName{"--comment", true},
+    OptionName{"--line-end", true}, OptionName{"--skip-lines", true},
+    OptionName{"--request", true},  OptionName{"--every", true},
     OptionName{"--hourly", false},  OptionName{"--daily", false},
     OptionName{"--quiet", false},
 };
@@ -212,6 +245,10 @@ LoggerCommandLine read_logger_command_line(int argc, const char* const* argv) {
             return refuse(text::logger_bad_value(name, value, expected));
         }
     }
+    // How often alone asks nothing: the request it is the interval of must come with it.
+    if (options.request_interval && !options.request) {
+        return refuse(text::logger_every_without_request());
+    }
     return command;
 }
 
@@ -243,6 +280,18 @@ Settings with_options(Settings settings, const LoggerOptions& options) {
     if (options.comment) {
         // The comment ends the header line of every new file, as the Setting window's does.
         settings.comment = one_line(*options.comment);
+    }
+    if (options.line_end) {
+        settings.line_end = *options.line_end;
+    }
+    if (options.skip_lines) {
+        settings.skip_lines = *options.skip_lines;
+    }
+    if (options.request) {
+        settings.request = *options.request;
+    }
+    if (options.request_interval) {
+        settings.request_interval = *options.request_interval;
     }
     return settings;
 }

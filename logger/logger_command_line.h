@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -25,6 +26,11 @@ struct LoggerOptions {
     std::optional<Stamp> stamp;
     std::optional<FileSpan> file_span;
     std::optional<std::string> comment;
+    std::optional<LineEnd> line_end;  // --line-end cr, lf or cr_or_lf
+    std::optional<int> skip_lines;    // --skip-lines 0 to 9
+    // --request TEXT, with its escapes spelled as encode_escapes spells them; empty: none.
+    std::optional<std::string> request;
+    std::optional<std::chrono::milliseconds> request_interval;  // --every SECONDS
     bool quiet = false;  // records are not printed
 
     friend bool operator==(const LoggerOptions&, const LoggerOptions&) = default;

@@ -82,11 +82,11 @@ if [[ "${1:-}" == "--on-display" ]]; then
     # START sits at 16,280 and is 113 x 25 pixels.
     xdotool mousemove --window "$window" 72 292 click 1
     # Three lines to synchronise on, then records at five a second. The display starts afresh
-    # at every tenth, so the grab comes at eight: the first (shown, not written) and seven more
-    # in the data file under its header.
+    # at every tenth, so the grab comes at eight: eight records in the data file under its
+    # header.
     for _ in $(seq 1 300); do
         lines=$( (cat "$scratch"/sorvanta/*.txt 2>/dev/null || true) | wc -l)
-        [[ $lines -ge 8 ]] && break
+        [[ $lines -ge 9 ]] && break
         sleep 0.05
     done
     sleep 0.1

@@ -3,10 +3,11 @@
 
 #include "session/qt_ticker.h"
 
+#include "core/escapes.h"
 #include "core/texts.h"
-#include "session/port_setup.h"
 #include "session/port_events.h"
 #include "serial/port_error.h"
+#include "session/port_setup.h"
 
 #include <utility>
 #include <variant>
@@ -31,8 +32,16 @@ AcquisitionSession::AcquisitionSession(Settings settings, SessionOptions options
           std::move(options.clock), channel_, options.kept_limit_bytes),
       shows_port_events_(options.port_events == PortEvents::kShown),
       reconnect_(
-          tap_, ticker_, [this](const PortLocation& location) { return port_.device_of(location); },
-          [this] { reconnected(); }) {
+          tap_, ticker_,
+          [this](const PortLocation& location) { return port_.device_of(location); },
+          [this] { reconnected(); }),
+      requests_(
+          ticker_, [this](std::string_view bytes) { return send(bytes); },
+          [this] {
+              if (shows_port_events_) {
+                  tell_port_event(PortEvent::Kind::kRequestNotSent);
+              }
+          }) {
     setObjectName(QStringLiteral("session"));
     port_.setObjectName(QStringLiteral("port"));
     loop_.rescue_kept_in(std::move(options.rescue_directory));
@@ -41,14 +50,31 @@ AcquisitionSession::AcquisitionSession(Settings settings, SessionOptions options
 
 AcquisitionSession::~AcquisitionSession() = default;
 
+bool AcquisitionSession::start() {
+    if (!loop_.start()) {
+        return false;
+    }
+    // After the loop has discarded what waited: the answer is the first thing to come.
+    if (port_.is_open()) {
+        requests_.begin(request_bytes(), settings_.request_interval);
+    }
+    return true;
+}
+
 bool AcquisitionSession::stop() {
+    requests_.end();
     reconnect_.end();
     return loop_.stop();
 }
 
 void AcquisitionSession::end() {
+    requests_.end();
     reconnect_.end();
     loop_.end();
+}
+
+std::string AcquisitionSession::request_bytes() const {
+    return decode_escapes(settings_.request).value_or(std::string());
 }
 
 int AcquisitionSession::send(std::string_view text) {
@@ -81,7 +107,9 @@ void AcquisitionSession::on_line_event(LineEvent event) {
         tap_.event(port_event(PortEvent::Kind::kLineEvent, settings_, event));
     }
     if (event == LineEvent::kHangUp && loop_.running()) {
-        // The line is gone for now: what the run wrote goes on the disk at once.
+        // The line is gone for now: what the run wrote goes on the disk at once, and nothing is
+        // asked of an instrument that is not there.
+        requests_.end();
         loop_.sync_files();
         reconnect_.begin(port_.config());
     }
@@ -98,19 +126,29 @@ bool AcquisitionSession::await_port() {
 }
 
 void AcquisitionSession::reconnected() {
+    std::string request = request_bytes();
     if (std::exchange(awaiting_port_, false)) {
         // Opened for the first time this run: the synchronisation counts from here, as after
-        // any opening.
+        // any opening, and a polled instrument is asked from now on.
         if (shows_port_events_) {
             tell_port_event(PortEvent::Kind::kConnected);
             disconnection_told_ = false;
         }
+        if (!request.empty()) {
+            requests_.begin(std::move(request), settings_.request_interval);
+        }
         return;
     }
-    loop_.note_reconnected();
+    // A polled instrument is asked at once: only what came before the request is dropped, and
+    // its answer is recorded.
+    loop_.note_reconnected(!request.empty());
     if (shows_port_events_) {
         tell_port_event(PortEvent::Kind::kReconnected);
         disconnection_told_ = false;
+    }
+    if (!request.empty()) {
+        port_.discard();
+        requests_.begin(std::move(request), settings_.request_interval);
     }
 }
 

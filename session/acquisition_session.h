@@ -11,18 +11,19 @@
 
 #include "acquisition/acquisition_loop.h"
 #include "acquisition/data_channel.h"
-#include "core/file_system.h"
 #include "acquisition/kept_records.h"
-#include "core/settings.h"
-#include "core/local_time.h"
-#include "core/ticker.h"
 #include "acquisition/rescue_file.h"
 #include "acquisition/sync_worker.h"
+#include "core/file_system.h"
+#include "core/local_time.h"
 #include "core/port.h"
 #include "core/session_events.h"
+#include "core/settings.h"
+#include "core/ticker.h"
 #include "serial/serial_port.h"
 #include "session/line_tap.h"
 #include "session/reconnect_watch.h"
+#include "session/requests.h"
 #include "session/session_control.h"
 
 namespace sorvanta {
@@ -54,8 +55,10 @@ struct SessionOptions {
 // it comes back (kReconnected), without STOP and START; a run whose set_up_port opens the port
 // clears a disconnection told last (kCleared). A port not there at START (failure 2) is watched
 // for the same way and opened when it appears (kConnected), the run synchronising from then on.
-// What happens is told to the listeners subscribed
-// (subscribe()). Lives on the application's thread and needs a QCoreApplication there.
+// With a request set, a polled instrument is asked while the run's port is open (Requests),
+// through send(), the Send button's way out; a refusal is told as kRequestNotSent. What happens
+// is told to the listeners subscribed (subscribe()). Lives on the application's thread and needs
+// a QCoreApplication there.
 class AcquisitionSession : public QObject, public SessionControl, public PortListener {
     Q_OBJECT
 
@@ -66,7 +69,8 @@ class AcquisitionSession : public QObject, public SessionControl, public PortLis
     AcquisitionSession(const AcquisitionSession&) = delete;
     AcquisitionSession& operator=(const AcquisitionSession&) = delete;
 
-    bool start() override { return loop_.start(); }
+    // START; a port that opened is asked the request at once.
+    bool start() override;
     // STOP and END also end the watch for a port that went away.
     bool stop() override;
     void end() override;
@@ -78,6 +82,7 @@ class AcquisitionSession : public QObject, public SessionControl, public PortLis
     void set_settings(const Settings& settings) override { settings_ = settings; }
     [[nodiscard]] const std::string& data_file() const override { return loop_.data_file(); }
 
+    // The one way out to the instrument, for the Send button and the requests alike.
     int send(std::string_view text) override;
 
     [[nodiscard]] SessionObservers::Subscription subscribe(SessionListener& listener) override {
@@ -97,6 +102,8 @@ class AcquisitionSession : public QObject, public SessionControl, public PortLis
     [[nodiscard]] const KeptRecords& kept() const { return loop_.kept(); }
     // The watch for a port that went away during a run.
     [[nodiscard]] const ReconnectWatch& reconnect_watch() const { return reconnect_; }
+    // The requests to a polled instrument.
+    [[nodiscard]] const Requests& requests() const { return requests_; }
     // Whether tick timer runs, and how often it has ticked.
     [[nodiscard]] bool ticking() const { return tick_timer_->active(); }
     [[nodiscard]] std::uint64_t ticks() const { return ticks_; }
@@ -108,6 +115,8 @@ class AcquisitionSession : public QObject, public SessionControl, public PortLis
     bool await_port();
     void reconnected();
     void tell_port_event(PortEvent::Kind kind);
+    // The request of the settings as the bytes it stands for; empty for none.
+    [[nodiscard]] std::string request_bytes() const;
 
     Settings settings_;
     // Declared before everything that tells: the listeners are told to the end.
@@ -127,6 +136,7 @@ class AcquisitionSession : public QObject, public SessionControl, public PortLis
     // The watch is for a port not there at START, not for one that went away.
     bool awaiting_port_ = false;
     ReconnectWatch reconnect_;
+    Requests requests_;
     std::uint64_t ticks_ = 0;
 };
 

@@ -46,6 +46,12 @@ std::string line_format_words(const LineFormat& format) {
         case Parity::kOdd:
             words += "odd parity";
             break;
+        case Parity::kMark:
+            words += "mark parity";
+            break;
+        case Parity::kSpace:
+            words += "space parity";
+            break;
     }
     words += ", " + std::to_string(format.stop_bits) +
              (format.stop_bits == 1 ? " stop bit" : " stop bits") + " and ";

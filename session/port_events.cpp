@@ -65,10 +65,17 @@ std::string port_event_caption(const PortEvent& event) {
             return caption(event.port, text::kReconnected);
         case PortEvent::Kind::kConnected:
             return caption(event.port, text::kConnected);
+        case PortEvent::Kind::kRequestNotSent:
+            return caption(event.port, text::kRequestNotSent);
         case PortEvent::Kind::kCleared:
             break;
     }
     return std::string(text::kNoPortEvent);
+}
+
+bool is_alarm(const PortEvent& event) {
+    return event.kind == PortEvent::Kind::kLineEvent ||
+           event.kind == PortEvent::Kind::kRequestNotSent;
 }
 
 std::string port_label_caption(const Settings& state, std::string_view event) {

@@ -27,6 +27,10 @@ bool report_port_event(LineEvent event, const Settings& state, SessionObservers&
 // "<device> : <what happened>" for a port given by its device path; "." once cleared.
 [[nodiscard]] std::string port_event_caption(const PortEvent& event);
 
+// Whether the event sounds the beep: a line event, or a request not sent. Coming back, or the
+// disconnection no longer holding, is no alarm.
+[[nodiscard]] bool is_alarm(const PortEvent& event);
+
 // The label's caption for what happened on the port of the settings: "Com<n> : <event>", or
 // "<device> : <event>" for a port given by its device path.
 [[nodiscard]] std::string port_label_caption(const Settings& state, std::string_view event);

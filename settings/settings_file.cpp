@@ -58,12 +58,25 @@ FileBytes read_all(const std::string& path) {
     return read;
 }
 
+// A value written by hand without quotes for a key whose text is its own (written_as_is) is
+// taken as it stands, its backslashes, ';' and ',' included; only the blanks around it go.
+std::string as_it_stands(std::string_view written) {
+    const auto first = written.find_first_not_of(" \t");
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    const auto last = written.find_last_not_of(" \t");
+    return std::string(written.substr(first, last - first + 1));
+}
+
 // The text of each key of the settings group, read as the versions before read it through
 // QSettings.
 SettingsTexts texts_in(const ini::File& file) {
     SettingsTexts texts;
     for (const auto& [key, written] : file.values(kSettingsGroup)) {
-        texts[key] = ini::unquoted_text(written);
+        const std::string value = as_it_stands(written);
+        texts[key] = written_as_is(key) && !value.starts_with('"') ? value
+                                                                   : ini::unquoted_text(written);
     }
     return texts;
 }
@@ -72,7 +85,12 @@ SettingsTexts texts_in(const ini::File& file) {
 ini::File::Entries entries_of(const Settings& settings) {
     ini::File::Entries entries;
     for (const auto& [key, text] : texts_of(settings)) {
-        entries.emplace_back(key, ini::quoted_text(text));
+        std::string value = ini::quoted_text(text);
+        // A text that is its own is always quoted, so that reading it back unquotes it.
+        if (written_as_is(key) && !(value.size() >= 2 && value.front() == '"' && value.back() == '"')) {
+            value = '"' + value + '"';
+        }
+        entries.emplace_back(key, std::move(value));
     }
     return entries;
 }

@@ -6,7 +6,9 @@
 #include <limits>
 #include <optional>
 
+#include "core/escapes.h"
 #include "core/one_line.h"
+#include "core/request_interval.h"
 #include "core/texts.h"
 
 namespace sorvanta {
@@ -46,6 +48,10 @@ std::string_view parity_word(Parity parity) {
             return "even";
         case Parity::kOdd:
             return "odd";
+        case Parity::kMark:
+            return "mark";
+        case Parity::kSpace:
+            return "space";
         case Parity::kNone:
             break;
     }
@@ -54,7 +60,8 @@ std::string_view parity_word(Parity parity) {
 
 std::optional<Parity> parse_parity(std::string_view text) {
     const std::string word = lower(text);
-    for (const Parity parity : {Parity::kNone, Parity::kEven, Parity::kOdd}) {
+    for (const Parity parity :
+         {Parity::kNone, Parity::kEven, Parity::kOdd, Parity::kMark, Parity::kSpace}) {
         if (word == parity_word(parity)) {
             return parity;
         }
@@ -80,6 +87,28 @@ std::optional<FlowControl> parse_flow(std::string_view text) {
          {FlowControl::kNone, FlowControl::kRtsCts, FlowControl::kXonXoff}) {
         if (word == flow_word(flow)) {
             return flow;
+        }
+    }
+    return std::nullopt;
+}
+
+std::string_view line_end_word(LineEnd end) {
+    switch (end) {
+        case LineEnd::kLf:
+            return "lf";
+        case LineEnd::kCrOrLf:
+            return "cr_or_lf";
+        case LineEnd::kCr:
+            break;
+    }
+    return "cr";
+}
+
+std::optional<LineEnd> parse_line_end(std::string_view text) {
+    const std::string word = lower(text);
+    for (const LineEnd end : {LineEnd::kCr, LineEnd::kLf, LineEnd::kCrOrLf}) {
+        if (word == line_end_word(end)) {
+            return end;
         }
     }
     return std::nullopt;
@@ -115,6 +144,10 @@ std::optional<PortLocation> parse_port(std::string_view text) {
 }
 
 }  // namespace
+
+bool written_as_is(std::string_view key) {
+    return key == key::kRequest;
+}
 
 SettingsRead settings_from_texts(const SettingsTexts& texts, const Settings& start,
                                  std::string_view file) {
@@ -157,7 +190,8 @@ SettingsRead settings_from_texts(const SettingsTexts& texts, const Settings& sta
         return true;
     });
     with(key::kDataBits, text::kExpectedDataBits, [&](std::string_view text) {
-        const auto bits = parse_either(text, 7, 8);
+        const bool digit = text.size() == 1 && text[0] >= '5' && text[0] <= '8';
+        const auto bits = digit ? std::optional<int>(text[0] - '0') : std::nullopt;
         settings.line_format.data_bits = bits.value_or(start.line_format.data_bits);
         return bits.has_value();
     });
@@ -194,6 +228,28 @@ SettingsRead settings_from_texts(const SettingsTexts& texts, const Settings& sta
         settings.comment = one_line(text);
         return true;
     });
+    with(key::kLineEnd, text::kExpectedLineEnd, [&](std::string_view text) {
+        const auto end = parse_line_end(text);
+        settings.line_end = end.value_or(start.line_end);
+        return end.has_value();
+    });
+    with(key::kSkipLines, text::kExpectedSkipLines, [&](std::string_view text) {
+        const bool digit = text.size() == 1 && text[0] >= '0' && text[0] <= '9';
+        settings.skip_lines = digit ? text[0] - '0' : start.skip_lines;
+        return digit;
+    });
+    with(key::kRequest, text::kExpectedRequest, [&](std::string_view text) {
+        const auto bytes = decode_escapes(text);
+        if (bytes) {
+            settings.request = encode_escapes(*bytes);
+        }
+        return bytes.has_value();
+    });
+    with(key::kRequestInterval, text::kExpectedRequestInterval, [&](std::string_view text) {
+        const auto interval = request_interval_of(text);
+        settings.request_interval = interval.value_or(start.request_interval);
+        return interval.has_value();
+    });
     return read;
 }
 
@@ -211,6 +267,10 @@ SettingsTexts texts_of(const Settings& settings) {
         {std::string(key::kHourlyFiles), truth_text(settings.file_span == FileSpan::kHourly)},
         {std::string(key::kDataDirectory), settings.data_directory},
         {std::string(key::kComment), settings.comment},
+        {std::string(key::kLineEnd), std::string(line_end_word(settings.line_end))},
+        {std::string(key::kSkipLines), std::to_string(settings.skip_lines)},
+        {std::string(key::kRequest), settings.request},
+        {std::string(key::kRequestInterval), request_interval_text(settings.request_interval)},
     };
 }
 

@@ -19,8 +19,8 @@ inline constexpr std::string_view kSettingsGroup = "settings";
 namespace settings_key {
 inline constexpr std::string_view kPort = "port";                             // COM6, 6, /dev/...
 inline constexpr std::string_view kSpeed = "speed";                           // the speed text
-inline constexpr std::string_view kDataBits = "data_bits";                    // 7, 8
-inline constexpr std::string_view kParity = "parity";                         // none, even, odd
+inline constexpr std::string_view kDataBits = "data_bits";                    // 5 to 8
+inline constexpr std::string_view kParity = "parity";                         // none, even, ...
 inline constexpr std::string_view kStopBits = "stop_bits";                    // 1, 2
 inline constexpr std::string_view kFlowControl = "flow_control";              // none, rts_cts, ...
 inline constexpr std::string_view kStampDateTime = "stamp_date_time";         // true, false
@@ -28,7 +28,17 @@ inline constexpr std::string_view kStampMilliseconds = "stamp_milliseconds";  //
 inline constexpr std::string_view kHourlyFiles = "hourly_files";              // true, false
 inline constexpr std::string_view kDataDirectory = "data_directory";          // an absolute path
 inline constexpr std::string_view kComment = "comment";                       // any text
+inline constexpr std::string_view kLineEnd = "line_end";                      // cr, lf, cr_or_lf
+inline constexpr std::string_view kSkipLines = "skip_lines";                  // 0 to 9
+inline constexpr std::string_view kRequest = "request";                       // SI\r\n, \eP
+inline constexpr std::string_view kRequestInterval = "request_interval";      // seconds, 0.2
 }  // namespace settings_key
+
+// Whether a key's value in the file is its text exactly as written, backslashes, ';' and ','
+// included, unless it stands in double quotes; the program writes such a value in double quotes
+// always. The request is one: its escapes (\r, \x1B) are its own, not the file's, so a hand-
+// written request=SI\r\n means what it says.
+[[nodiscard]] bool written_as_is(std::string_view key);
 
 // Each key the file holds with the text of its value.
 using SettingsTexts = std::map<std::string, std::string, std::less<>>;

@@ -15,10 +15,15 @@ ButtonEnables button_enables(bool running) {
 }
 
 std::string port_panel_text(const Settings& settings) {
+    // COM1/9600 for the start values; what differs from them follows, in one order.
     std::string text = text::port_name(settings.port) + "/" + settings.speed;
     const LineFormat& format = settings.line_format;
     if (format.data_bits != 8 || format.parity != Parity::kNone || format.stop_bits != 1) {
         text += ' ' + format_text(format);
+    }
+    if (const std::string_view end = text::line_end_panel_text(settings.line_end); !end.empty()) {
+        text += ' ';
+        text += end;
     }
     return text;
 }

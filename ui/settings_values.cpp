@@ -4,6 +4,7 @@
 #include <charconv>
 #include <limits>
 
+#include "core/escapes.h"
 #include "core/texts.h"
 
 namespace sorvanta {
@@ -20,6 +21,10 @@ SettingsForm settings_form_for(const Settings& settings) {
     }
     form.hourly = settings.file_span == FileSpan::kHourly;
     form.line_format = settings.line_format;
+    form.line_end = settings.line_end;
+    form.skip_lines = settings.skip_lines;
+    form.request = settings.request;
+    form.request_interval = settings.request_interval;
     return form;
 }
 
@@ -54,7 +59,18 @@ Settings settings_from(const SettingsForm& form, const Settings& before) {
     settings.comment = one_line(form.comment);
     settings.file_span = form.hourly ? FileSpan::kHourly : FileSpan::kDaily;
     settings.line_format = form.line_format;
+    settings.line_end = form.line_end;
+    settings.skip_lines = form.skip_lines;
+    // Kept as the settings file spells it, which the next opening shows.
+    if (const auto bytes = decode_escapes(form.request)) {
+        settings.request = encode_escapes(*bytes);
+    }
+    settings.request_interval = form.request_interval;
     return settings;
+}
+
+bool request_taken(const SettingsForm& form) {
+    return decode_escapes(form.request).has_value();
 }
 
 }  // namespace sorvanta

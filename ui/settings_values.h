@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -21,6 +22,10 @@ struct SettingsForm {
     std::string comment = "Vartu";    // "File Comment"
     bool hourly = false;              // "Hour" selected rather than "Date"
     LineFormat line_format;           // the line format's four lists
+    LineEnd line_end = LineEnd::kCr;  // the instrument's column: "Line end"
+    int skip_lines = 3;               // "Skip at START"
+    std::string request;              // "Request", as typed
+    std::chrono::milliseconds request_interval{1000};  // "Every (s)"
 
     friend bool operator==(const SettingsForm&, const SettingsForm&) = default;
 };
@@ -34,7 +39,11 @@ struct SettingsForm {
 [[nodiscard]] std::optional<std::int16_t> port_number(std::string_view entry);
 
 // Close: the settings the controls give, over those the window opened with (the comment on one
-// line). A port entry that gives no number leaves the port as it was.
+// line). A port entry that gives no number leaves the port as it was, and so does a request with
+// an escape that stands for no byte (request_taken) leave the request.
 [[nodiscard]] Settings settings_from(const SettingsForm& form, const Settings& before);
+
+// Whether Close takes the request as typed: every escape in it stands for bytes.
+[[nodiscard]] bool request_taken(const SettingsForm& form);
 
 }  // namespace sorvanta

@@ -164,8 +164,7 @@ void WindowView::on_data_file_made(std::string_view path) {
 
 void WindowView::on_port_event(const PortEvent& event) {
     set_label_caption(port_event_caption(event));
-    // Coming back, or the disconnection no longer holding, is no alarm.
-    if (event.kind == PortEvent::Kind::kLineEvent) {
+    if (is_alarm(event)) {
         beep();
     }
 }

@@ -69,7 +69,7 @@ TEST_F(KeptFile, StaysOpenAndIsOpenedNoMoreWithinTheSecond) {
     feed("R6\r\n");
     EXPECT_EQ(files.opens, opens + 1);
     EXPECT_EQ(descriptors_of(path), 1);
-    EXPECT_EQ(read_file(path), header() + "R1\r\nR2\r\nR3\r\nR4\r\nR5\r\nR6\r\n");
+    EXPECT_EQ(read_file(path), header() + "FIRST\r\nR1\r\nR2\r\nR3\r\nR4\r\nR5\r\nR6\r\n");
 }
 
 // Something happens to today's file between two passes. From the next second on (at once for
@@ -122,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
         MishapCase{"Renamed",
                    [](KeptFile& f) { std::filesystem::rename(f.path, f.away); },
                    kHeaderAt1 + "R4\r\nR5\r\n",
-                   kHeader + "R1\r\nR2\r\nR3\r\n",
+                   kHeader + "FIRST\r\nR1\r\nR2\r\nR3\r\n",
                    {}},
         // Deleted: no longer linked, which fstat tells at once.
         MishapCase{"Deleted",
@@ -138,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
                        ASSERT_EQ(::mkfifo(f.path.c_str(), 0600), 0);
                    },
                    kHeaderAt1 + "R4\r\nR5\r\n",
-                   kHeader + "R1\r\nR2\r\nR3\r\n",
+                   kHeader + "FIRST\r\nR1\r\nR2\r\nR3\r\n",
                    {"Data file output error.  6"}}),
     test::case_name<MishapCase>);
 
@@ -154,7 +154,7 @@ TEST_F(KeptFile, ALengthNotLeftByTheChannelIsLookedAtAfresh) {
         ::close(fd);
     }
     feed("R2\r\n");
-    EXPECT_EQ(read_file(path), header() + "R1\r\nnote\r\nR2\r\n");
+    EXPECT_EQ(read_file(path), header() + "FIRST\r\nR1\r\nnote\r\nR2\r\n");
 }
 
 // The file's turn is over: it is closed, and nothing of the program holds it any more.
@@ -175,7 +175,7 @@ TEST_P(KeptFileLetGo, IsClosed) {
     ASSERT_EQ(descriptors_of(path), 1);
     GetParam().end_its_turn(*this);
     EXPECT_EQ(descriptors_of(path), 0);
-    EXPECT_EQ(read_file(path), header() + "R1\r\n");
+    EXPECT_EQ(read_file(path), header() + "FIRST\r\nR1\r\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -212,7 +212,7 @@ TEST_F(KeptFile, TheFullHourTakesTheNextHoursFile) {
     EXPECT_EQ(descriptors_of(ten), 0);
     EXPECT_EQ(descriptors_of(eleven), 1);
     ASSERT_TRUE(stop());
-    EXPECT_EQ(read_file(ten), header_line(may25(10, 59, 59), "Vartu") + "\r\nR1\r\n");
+    EXPECT_EQ(read_file(ten), header_line(may25(10, 59, 59), "Vartu") + "\r\nFIRST\r\nR1\r\n");
     EXPECT_EQ(read_file(eleven), header_line(may25(11, 0, 0), "Vartu") + "\r\nR2\r\n");
     EXPECT_EQ(descriptors_of(eleven), 0);
 }

@@ -43,7 +43,7 @@ TEST(RecordsAcrossMidnight, AreToldTheFileEachWentTo) {
     ASSERT_TRUE(f.stop());
 
     ASSERT_EQ(f.events.records.size(), 3u);
-    EXPECT_EQ(f.events.records[0].fate, RecordFate::kShownOnly);
+    EXPECT_EQ(f.events.records[0].data_file, f.dir.file("20050525.txt"));
     EXPECT_EQ(f.events.records[1].data_file, f.dir.file("20050525.txt"));
     EXPECT_EQ(f.events.records[2].data_file, f.dir.file("20050526.txt"));
     EXPECT_NE(read_file(f.dir.file("20050525.txt")).find("\r\n2005/05/25,23:59:59.999,A\r\n"),
@@ -126,7 +126,7 @@ TEST_P(SwappedInAfterTheFirstRecord, TakesNoRecordAndTheyReachTheNextFile) {
     feed("R4\r\n");
     stop();
 
-    EXPECT_EQ(read_file(dir.file("away.txt")), header() + "R1\r\n");
+    EXPECT_EQ(read_file(dir.file("away.txt")), header() + "FIRST\r\nR1\r\n");
     EXPECT_EQ(read_file(path), header() + "R2\r\nR3\r\nR4\r\n");
     EXPECT_EQ(events.messages, std::vector<std::string>{"Data file output error.  6"});
     EXPECT_TRUE(loop().kept().empty());
@@ -204,7 +204,7 @@ TEST_P(KeptAcrossTheHour, EachRecordGoesIntoTheFileOfItsOwnHour) {
     }
 
     EXPECT_EQ(read_file(dir.file("20050525_10.txt")),
-              header_line(may25(10, 59, 50), "Vartu") + "\r\nR1\r\nR2\r\nR3\r\n");
+              header_line(may25(10, 59, 50), "Vartu") + "\r\nFIRST\r\nR1\r\nR2\r\nR3\r\n");
     EXPECT_EQ(read_file(dir.file("20050525_11.txt")),
               header_line(may25(11, 0, 0), "Vartu") + "\r\nR4\r\nR5\r\n" +
                   (GetParam().written_at_end ? "" : "R6\r\n"));

@@ -122,7 +122,7 @@ TEST_F(ProgramSettings, UnusableValuesAreToldOnStandardError) {
     EXPECT_EQ(read.speed, "4800");
     EXPECT_EQ(read.line_format, LineFormat{});
     EXPECT_EQ(told, "sorvanta: " + file() +
-                        ": data_bits \"9\" is not 7 or 8; the start value 8 is used\n"
+                        ": data_bits \"9\" is not 5, 6, 7 or 8; the start value 8 is used\n"
                         "sorvanta: " +
                         file() +
                         ": flow_control \"sometimes\" is not none, rts_cts or xon_xoff; the "

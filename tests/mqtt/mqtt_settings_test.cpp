@@ -97,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         UnusableCase{"Broker", "mqtt_broker", "http://x",
                      "sorvanta: /c/sorvanta.conf: mqtt_broker \"http://x\" is not "
-                     "mqtt://host[:port] or mqtts://host[:port]; the start value  is used"},
+                     "mqtt://host[:port] or mqtts://host[:port]; the start value \"\" is used"},
         UnusableCase{"TopicWithWildcard", "mqtt_topic", "plant/+/x",
                      "sorvanta: /c/sorvanta.conf: mqtt_topic \"plant/+/x\" is not a topic "
                      "without + or #; the start value sorvanta/{host}/{port} is used"},
@@ -112,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "start value line is used"},
         UnusableCase{"RelativeCredentials", "mqtt_credentials", "login.txt",
                      "sorvanta: /c/sorvanta.conf: mqtt_credentials \"login.txt\" is not an "
-                     "absolute path; the start value  is used"},
+                     "absolute path; the start value \"\" is used"},
         UnusableCase{"Version", "mqtt_version", "4",
                      "sorvanta: /c/sorvanta.conf: mqtt_version \"4\" is not 3.1.1 or 5; the "
                      "start value 3.1.1 is used"}),

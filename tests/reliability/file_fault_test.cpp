@@ -62,7 +62,7 @@ TEST_P(FileFaults, RecordsOfTheSpellReachTheFileInOrderOnceItEnds) {
     EXPECT_EQ(on_disk.problem, "");
     std::vector<std::string> records = taken_away;
     records.insert(records.end(), on_disk.records.begin(), on_disk.records.end());
-    const auto expected = test::numbered_records("L", 1, kLines);
+    const auto expected = test::after_first(test::numbered_records("L", 1, kLines));
     EXPECT_EQ(test::first_difference(expected, records), "");
     EXPECT_EQ(on_disk.names, std::vector<std::string>{"20050525.txt"});
 
@@ -132,9 +132,9 @@ TEST_F(FileFault, DiskFullAcrossMidnightLeavesTheNewDaysFileItsHeader) {
         .act([this] { stop(); });
     ASSERT_TRUE(play()) << "stuck at step " << script.step();
 
-    EXPECT_EQ(
-        test::read_file(data.file("20050525.txt")),
-        header_line(test::may25(23, 59, 59), "Vartu") + "\r\n" + test::numbered_lines("L", 1, 5));
+    EXPECT_EQ(test::read_file(data.file("20050525.txt")),
+              header_line(test::may25(23, 59, 59), "Vartu") + "\r\nFIRST\r\n" +
+                  test::numbered_lines("L", 1, 5));
     EXPECT_EQ(test::read_file(data.file("20050526.txt")),
               header_line(next_day, "Vartu") + "\r\n" + test::numbered_lines("L", 6, 8));
     // The day's last record and the new day's header met the same full disk: one spell.

@@ -24,8 +24,7 @@
 
 namespace sorvanta::test {
 
-// Three lines that synchronisation skips, then the first record since the program started,
-// which is shown but not written.
+// Three lines that synchronisation skips, then the first record.
 inline constexpr std::string_view kPreamble = "s1\r\ns2\r\ns3\r\nFIRST\r\n";
 
 // The program without its widgets, as the main window wires it: a pseudo-terminal instrument

@@ -56,7 +56,7 @@ TEST(FreshSession, RunsOnCom1At9600IntoDailyUnstampedFilesWithAnEmptyComment) {
     }
     EXPECT_EQ(files, std::vector<std::string>{"20050525.txt"});
     EXPECT_EQ(test::read_file(data.file("20050525.txt")),
-              " Recive Data ,05/05/25,10:30:00,\r\n+12.5 g\r\n");
+              " Recive Data ,05/05/25,10:30:00,\r\nFIRST\r\n+12.5 g\r\n");
     EXPECT_EQ(logger.events.label, ".");
     EXPECT_TRUE(logger.events.messages.empty());
 }

@@ -214,6 +214,13 @@ TEST(PortEvents, CaptionsNameThePortAsTheSettingsDo) {
     EXPECT_EQ(port_event_caption(port_event(PortEvent::Kind::kReconnected, state)),
               "Com3 : Reconnected");
     EXPECT_EQ(port_event_caption(port_event(PortEvent::Kind::kCleared, state)), ".");
+    EXPECT_EQ(port_event_caption(port_event(PortEvent::Kind::kRequestNotSent, state)),
+              "Com3 : Request not sent");
+    // A request not sent is an alarm, as a line error is; coming back is none.
+    EXPECT_TRUE(is_alarm(port_event(PortEvent::Kind::kRequestNotSent, state)));
+    EXPECT_TRUE(is_alarm(port_event(PortEvent::Kind::kLineEvent, state)));
+    EXPECT_FALSE(is_alarm(port_event(PortEvent::Kind::kReconnected, state)));
+    EXPECT_FALSE(is_alarm(port_event(PortEvent::Kind::kCleared, state)));
     state.port = DevicePath{"/dev/serial/by-id/usb-Bench_Meter-if00"};
     EXPECT_EQ(port_event_caption(port_event(PortEvent::Kind::kLineEvent, state)),
               "/dev/serial/by-id/usb-Bench_Meter-if00 : Disconnection detected");

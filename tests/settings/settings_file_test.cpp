@@ -98,7 +98,8 @@ const KeyCase kKeyCases[] = {
     {"SpeedNoSpeedKept", {{"speed", "abc"}}, [](Settings& s) { s.speed = "abc"; }, {}},
     {"DataBitsSeven", {{"data_bits", "7"}}, [](Settings& s) { s.line_format.data_bits = 7; }, {}},
     {"DataBitsNine", {{"data_bits", "9"}}, unchanged, {"data_bits"}},
-    {"DataBitsFive", {{"data_bits", "5"}}, unchanged, {"data_bits"}},
+    {"DataBitsFive", {{"data_bits", "5"}}, [](Settings& s) { s.line_format.data_bits = 5; }, {}},
+    {"DataBitsFour", {{"data_bits", "4"}}, unchanged, {"data_bits"}},
     {"ParityEven",
      {{"parity", "even"}},
      [](Settings& s) { s.line_format.parity = Parity::kEven; },
@@ -107,7 +108,14 @@ const KeyCase kKeyCases[] = {
      {{"parity", "Odd"}},
      [](Settings& s) { s.line_format.parity = Parity::kOdd; },
      {}},
-    {"ParityMark", {{"parity", "mark"}}, unchanged, {"parity"}},
+    {"ParityMark",
+     {{"parity", "mark"}},
+     [](Settings& s) { s.line_format.parity = Parity::kMark; },
+     {}},
+    {"ParitySpaceCapital",
+     {{"parity", "Space"}},
+     [](Settings& s) { s.line_format.parity = Parity::kSpace; },
+     {}},
     {"ParityLetter", {{"parity", "E"}}, unchanged, {"parity"}},
     {"StopBitsTwo", {{"stop_bits", "2"}}, [](Settings& s) { s.line_format.stop_bits = 2; }, {}},
     {"StopBitsOneAndHalf", {{"stop_bits", "1.5"}}, unchanged, {"stop_bits"}},
@@ -145,6 +153,35 @@ const KeyCase kKeyCases[] = {
      [](Settings& s) { s.comment = "Lab 2 room 3 "; },
      {}},
     {"CommentEmpty", {{"comment", ""}}, unchanged, {}},
+    {"LineEndLf", {{"line_end", "lf"}}, [](Settings& s) { s.line_end = LineEnd::kLf; }, {}},
+    {"LineEndCrOrLfCapitals",
+     {{"line_end", "CR_OR_LF"}},
+     [](Settings& s) { s.line_end = LineEnd::kCrOrLf; },
+     {}},
+    {"LineEndCrLf", {{"line_end", "crlf"}}, unchanged, {"line_end"}},
+    {"SkipLinesNone", {{"skip_lines", "0"}}, [](Settings& s) { s.skip_lines = 0; }, {}},
+    {"SkipLinesNine", {{"skip_lines", "9"}}, [](Settings& s) { s.skip_lines = 9; }, {}},
+    {"SkipLinesTen", {{"skip_lines", "10"}}, unchanged, {"skip_lines"}},
+    {"SkipLinesSigned", {{"skip_lines", "-1"}}, unchanged, {"skip_lines"}},
+    {"Request", {{"request", "SI\\r\\n"}}, [](Settings& s) { s.request = "SI\\r\\n"; }, {}},
+    // Kept as encode_escapes spells the same bytes, a control character written in it too.
+    {"RequestSpelledAnew",
+     {{"request", "\\x1bP\\x0D\t"}},
+     [](Settings& s) { s.request = "\\eP\\r\\t"; },
+     {}},
+    {"RequestEmpty", {{"request", ""}}, unchanged, {}},
+    {"RequestNoEscape", {{"request", "SI\\q"}}, unchanged, {"request"}},
+    {"RequestShortHex", {{"request", "\\x4"}}, unchanged, {"request"}},
+    {"RequestInterval",
+     {{"request_interval", "0.2"}},
+     [](Settings& s) { s.request_interval = std::chrono::milliseconds(200); },
+     {}},
+    {"RequestIntervalADay",
+     {{"request_interval", "86400"}},
+     [](Settings& s) { s.request_interval = std::chrono::hours(24); },
+     {}},
+    {"RequestIntervalTooShort", {{"request_interval", "0.05"}}, unchanged, {"request_interval"}},
+    {"RequestIntervalComma", {{"request_interval", "0,2"}}, unchanged, {"request_interval"}},
     // One line for each key that cannot be used; the good ones still count.
     {"EveryKeyBadButTheFree",
      {{"port", "x"},
@@ -157,19 +194,33 @@ const KeyCase kKeyCases[] = {
       {"stamp_milliseconds", "x"},
       {"hourly_files", "x"},
       {"data_directory", "x"},
-      {"comment", "kept"}},
+      {"comment", "kept"},
+      {"line_end", "x"},
+      {"skip_lines", "x"},
+      {"request", "\\"},
+      {"request_interval", "x"}},
      [](Settings& s) { s.comment = "kept"; },
      {"port", "data_bits", "parity", "stop_bits", "flow_control", "stamp_date_time",
-      "stamp_milliseconds", "hourly_files", "data_directory"}},
+      "stamp_milliseconds", "hourly_files", "data_directory", "line_end", "skip_lines", "request",
+      "request_interval"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, SettingsKeys, ::testing::ValuesIn(kKeyCases), case_name<KeyCase>);
 
 TEST(SettingsKeysWarning, SaysWhatTheValueMustBeAndWhatIsUsed) {
     const SettingsRead read = settings_from_texts({{"data_bits", "9"}}, start_values(), kFile);
+    EXPECT_EQ(read.warnings, std::vector<std::string>{
+                                 "sorvanta: /etc/sorvanta/lab.conf: data_bits \"9\" is not 5, 6, "
+                                 "7 or 8; the start value 8 is used"});
+}
+
+// The request's start value is the empty text, shown as such.
+TEST(SettingsKeysWarning, AnEmptyStartValueIsShownQuoted) {
+    const SettingsRead read = settings_from_texts({{"request", "\\q"}}, start_values(), kFile);
     EXPECT_EQ(read.warnings,
-              std::vector<std::string>{"sorvanta: /etc/sorvanta/lab.conf: data_bits \"9\" is not 7 "
-                                       "or 8; the start value 8 is used"});
+              std::vector<std::string>{"sorvanta: /etc/sorvanta/lab.conf: request \"\\q\" is not a "
+                                       "text whose escapes are \\r, \\n, \\t, \\e, \\xHH or "
+                                       "\\\\; the start value \"\" is used"});
 }
 
 TEST(SettingsKeysRoundTrip, EverySettingComesBackAsItWent) {
@@ -177,11 +228,15 @@ TEST(SettingsKeysRoundTrip, EverySettingComesBackAsItWent) {
     lab.data_directory = "/srv/lab/balance 2";
     lab.port = ComPort{12};
     lab.speed = "19200";
-    lab.line_format = {7, Parity::kOdd, 2, FlowControl::kXonXoff};
+    lab.line_format = {6, Parity::kSpace, 2, FlowControl::kXonXoff};
     lab.stamp_date_time = true;
     lab.stamp_milliseconds = true;
     lab.comment = "Balance, room 3; \"north\"";
     lab.file_span = FileSpan::kHourly;
+    lab.line_end = LineEnd::kCrOrLf;
+    lab.skip_lines = 0;
+    lab.request = "\\eP;1,\\\\2\\r\\n";
+    lab.request_interval = std::chrono::milliseconds(250);
     Settings by_device = lab;
     by_device.port = DevicePath{"/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10KZ3-if00-port0"};
     for (const Settings& settings : {start_values(), lab, by_device}) {
@@ -251,6 +306,33 @@ TEST_F(SettingsFile, HandWrittenIsReadWhole) {
     EXPECT_EQ(read_back.settings, expected);
 }
 
+// A request written by hand without quotes is the text after "=" as it stands: its escapes are
+// the request's own, and a ';' or ',' is part of it. In double quotes, as the program writes it,
+// the file's escapes come first.
+TEST_F(SettingsFile, RequestIsReadAsItIsWritten) {
+    struct Case {
+        const char* line;
+        const char* request;
+    } cases[] = {
+        {"request=SI\\r\\n", "SI\\r\\n"},
+        {"request=\\eP;1,2\\r", "\\eP;1,2\\r"},
+        {"request = READ?\\n ", "READ?\\n"},
+        {"request=C:\\\\lab", "C:\\\\lab"},
+        {"request=\"SI\\\\r\\\\n\"", "SI\\r\\n"},
+        {"request=\"P;1,2\\\\r\\\\n\"", "P;1,2\\r\\n"},
+        {"request=", ""},
+    };
+    for (const Case& c : cases) {
+        write(std::string("[settings]\n") + c.line + "\nspeed=4800\n");
+        const SettingsRead read_back = read();
+        EXPECT_EQ(read_back.settings.request, c.request) << c.line;
+        EXPECT_EQ(read_back.settings.speed, "4800") << c.line;
+        EXPECT_TRUE(read_back.warnings.empty()) << c.line;
+    }
+    write("[settings]\nrequest=SI\\q\n");
+    EXPECT_EQ(keys_warned(read().warnings, path()), std::vector<std::string>{"request"});
+}
+
 // QSettings reads an unquoted comma as a list of trimmed parts; the comment is the text as
 // written.
 TEST_F(SettingsFile, CommentWithAnUnquotedCommaIsReadWhole) {
@@ -283,6 +365,9 @@ TEST_F(SettingsFile, WrittenAndReadBack) {
     lab.comment = "Balance 3, room 12 測定";
     lab.file_span = FileSpan::kHourly;
     lab.data_directory = config.file("gone");
+    lab.line_end = LineEnd::kLf;
+    lab.request = "SI\\r\\n";
+    lab.request_interval = std::chrono::milliseconds(200);
     ASSERT_EQ(write_settings_file(path(), lab), 0);  // the directory is made
 
     const std::string text = read_file(path());
@@ -292,10 +377,17 @@ TEST_F(SettingsFile, WrittenAndReadBack) {
     EXPECT_NE(text.find("\nflow_control=rts_cts\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\nstamp_date_time=true\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\ncomment=\"Balance 3, room 12 測定\"\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nline_end=lf\n"), std::string::npos) << text;
+    // In double quotes always, so its backslashes are the file's escapes.
+    EXPECT_NE(text.find("\nrequest=\"SI\\\\r\\\\n\"\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nrequest_interval=0.2\n"), std::string::npos) << text;
 
     const SettingsRead read_back = read();
     EXPECT_EQ(read_back.settings, lab);
     EXPECT_TRUE(read_back.warnings.empty());
+    // Written again over itself: the same file.
+    ASSERT_EQ(write_settings_file(path(), read_back.settings), 0);
+    EXPECT_EQ(read_file(path()), text);
 }
 
 // Groups and keys of others (a lab's notes for the logger) outlive a write.
@@ -437,17 +529,31 @@ TEST_F(SettingsFile, WrittenByTheVersionsBeforeReadsTheSame) {
     }
 }
 
+// The bytes the versions before wrote, with the keys they did not know yet at their start
+// values, each in its place by name.
+std::string with_later_keys(std::string file) {
+    const auto insert_before = [&file](std::string_view key, std::string_view lines) {
+        const std::size_t at = file.find("\n" + std::string(key) + "=");
+        if (at != std::string::npos) {
+            file.insert(at + 1, lines);
+        }
+    };
+    insert_before("parity", "line_end=cr\n");
+    insert_before("speed", "request=\"\"\nrequest_interval=1\nskip_lines=3\n");
+    return file;
+}
+
 TEST_F(SettingsFile, WrittenByteForByteAsTheVersionsBefore) {
     for (const Kept& k : kept_before()) {
         std::filesystem::remove(path());
         ASSERT_EQ(write_settings_file(path(), k.settings), 0) << k.name;
-        EXPECT_EQ(read_file(path()), k.file) << k.name;
+        EXPECT_EQ(read_file(path()), with_later_keys(k.file)) << k.name;
         // Written again over itself, and over what the versions before wrote: the same bytes.
         ASSERT_EQ(write_settings_file(path(), k.settings), 0) << k.name;
-        EXPECT_EQ(read_file(path()), k.file) << k.name;
+        EXPECT_EQ(read_file(path()), with_later_keys(k.file)) << k.name;
         write(k.file);
         ASSERT_EQ(write_settings_file(path(), k.settings), 0) << k.name;
-        EXPECT_EQ(read_file(path()), k.file) << k.name;
+        EXPECT_EQ(read_file(path()), with_later_keys(k.file)) << k.name;
     }
 }
 
@@ -467,20 +573,20 @@ TEST_F(SettingsFile, KeysAnOlderFileLacksGoInByName) {
     const std::vector<Kept> before = kept_before();
     const Kept& lab = before.front();
     ASSERT_EQ(write_settings_file(path(), lab.settings), 0);
-    EXPECT_EQ(read_file(path()), "[logger]\nquiet=true\n\n" + lab.file);
+    EXPECT_EQ(read_file(path()), "[logger]\nquiet=true\n\n" + with_later_keys(lab.file));
 }
 
 // Values not this program's own (a later version's request texts, a lab's notes) keep their
 // commas and backslashes as written through a write; QSettings wrote "READ?,x" as "READ?, x".
 TEST_F(SettingsFile, ValuesOfOthersKeepTheirCommasAndBackslashes) {
     write(
-        "[logger]\nnote=balance 3, room 12\n\n[settings]\nquery=READ?,x\nrequest=SI\\r\\n\n"
+        "[logger]\nnote=balance 3, room 12\n\n[settings]\nask=SI\\r\\n\nquery=READ?,x\n"
         "speed=4800\n");
     ASSERT_EQ(write_settings_file(path(), start_values()), 0);
     const std::string text = read_file(path());
     EXPECT_TRUE(text.starts_with("[logger]\nnote=balance 3, room 12\n\n[settings]\n")) << text;
     EXPECT_NE(text.find("\nquery=READ?,x\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("\nrequest=SI\\r\\n\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nask=SI\\r\\n\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\nspeed=9600\n"), std::string::npos) << text;
 }
 

@@ -16,7 +16,9 @@ inline void PrintTo(const Settings& s, std::ostream* os) {
         << " stamp_date_time=" << s.stamp_date_time
         << " stamp_milliseconds=" << s.stamp_milliseconds
         << " hourly_files=" << (s.file_span == FileSpan::kHourly)
-        << " data_directory=" << s.data_directory << " comment=" << s.comment << "}";
+        << " data_directory=" << s.data_directory << " comment=" << s.comment
+        << " line_end=" << static_cast<int>(s.line_end) << " skip_lines=" << s.skip_lines
+        << " request=" << s.request << " request_interval=" << s.request_interval.count() << "ms}";
 }
 
 }  // namespace sorvanta

@@ -94,8 +94,7 @@ TEST_F(TrendOverASession, PlotsTheRunsRecordsAndLeavesItsDataFileAsItWouldBe) {
     ASSERT_TRUE(session.start());
     ASSERT_TRUE(QTest::qWaitFor([&] { return session.port().is_open(); }, test::kPatienceMs));
     ASSERT_TRUE(com1.instrument().write_all("s1\r\ns2\r\ns3\r\n"));
-    // The first record after synchronising makes the file and is shown, not written; the trend
-    // takes every record the session hands over.
+    // The trend takes every record the session hands over.
     const std::vector<std::string> lines{"ST,+0012.500 g", "ST,+0013.000 g", "ST,OL",
                                          "ST,+0011.750 g"};
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -114,7 +113,7 @@ TEST_F(TrendOverASession, PlotsTheRunsRecordsAndLeavesItsDataFileAsItWouldBe) {
 
     // The file holds the records as it would without the trend.
     std::string expected = header_line(eight(10), "e2e") + "\r\n";
-    for (std::size_t i = 1; i < lines.size(); ++i) {
+    for (std::size_t i = 0; i < lines.size(); ++i) {
         expected += format_stamp(eight(10 + static_cast<int>(i)), true) + "," + lines[i] + "\r\n";
     }
     EXPECT_EQ(test::read_file(session.data_file()), expected);

@@ -204,14 +204,14 @@ TEST_F(OnInstrument, RecordsFromStartToStopThenEnd) {
     EXPECT_EQ(status, 0);
     EXPECT_FALSE(program.session.running());
 
-    // The first record since the program started is shown but not written.
+    // Every record is written, the first since the program started too.
     const std::string& data_file = program.session.data_file();
     const std::string bytes = test::read_file(data_file);
     const std::size_t header_end = bytes.find("\r\n");
     ASSERT_NE(header_end, std::string::npos);
     EXPECT_EQ(bytes.substr(0, 14), " Recive Data ,");
     EXPECT_EQ(bytes.substr(header_end - 4, 4), ",e2e");
-    EXPECT_EQ(bytes.substr(header_end + 2), second + "\r\n" + third + "\r\n");
+    EXPECT_EQ(bytes.substr(header_end + 2), first + "\r\n" + second + "\r\n" + third + "\r\n");
     EXPECT_EQ(data_file.rfind(data.path() + "/", 0), 0u);
 
     EXPECT_EQ(find_control<QPlainTextEdit>(window, "txt_meas")->toPlainText(),
@@ -237,7 +237,7 @@ TEST_F(OnInstrument, MessageBoxStandsWhileRecordsGoOn) {
         .then([&] { return window.view().display_text() == "FIRST\r\nA\r\nB"; })
         .act([&] {
             EXPECT_EQ(boxes(), 1);
-            EXPECT_EQ(program.session.kept().size(), 2u);
+            EXPECT_EQ(program.session.kept().size(), 3u);
             std::filesystem::create_directory(dir);
             EXPECT_TRUE(instrument.write_all("C\r\n"));
         })
@@ -246,7 +246,7 @@ TEST_F(OnInstrument, MessageBoxStandsWhileRecordsGoOn) {
             EXPECT_EQ(
                 test::read_file(dir + "/" + data_file_name(system_local_time(), FileSpan::kDaily))
                     .substr(std::string_view(" Recive Data ,yy/mm/dd,hh:mm:ss,\r\n").size()),
-                "A\r\nB\r\nC\r\n");
+                "FIRST\r\nA\r\nB\r\nC\r\n");
             auto* box = window.findChild<QMessageBox*>();
             ASSERT_NE(box, nullptr);
             EXPECT_TRUE(box->isVisible());
@@ -312,6 +312,8 @@ TEST_F(OnInstrument, TwoHundredMegabytesWithoutALineEndReachTheFileWhole) {
 
     const std::string bytes = test::read_file(program.session.data_file());
     std::size_t at = bytes.find("\r\n") + 2;  // after the header
+    ASSERT_EQ(bytes.substr(at, 7), "FIRST\r\n");
+    at += 7;
     std::size_t received = 0;
     std::size_t records = 0;
     bool same = true;

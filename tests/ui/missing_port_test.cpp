@@ -84,7 +84,7 @@ TEST_F(MissingPort, IsOpenedWhenItAppearsAndTheRunRecords) {
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return program->window.view().display_text() == "first\r\nsecond"; }, kPatienceMs));
     click("Command4");
-    EXPECT_TRUE(data_files().ends_with(",late\r\nsecond\r\n")) << data_files();
+    EXPECT_TRUE(data_files().ends_with(",late\r\nfirst\r\nsecond\r\n")) << data_files();
 }
 
 TEST_F(MissingPort, StopEndsTheWait) {

@@ -160,7 +160,7 @@ TEST_F(MonitorOnInstrument, ShowsTheBytesAsTextAndHexAndTheRecordsAreTheSame) {
         std::ifstream in(file.path(), std::ios::binary);
         written += std::string(std::istreambuf_iterator<char>(in), {});
     }
-    EXPECT_TRUE(written.ends_with(",monitor\r\n20.5 g\r\n")) << written;
+    EXPECT_TRUE(written.ends_with(",monitor\r\nfirst\r\n20.5 g\r\n")) << written;
 }
 
 TEST_F(MonitorOnInstrument, HoldsTheNewest100000Lines) {

@@ -177,8 +177,9 @@ TEST_F(SettingsWindowTest, Layout) {
     }
 
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Setting"));
-    // The layout's size, and the line format's column on the right (line_format_test.cpp).
-    EXPECT_EQ(window->size(), QSize(px(8055), px(3675)));
+    // The layout's size, and the line format's and the instrument's columns on the right
+    // (line_format_test.cpp).
+    EXPECT_EQ(window->size(), QSize(px(9750), px(3675)));
     EXPECT_EQ(window->minimumSize(), window->maximumSize());  // a fixed border
     const Qt::WindowFlags flags = window->windowFlags();
     EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
