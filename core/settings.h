@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 #include "core/port.h"
 
@@ -46,8 +48,24 @@ struct Settings {
     bool stamp_milliseconds = false;      // the stamp carries milliseconds
     std::string comment;   // last field of every data-file header
     FileSpan file_span = FileSpan::kDaily;
+    // The network ports chosen before, newest first, for the port list to offer again.
+    std::vector<NetworkAddress> recent_ports;
 
     friend bool operator==(const Settings&, const Settings&) = default;
 };
+
+// How many network ports the port list remembers.
+inline constexpr std::size_t kRecentPortsKept = 8;
+
+// The recent ports with `address` first, once, and the oldest past kRecentPortsKept gone.
+[[nodiscard]] inline std::vector<NetworkAddress> with_recent_port(
+    std::vector<NetworkAddress> recent, const NetworkAddress& address) {
+    std::erase(recent, address);
+    recent.insert(recent.begin(), address);
+    if (recent.size() > kRecentPortsKept) {
+        recent.resize(kRecentPortsKept);
+    }
+    return recent;
+}
 
 }  // namespace sorvanta

@@ -113,6 +113,12 @@ std::string no_com_number(std::string_view device, int failure) {
     return "Unable to give " + std::string(device) + " a COM number.  " + std::to_string(failure);
 }
 
+std::string not_a_network_address(std::string_view entry) {
+    return std::string(entry) +
+           " is no network address: a device server is rfc2217://HOST:PORT or tcp://HOST:PORT, "
+           "HOST a name, an IPv4 address or an IPv6 address in brackets, PORT from 1 to 65535.";
+}
+
 std::string numbered_device_choice(std::int16_t com_port, std::string_view device) {
     return "COM" + std::to_string(com_port) + ": " + std::string(device);
 }
@@ -184,9 +190,11 @@ std::string kept_records_partly_rescued(std::size_t rescued, std::string_view pa
 
 std::string unusable_setting(std::string_view file, std::string_view key, std::string_view value,
                              std::string_view expected, std::string_view start_value) {
+    const std::string used = start_value.empty()
+                                 ? std::string("; it is left empty")
+                                 : "; the start value " + std::string(start_value) + " is used";
     return std::string(kProgram) + std::string(file) + ": " + std::string(key) + " \"" +
-           std::string(value) + "\" is not " + std::string(expected) + "; the start value " +
-           std::string(start_value) + " is used";
+           std::string(value) + "\" is not " + std::string(expected) + used;
 }
 
 std::string settings_file_unreadable(std::string_view file, std::string_view why) {
@@ -257,13 +265,16 @@ std::string logger_help() {
            "record, optionally stamped with the local date and time, appended to a text\n"
            "file per day or per hour. The run starts at once; each record is printed on\n"
            "standard output, messages go to standard error, one line each. A port that\n"
-           "is not there yet is waited for. SIGTERM, SIGINT and SIGHUP end it.\n"
+           "is not there yet is waited for; a device server that cannot be reached, or\n"
+           "whose connection is lost, is connected to again and again, at first after a\n"
+           "second, then up to every 30 seconds. SIGTERM, SIGINT and SIGHUP end it.\n"
            "\n"
            "Options (each wins over the settings file):\n"
            "  --settings FILE        read the settings from FILE instead of\n"
            "                         $XDG_CONFIG_HOME/sorvanta/sorvanta.conf\n"
-           "  --port PORT            COM6 (or 6), or a device path such as\n"
-           "                         /dev/serial/by-id/..., opened directly\n"
+           "  --port PORT            COM6 (or 6), a device path such as\n"
+           "                         /dev/serial/by-id/..., opened directly, or a\n"
+           "                         device server: rfc2217://HOST:PORT, tcp://HOST:PORT\n"
            "  --speed N              the speed in baud, such as 9600 or 115200\n"
            "  --format FORMAT        data bits, parity (N, E, O) and stop bits: 8N1, 7E1\n"
            "  --flow FLOW            flow control: none, rts_cts or xon_xoff\n"
@@ -331,7 +342,10 @@ std::string port_name(const PortLocation& port) {
         return device->path;
     }
     const auto& address = std::get<NetworkAddress>(port);
-    return address.scheme + "://" + address.host + ":" + std::to_string(address.port);
+    // An IPv6 address's colons would run into the port's.
+    const std::string host =
+        address.host.find(':') != std::string::npos ? "[" + address.host + "]" : address.host;
+    return address.scheme + "://" + host + ":" + std::to_string(address.port);
 }
 
 std::string logger_port(std::string_view name, std::string_view device) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "settings/settings_keys.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <limits>
@@ -8,6 +9,7 @@
 
 #include "core/one_line.h"
 #include "core/texts.h"
+#include "net/network_address.h"
 
 namespace sorvanta {
 
@@ -97,6 +99,9 @@ std::optional<int> parse_either(std::string_view text, int one, int other) {
 }
 
 std::optional<PortLocation> parse_port(std::string_view text) {
+    if (has_network_scheme(text)) {
+        return parse_network_address(text);
+    }
     if (text.starts_with('/')) {
         return DevicePath{std::string(text)};
     }
@@ -112,6 +117,39 @@ std::optional<PortLocation> parse_port(std::string_view text) {
         return std::nullopt;
     }
     return ComPort{static_cast<std::int16_t>(number)};
+}
+
+// Addresses between spaces (commas are taken as spaces too), the same one once.
+std::optional<std::vector<NetworkAddress>> parse_recent_ports(std::string_view text) {
+    std::vector<NetworkAddress> recent;
+    while (!text.empty()) {
+        const std::size_t start = text.find_first_not_of(" \t,");
+        if (start == std::string_view::npos) {
+            break;
+        }
+        text.remove_prefix(start);
+        const std::size_t end = std::min(text.find_first_of(" \t,"), text.size());
+        const auto address = parse_network_address(text.substr(0, end));
+        if (!address) {
+            return std::nullopt;
+        }
+        if (std::find(recent.begin(), recent.end(), *address) == recent.end()) {
+            recent.push_back(*address);
+        }
+        text.remove_prefix(end);
+    }
+    if (recent.size() > kRecentPortsKept) {
+        recent.resize(kRecentPortsKept);
+    }
+    return recent;
+}
+
+std::string recent_ports_text(const std::vector<NetworkAddress>& recent) {
+    std::string text;
+    for (const NetworkAddress& address : recent) {
+        text += (text.empty() ? "" : " ") + address_text(address);
+    }
+    return text;
 }
 
 }  // namespace
@@ -191,6 +229,13 @@ SettingsRead settings_from_texts(const SettingsTexts& texts, const Settings& sta
         settings.comment = one_line(text);
         return true;
     });
+    with(key::kRecentPorts, text::kExpectedRecentPorts, [&](std::string_view text) {
+        auto recent = parse_recent_ports(text);
+        if (recent) {
+            settings.recent_ports = std::move(*recent);
+        }
+        return recent.has_value();
+    });
     return read;
 }
 
@@ -208,6 +253,7 @@ SettingsTexts texts_of(const Settings& settings) {
         {std::string(key::kHourlyFiles), truth_text(settings.file_span == FileSpan::kHourly)},
         {std::string(key::kDataDirectory), settings.data_directory},
         {std::string(key::kComment), settings.comment},
+        {std::string(key::kRecentPorts), recent_ports_text(settings.recent_ports)},
     };
 }
 

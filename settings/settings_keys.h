@@ -17,7 +17,7 @@ namespace sorvanta {
 inline constexpr std::string_view kSettingsGroup = "settings";
 
 namespace settings_key {
-inline constexpr std::string_view kPort = "port";                             // COM6, 6, /dev/...
+inline constexpr std::string_view kPort = "port";  // COM6, 6, /dev/..., rfc2217://host:4001
 inline constexpr std::string_view kSpeed = "speed";                           // the speed text
 inline constexpr std::string_view kDataBits = "data_bits";                    // 7, 8
 inline constexpr std::string_view kParity = "parity";                         // none, even, odd
@@ -28,6 +28,8 @@ inline constexpr std::string_view kStampMilliseconds = "stamp_milliseconds";  //
 inline constexpr std::string_view kHourlyFiles = "hourly_files";              // true, false
 inline constexpr std::string_view kDataDirectory = "data_directory";          // an absolute path
 inline constexpr std::string_view kComment = "comment";                       // any text
+// The network ports chosen before, newest first, between spaces.
+inline constexpr std::string_view kRecentPorts = "recent_ports";
 }  // namespace settings_key
 
 // Each key the file holds with the text of its value.
@@ -43,7 +45,9 @@ struct SettingsRead {
 // start's value, and so does a value that cannot be used, with a warning naming file and key.
 // Keys of no meaning here are left alone. The speed is kept as it stands, as the speed box
 // keeps it: a text that is no speed fails when the port is set up. A port is COM<n> or <n>
-// (1-32767), or a device path from the root. The comment is put on one line.
+// (1-32767), a device path from the root, or a device server's network address; a text that
+// begins as an address does is one or no port at all, never a COM number read from its digits.
+// The recent ports are at most kRecentPortsKept addresses. The comment is put on one line.
 [[nodiscard]] SettingsRead settings_from_texts(const SettingsTexts& texts, const Settings& start,
                                                std::string_view file);
 

@@ -16,7 +16,11 @@ inline void PrintTo(const Settings& s, std::ostream* os) {
         << " stamp_date_time=" << s.stamp_date_time
         << " stamp_milliseconds=" << s.stamp_milliseconds
         << " hourly_files=" << (s.file_span == FileSpan::kHourly)
-        << " data_directory=" << s.data_directory << " comment=" << s.comment << "}";
+        << " data_directory=" << s.data_directory << " comment=" << s.comment << " recent_ports=";
+    for (const NetworkAddress& address : s.recent_ports) {
+        *os << text::port_name(address) << ' ';
+    }
+    *os << "}";
 }
 
 }  // namespace sorvanta
