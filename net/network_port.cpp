@@ -99,6 +99,7 @@ void NetworkPort::close() {
     reading_paused_ = false;
     probe_sent_.reset();
     // What this opening had to tell is no news to a caller who closed it.
+    line_up_pending_ = false;
     pending_events_.clear();
 }
 
@@ -135,6 +136,8 @@ void NetworkPort::line_up() {
         probe_sent_.reset();
         probe_timer_->start(kProbeCheck);
     }
+    line_up_pending_ = true;
+    schedule_delivery();
     flush_output();
 }
 
@@ -395,6 +398,10 @@ void NetworkPort::raise(LineEvent event) {
         return;
     }
     pending_events_.push_back(event);
+    schedule_delivery();
+}
+
+void NetworkPort::schedule_delivery() {
     if (!delivery_scheduled_) {
         delivery_scheduled_ = true;
         QMetaObject::invokeMethod(
@@ -406,6 +413,9 @@ void NetworkPort::deliver_events() {
     delivery_scheduled_ = false;
     std::vector<LineEvent> events;
     events.swap(pending_events_);
+    if (std::exchange(line_up_pending_, false) && listener_ != nullptr) {
+        listener_->on_line_up();
+    }
     for (const LineEvent event : events) {
         if (listener_ != nullptr) {
             listener_->on_line_event(event);

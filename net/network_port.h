@@ -32,8 +32,9 @@ namespace sorvanta {
 //
 // Opening returns at once. A config this port cannot take fails there (22); otherwise open()
 // returns 0 and the port is open while it reaches its server: it connects (within
-// kConnectTimeout) and, for RFC 2217, sets the line up (within kSetUpTimeout). Nothing is
-// readable until the line is up; what is written meanwhile is sent once it is. An opening that
+// kConnectTimeout) and, for RFC 2217, sets the line up (within kSetUpTimeout), and then the
+// listener hears on_line_up. Nothing is readable until the line is up; what is written
+// meanwhile is sent once it is. An opening that
 // fails later ends as a lost link does: is_open() turns false, the listener hears kHangUp, and
 // failure() says why (2 the name does not resolve, 111 refused, 110 timed out, 113 no route,
 // 93 the server refuses the COM-port option, 22 it keeps another speed or format), while
@@ -126,6 +127,7 @@ class NetworkPort final : public QObject, public Port {
     // Events are queued and delivered from the event loop, never from inside a call the
     // listener is making.
     void raise(LineEvent event);
+    void schedule_delivery();
     void deliver_events();
 
     Ticker& ticker_;
@@ -158,6 +160,7 @@ class NetworkPort final : public QObject, public Port {
     std::optional<std::chrono::steady_clock::time_point> probe_sent_;
 
     PortListener* listener_ = nullptr;
+    bool line_up_pending_ = false;  // told before the events: nothing follows a hang-up
     std::vector<LineEvent> pending_events_;
     bool delivery_scheduled_ = false;
 };

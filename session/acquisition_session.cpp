@@ -14,7 +14,7 @@ AcquisitionSession::AcquisitionSession(Settings settings, SessionOptions options
       settings_(std::move(settings)),
       own_ticker_(options.ticker == nullptr ? std::make_unique<QtTicker>() : nullptr),
       ticker_(options.ticker != nullptr ? *options.ticker : *own_ticker_),
-      port_(ticker_, options.clock, this),
+      port_(ticker_, options.clock, this, settings_.port),
       sync_(*options.files),
       channel_(*options.files, &sync_),
       tick_timer_(ticker_.make_timer([this] {
@@ -25,12 +25,14 @@ AcquisitionSession::AcquisitionSession(Settings settings, SessionOptions options
           settings_, port_, observers_, *tick_timer_, [this] { begin_run(); },
           std::move(options.clock), channel_, options.kept_limit_bytes),
       shows_port_events_(options.port_events == PortEvents::kShown),
-      reconnect_(
-          port_, ticker_,
-          [this](const PortLocation& location) { return port_.device_of(location); },
-          [this] { reconnected(); }) {
+      reconnect_(port_, ticker_,
+                 ReconnectWatch::Hooks{
+                     .device_of =
+                         [this](const PortLocation& location) { return port_.device_of(location); },
+                     .reopened = [this] { loop_.note_reconnected(); },
+                     .reconnected = [this] { reconnected(); },
+                 }) {
     setObjectName(QStringLiteral("session"));
-    port_.setObjectName(QStringLiteral("port"));
     loop_.rescue_kept_in(std::move(options.rescue_directory));
     port_.set_listener(this);
 }
@@ -56,8 +58,9 @@ void AcquisitionSession::begin_run() {
     if (const auto failure = set_up_port(port_, settings_)) {
         observers_.tell(&SessionListener::on_failure, *failure);
     }
-    // The disconnection no longer holds once the port is open again.
-    if (disconnection_told_ && port_.is_open()) {
+    // The disconnection no longer holds once the port is open again (a device server's once
+    // its line is up: on_line_up).
+    if (disconnection_told_ && port_.is_open() && port_.reached()) {
         tell_port_event(PortEvent::Kind::kCleared);
         disconnection_told_ = false;
     }
@@ -67,7 +70,35 @@ void AcquisitionSession::on_readable() {
     loop_.on_readable();
 }
 
+void AcquisitionSession::on_line_up() {
+    if (!loop_.running() || reconnect_.line_up()) {
+        return;
+    }
+    if (disconnection_told_ && shows_port_events_) {
+        tell_port_event(PortEvent::Kind::kCleared);
+        disconnection_told_ = false;
+    }
+}
+
+void AcquisitionSession::opening_failed() {
+    // Told once, for the run's own opening; the watch's tries that fail are quiet.
+    if (!reconnect_.watching()) {
+        Message message = port_failure(settings_, port_.failure());
+        message.informative +=
+            (message.informative.empty() ? "" : " ") + std::string(text::kTriedAgain);
+        observers_.tell(&SessionListener::on_failure, message);
+    }
+    reconnect_.tried_and_failed(port_.config());
+}
+
 void AcquisitionSession::on_line_event(LineEvent event) {
+    if (event == LineEvent::kHangUp && !port_.reached()) {
+        // Not a line lost: an opening that never got it up.
+        if (loop_.running()) {
+            opening_failed();
+        }
+        return;
+    }
     if (shows_port_events_ && report_port_event(event, settings_, observers_)) {
         disconnection_told_ = event == LineEvent::kHangUp;
     }
@@ -79,7 +110,6 @@ void AcquisitionSession::on_line_event(LineEvent event) {
 }
 
 void AcquisitionSession::reconnected() {
-    loop_.note_reconnected();
     if (shows_port_events_) {
         tell_port_event(PortEvent::Kind::kReconnected);
         disconnection_told_ = false;

@@ -11,18 +11,18 @@
 
 #include "acquisition/acquisition_loop.h"
 #include "acquisition/data_channel.h"
-#include "core/file_system.h"
 #include "acquisition/kept_records.h"
-#include "core/settings.h"
-#include "core/local_time.h"
-#include "core/ticker.h"
 #include "acquisition/rescue_file.h"
 #include "acquisition/sync_worker.h"
+#include "core/file_system.h"
+#include "core/local_time.h"
 #include "core/port.h"
 #include "core/session_events.h"
-#include "serial/serial_port.h"
+#include "core/settings.h"
+#include "core/ticker.h"
 #include "session/reconnect_watch.h"
 #include "session/session_control.h"
+#include "session/session_port.h"
 
 namespace sorvanta {
 
@@ -46,13 +46,16 @@ struct SessionOptions {
     std::string rescue_directory = user_rescue_directory();
 };
 
-// One acquisition session: the settings, the serial port, the data channel,
+// One acquisition session: the settings, the port, the data channel,
 // the acquisition loop and its timer tick timer, wired together: every run sets the port up through
 // set_up_port, what the port receives drives the loop, and port events are told (the session is
-// the port's listener). A port that goes away during a run is watched for and opened again when
-// it comes back (kReconnected), without STOP and START; a run whose set_up_port opens the port
-// clears a disconnection told last (kCleared). What happens is told to the listeners subscribed
-// (subscribe()). Lives on the application's thread and needs a QCoreApplication there.
+// the port's listener). The port is of the kind the settings' location needs (a serial line, or
+// a device server's on the network: SessionPort). A port that goes away during a run is watched
+// for and opened again when it comes back (kReconnected), without STOP and START; a device
+// server that cannot be reached when a run opens it is told once (on_failure) and tried again
+// the same way. A run whose opening gets its line up clears a disconnection told last
+// (kCleared). What happens is told to the listeners subscribed (subscribe()). Lives on the
+// application's thread and needs a QCoreApplication there.
 class AcquisitionSession : public QObject, public SessionControl, public PortListener {
     Q_OBJECT
 
@@ -81,12 +84,14 @@ class AcquisitionSession : public QObject, public SessionControl, public PortLis
         return observers_.subscribe(listener);
     }
 
-    [[nodiscard]] SerialPort& port() { return port_; }
+    [[nodiscard]] Port& port() { return port_; }
 
     // What the port tells: received characters drive the loop; line events reach the label, and
-    // a disconnection starts the watch.
+    // a disconnection starts the watch; an opening that failed after it returned is told and
+    // tried again; a line up again after a try is a reconnection.
     void on_readable() override;
     void on_line_event(LineEvent event) override;
+    void on_line_up() override;
     // Records that could not be written yet.
     [[nodiscard]] const KeptRecords& kept() const { return loop_.kept(); }
     // The watch for a port that went away during a run.
@@ -98,6 +103,7 @@ class AcquisitionSession : public QObject, public SessionControl, public PortLis
   private:
     // Each run's port set-up.
     void begin_run();
+    void opening_failed();
     void reconnected();
     void tell_port_event(PortEvent::Kind kind);
 
@@ -106,7 +112,7 @@ class AcquisitionSession : public QObject, public SessionControl, public PortLis
     SessionObservers observers_;
     std::unique_ptr<Ticker> own_ticker_;  // when the options gave none
     Ticker& ticker_;
-    SerialPort port_;  // a child of this session, so it is found among them
+    SessionPort port_;  // its line a child of this session, so it is found among them
     SyncWorker sync_;  // puts what the channel writes on the disk; outlives it
     DataChannel channel_;
     std::unique_ptr<Timer> tick_timer_;
