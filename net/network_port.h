@@ -61,6 +61,13 @@ class NetworkPort final : public QObject, public Port {
     // keepalive probes go unanswered.
     static constexpr std::chrono::milliseconds kUnacknowledgedLimit{30000};
 
+    // A stream whose readable notifications come less than this apart is busy: it is read again
+    // this much later, and the socket's notifier rests until the stream has gone quiet, so
+    // short lines coming fast wake the program once a tick, not once a line (each costs the
+    // reader a pass). What arrives meanwhile waits in the system; the reader may take it at any
+    // time through waiting(). Slower lines are read as each comes.
+    static constexpr std::chrono::milliseconds kBusyReadInterval{1};
+
     // Received bytes held for the reader. Past this the socket is left unread, so the server
     // is slowed down by TCP itself and nothing is lost.
     static constexpr std::size_t kReceiveLimit = std::size_t{1} << 20;
@@ -111,6 +118,10 @@ class NetworkPort final : public QObject, public Port {
     void set_socket_options() const;
 
     void on_socket_readable();
+    void on_busy_read();
+    // Reads what the socket holds and tells the listener of new data; returns the bytes read.
+    std::size_t read_and_tell();
+    void end_busy_reading();
     // Reads what the socket holds into the receive buffer; returns the data bytes that came.
     std::size_t fill_from_socket();
     void take_in(std::string_view chunk, const LocalTime& arrived);
@@ -135,6 +146,7 @@ class NetworkPort final : public QObject, public Port {
     TcpConnector connector_;
     std::unique_ptr<Timer> set_up_timer_;
     std::unique_ptr<Timer> probe_timer_;
+    std::unique_ptr<Timer> busy_read_timer_;
 
     State state_ = State::kClosed;
     std::string where_;
@@ -149,6 +161,11 @@ class NetworkPort final : public QObject, public Port {
     QSocketNotifier* read_notifier_ = nullptr;
     QSocketNotifier* write_notifier_ = nullptr;
     bool reading_paused_ = false;  // the receive buffer is full
+    bool line_busy_ = false;       // read by busy_read_timer_, not by the notifier
+    // The last read emptied the socket: until the notifier (or the busy read) says more has
+    // come, a reader asking what waits costs no system call.
+    bool drained_ = false;
+    std::chrono::steady_clock::time_point last_notified_;  // the last readable notification
 
     StampedBuffer in_;
     std::string chunk_;    // one read from the socket
