@@ -2,21 +2,26 @@
 #include "acquisition/data_channel.h"
 
 #include "acquisition/sync_worker.h"
+#include "core/regular_file.h"
 #include "core/text_room.h"
 
 #include <fcntl.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 
 namespace sorvanta {
 
 namespace {
 constexpr mode_t kNewFileMode = 0666;  // narrowed by the user's umask
 // A data file is a regular file named in its directory: a symbolic link is not followed (out of
-// the directory, its records would land in whatever file it names), and opening never waits (a
-// FIFO without a reader would hold the program for good).
-constexpr int kDataFileFlags = O_NOFOLLOW | O_NONBLOCK;
+// the directory, its records would land in whatever file it names). Opening never waits (a FIFO
+// without a reader would hold the program for good): open_regular_file sees to that.
+constexpr int kDataFileFlags = O_NOFOLLOW;
+// Anything else named like the data file (a FIFO, a device, a socket) is no data file: ENXIO is
+// what the system itself answers for a FIFO nobody reads.
+constexpr int kNotADataFile = ENXIO;
 }  // namespace
 
 DataChannel::DataChannel(FileSystem& files, SyncWorker* sync) : files_(files), sync_(sync) {}
@@ -26,35 +31,19 @@ DataChannel::~DataChannel() {
 }
 
 int DataChannel::open_with(const std::string& path, int flags) {
-    if (fd_ >= 0) {
+    if (fd_.is_open()) {
         return EBUSY;
     }
-    const int fd = files_.open(path.c_str(), flags | kDataFileFlags, kNewFileMode);
-    if (fd < 0) {
-        const int failure = errno;
+    RegularFile file =
+        open_regular_file(files_, path, flags | kDataFileFlags, kNewFileMode, kNotADataFile);
+    if (file.error != 0) {
         forget_whole();  // whatever stands at the name now, it is looked at again
-        return failure;
+        return file.error;
     }
-    struct stat info {};
-    int failure = 0;
-    if (files_.fstat(fd, &info) != 0) {
-        failure = errno;
-    } else if (S_ISDIR(info.st_mode)) {
-        failure = EISDIR;
-    } else if (!S_ISREG(info.st_mode)) {
-        // Anything else named like the data file (a FIFO, a device, a socket) is no data file:
-        // ENXIO is what the system itself answers for a FIFO nobody reads.
-        failure = ENXIO;
-    }
-    if (failure != 0) {
-        files_.close(fd);
-        forget_whole();
-        return failure;
-    }
-    fd_ = fd;
+    fd_ = std::move(file.fd);
     path_ = path;
-    id_ = FileId::of(info);
-    size_ = info.st_size;
+    id_ = FileId::of(file.info);
+    size_ = file.info.st_size;
     took_records_ = false;
     made_ = false;
     return 0;
@@ -91,7 +80,7 @@ bool DataChannel::reopen_whole(const std::string& path) {
 }
 
 void DataChannel::note_whole() {
-    if (fd_ >= 0) {
+    if (fd_.is_open()) {
         whole_path_ = path_;
         whole_id_ = id_;
         whole_size_ = size_;
@@ -99,11 +88,11 @@ void DataChannel::note_whole() {
 }
 
 int DataChannel::length(std::int64_t& bytes) {
-    if (fd_ < 0) {
+    if (!fd_.is_open()) {
         return EBADF;
     }
     struct stat info {};
-    if (files_.fstat(fd_, &info) != 0) {
+    if (files_.fstat(fd_.get(), &info) != 0) {
         return errno;
     }
     bytes = info.st_size;
@@ -121,7 +110,7 @@ int DataChannel::tail(std::size_t count, std::string& bytes) {
     std::size_t got = 0;
     while (got < n) {
         const ssize_t r =
-            files_.pread(fd_, bytes.data() + got, n - got, from + static_cast<off_t>(got));
+            files_.pread(fd_.get(), bytes.data() + got, n - got, from + static_cast<off_t>(got));
         if (r > 0) {
             got += static_cast<std::size_t>(r);
         } else if (r < 0 && errno == EINTR) {
@@ -143,12 +132,12 @@ int DataChannel::write_line(std::string_view text) {
 }
 
 int DataChannel::write_bytes(std::string_view bytes) {
-    if (fd_ < 0) {
+    if (!fd_.is_open()) {
         return EBADF;
     }
     std::size_t written = 0;
     while (written < bytes.size()) {
-        const ssize_t n = files_.write(fd_, bytes.data() + written, bytes.size() - written);
+        const ssize_t n = files_.write(fd_.get(), bytes.data() + written, bytes.size() - written);
         if (n > 0) {
             written += static_cast<std::size_t>(n);
             continue;
@@ -161,8 +150,8 @@ int DataChannel::write_bytes(std::string_view bytes) {
         if (written > 0) {
             // Take back the part of the line that did get out.
             struct stat info {};
-            if (files_.fstat(fd_, &info) == 0) {
-                files_.ftruncate(fd_, info.st_size - static_cast<off_t>(written));
+            if (files_.fstat(fd_.get(), &info) == 0) {
+                files_.ftruncate(fd_.get(), info.st_size - static_cast<off_t>(written));
             }
         }
         return failure;
@@ -176,12 +165,10 @@ int DataChannel::write_bytes(std::string_view bytes) {
 }
 
 int DataChannel::close() {
-    if (fd_ < 0) {
+    if (!fd_.is_open()) {
         return 0;
     }
-    const int fd = fd_;
-    fd_ = -1;
-    const int failure = files_.close(fd) == 0 ? 0 : errno;
+    const int failure = fd_.close();
     // After the close, so every write the worker is told of has returned.
     if (took_records_ && sync_ != nullptr) {
         sync_->took_records(path_, id_, made_);

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/file_system.h"
+#include "core/regular_file.h"
 
 namespace sorvanta {
 
@@ -59,7 +60,7 @@ class DataChannel {
     // Removes a file; the channel must not hold it open.
     int remove(const std::string& path);
 
-    [[nodiscard]] bool is_open() const { return fd_ >= 0; }
+    [[nodiscard]] bool is_open() const { return fd_.is_open(); }
 
     // The sync worker's, when there is one: a run ends (sync now), the program ends (sync now,
     // wait for it and end the worker's thread).
@@ -72,7 +73,7 @@ class DataChannel {
 
     FileSystem& files_;
     SyncWorker* sync_;
-    int fd_ = -1;
+    FileDescriptor fd_;
     // The open file: its name, which file it is, and its length with what was written since.
     std::string path_;
     FileId id_;

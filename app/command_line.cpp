@@ -14,31 +14,31 @@ namespace {
 
 // The options QGuiApplication, QApplication and the X11 platform take out of argv themselves.
 struct QtOption {
-    enum class Value { none, next, next_or_joined, joined };
+    enum class Value { kNone, kNext, kNextOrJoined, kJoined };
     std::string_view name;  // without its leading dash
     Value value;
 };
 constexpr std::array kQtOptions{
-    QtOption{"platform", QtOption::Value::next},
-    QtOption{"platformpluginpath", QtOption::Value::next},
-    QtOption{"platformtheme", QtOption::Value::next},
-    QtOption{"plugin", QtOption::Value::next},
-    QtOption{"qwindowgeometry", QtOption::Value::next},
-    QtOption{"qwindowicon", QtOption::Value::next},
-    QtOption{"qwindowtitle", QtOption::Value::next},
-    QtOption{"session", QtOption::Value::next},
-    QtOption{"style", QtOption::Value::next_or_joined},
-    QtOption{"stylesheet", QtOption::Value::next_or_joined},
-    QtOption{"qmljsdebugger", QtOption::Value::joined},
-    QtOption{"reverse", QtOption::Value::none},
-    QtOption{"widgetcount", QtOption::Value::none},
-    QtOption{"display", QtOption::Value::next},
-    QtOption{"geometry", QtOption::Value::next},
-    QtOption{"title", QtOption::Value::next},
-    QtOption{"name", QtOption::Value::next},
-    QtOption{"visual", QtOption::Value::next},
-    QtOption{"nograb", QtOption::Value::none},
-    QtOption{"dograb", QtOption::Value::none},
+    QtOption{"platform", QtOption::Value::kNext},
+    QtOption{"platformpluginpath", QtOption::Value::kNext},
+    QtOption{"platformtheme", QtOption::Value::kNext},
+    QtOption{"plugin", QtOption::Value::kNext},
+    QtOption{"qwindowgeometry", QtOption::Value::kNext},
+    QtOption{"qwindowicon", QtOption::Value::kNext},
+    QtOption{"qwindowtitle", QtOption::Value::kNext},
+    QtOption{"session", QtOption::Value::kNext},
+    QtOption{"style", QtOption::Value::kNextOrJoined},
+    QtOption{"stylesheet", QtOption::Value::kNextOrJoined},
+    QtOption{"qmljsdebugger", QtOption::Value::kJoined},
+    QtOption{"reverse", QtOption::Value::kNone},
+    QtOption{"widgetcount", QtOption::Value::kNone},
+    QtOption{"display", QtOption::Value::kNext},
+    QtOption{"geometry", QtOption::Value::kNext},
+    QtOption{"title", QtOption::Value::kNext},
+    QtOption{"name", QtOption::Value::kNext},
+    QtOption{"visual", QtOption::Value::kNext},
+    QtOption{"nograb", QtOption::Value::kNone},
+    QtOption{"dograb", QtOption::Value::kNone},
 };
 
 struct QtMatch {
@@ -61,9 +61,9 @@ QtMatch match_qt_option(std::string_view arg) {
         if (option.name != name) {
             continue;
         }
-        const bool fits = joined ? (option.value == QtOption::Value::next_or_joined ||
-                                    option.value == QtOption::Value::joined)
-                                 : option.value != QtOption::Value::joined;
+        const bool fits = joined ? (option.value == QtOption::Value::kNextOrJoined ||
+                                    option.value == QtOption::Value::kJoined)
+                                 : option.value != QtOption::Value::kJoined;
         return fits ? QtMatch{&option, joined} : QtMatch{};
     }
     return {};
@@ -104,7 +104,7 @@ bool display_reachable(std::string_view platforms, const DisplayEnvironment& env
 
 CommandLine exit_with(int status, std::string standard_output, std::string standard_error) {
     CommandLine command;
-    command.action = CommandLine::Action::exit;
+    command.action = CommandLine::Action::kExit;
     command.exit_status = status;
     command.standard_output = std::move(standard_output);
     command.standard_error = std::move(standard_error);
@@ -148,7 +148,7 @@ CommandLine read_command_line(int argc, const char* const* argv,
             std::string_view value;
             if (qt.value_joined) {
                 value = arg.substr(arg.find('=') + 1);
-            } else if (qt.option->value != QtOption::Value::none) {
+            } else if (qt.option->value != QtOption::Value::kNone) {
                 if (i + 1 >= argc || argv[i + 1] == nullptr) {
                     return refuse(text::option_needs_value(arg));
                 }

@@ -17,10 +17,10 @@ struct DisplayEnvironment {
 
 // What the window program's command line asks for.
 struct CommandLine {
-    enum class Action { open_window, exit };
+    enum class Action { kOpenWindow, kExit };
 
-    Action action = Action::open_window;
-    // With Action::exit: the status, and what goes to standard output and standard error first.
+    Action action = Action::kOpenWindow;
+    // With Action::kExit: the status, and what goes to standard output and standard error first.
     int exit_status = 0;
     std::string standard_output;
     std::string standard_error;

@@ -14,7 +14,7 @@ int main(int argc, char* argv[]) {
     // --help, --version, a bad option and a missing display end here, before Qt would need one.
     const sorvanta::CommandLine command =
         sorvanta::read_command_line(argc, argv, sorvanta::DisplayEnvironment::of_this_process());
-    if (command.action == sorvanta::CommandLine::Action::exit) {
+    if (command.action == sorvanta::CommandLine::Action::kExit) {
         return sorvanta::tell(command);
     }
     QApplication app(argc, argv);

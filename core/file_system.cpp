@@ -41,6 +41,7 @@ class PosixFileSystem final : public FileSystem {
     int unlink(const char* path) override { return ::unlink(path); }
     int fdatasync(int fd) override { return ::fdatasync(fd); }
     int fsync(int fd) override { return ::fsync(fd); }
+    int fcntl(int fd, int command, int argument) override { return ::fcntl(fd, command, argument); }
 };
 
 }  // namespace

@@ -26,6 +26,8 @@ class FileSystem {
     // Puts a file's data on the disk; fsync also its metadata (for a directory: its entries).
     virtual int fdatasync(int fd) = 0;
     virtual int fsync(int fd) = 0;
+    // F_GETFL and F_SETFL: a descriptor's status flags (O_NONBLOCK, O_APPEND).
+    virtual int fcntl(int fd, int command, int argument) = 0;
 };
 
 // Which file an open descriptor reaches, as fstat tells: another file at the same name (one

@@ -190,11 +190,9 @@ std::string kept_records_partly_rescued(std::size_t rescued, std::string_view pa
 
 std::string unusable_setting(std::string_view file, std::string_view key, std::string_view value,
                              std::string_view expected, std::string_view start_value) {
-    const std::string used = start_value.empty()
-                                 ? std::string("; it is left empty")
-                                 : "; the start value " + std::string(start_value) + " is used";
     return std::string(kProgram) + std::string(file) + ": " + std::string(key) + " \"" +
-           std::string(value) + "\" is not " + std::string(expected) + used;
+           std::string(value) + "\" is not " + std::string(expected) + "; the start value " +
+           std::string(start_value) + " is used";
 }
 
 std::string settings_file_unreadable(std::string_view file, std::string_view why) {

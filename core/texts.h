@@ -100,8 +100,7 @@ inline constexpr std::string_view kDisconnectionDetected = "Disconnection detect
 [[nodiscard]] std::string kept_records_partly_rescued(std::size_t rescued, std::string_view path,
                                                       std::size_t lost, std::string_view why);
 // Standard error at start, one line for each value of the settings file that cannot be used:
-// "sorvanta: <file>: data_bits "9" is not 7 or 8; the start value 8 is used" ("...; it is left
-// empty" for a key whose start value is empty).
+// "sorvanta: <file>: data_bits "9" is not 7 or 8; the start value 8 is used".
 [[nodiscard]] std::string unusable_setting(std::string_view file, std::string_view key,
                                            std::string_view value, std::string_view expected,
                                            std::string_view start_value);

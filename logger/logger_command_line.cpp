@@ -17,7 +17,7 @@ namespace {
 
 LoggerCommandLine exit_with(int status, std::string standard_output, std::string standard_error) {
     LoggerCommandLine command;
-    command.action = LoggerCommandLine::Action::exit;
+    command.action = LoggerCommandLine::Action::kExit;
     command.exit_status = status;
     command.standard_output = std::move(standard_output);
     command.standard_error = std::move(standard_error);

@@ -32,10 +32,10 @@ struct LoggerOptions {
 
 // What the logger's command line asks for.
 struct LoggerCommandLine {
-    enum class Action { run, exit };
+    enum class Action { kRun, kExit };
 
-    Action action = Action::run;
-    // With Action::exit: the status, and what goes to standard output and standard error first.
+    Action action = Action::kRun;
+    // With Action::kExit: the status, and what goes to standard output and standard error first.
     int exit_status = 0;
     std::string standard_output;
     std::string standard_error;

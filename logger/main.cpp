@@ -21,7 +21,7 @@ constexpr std::size_t kErrorBacklogBytes = std::size_t{64} << 10;
 
 int main(int argc, char* argv[]) {
     const sorvanta::LoggerCommandLine command = sorvanta::read_logger_command_line(argc, argv);
-    if (command.action == sorvanta::LoggerCommandLine::Action::exit) {
+    if (command.action == sorvanta::LoggerCommandLine::Action::kExit) {
         return sorvanta::tell(command);
     }
     // A standard stream the logger was started without would be the number the first data file

@@ -57,8 +57,8 @@ void RecordPrinter::flush() {
 }
 
 void append_for_terminal(std::string_view record, std::string& out) {
-    constexpr char kHex[] = "0123456789abcdef";
-    const auto escape = [&out, &kHex](unsigned char byte) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    const auto escape = [&out](unsigned char byte) {
         out += "\\x";
         out += kHex[byte >> 4];
         out += kHex[byte & 0xf];

@@ -19,12 +19,12 @@ namespace {
 // The resolver's threads. Never destroyed: a lookup held up by an unanswering name server must
 // not hold up the end of the program, as waiting for the application's own pool at exit would.
 QThreadPool& resolver_pool() {
-    static QThreadPool* const pool = [] {
+    static QThreadPool* const kPool = [] {
         auto* p = new QThreadPool;
         p->setMaxThreadCount(2);
         return p;
     }();
-    return *pool;
+    return *kPool;
 }
 
 }  // namespace

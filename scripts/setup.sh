@@ -29,6 +29,8 @@ packages=(
     mosquitto-clients
     ser2net
     python3-serial
+    # The test broker's TLS listener: a CA and certificates made by the tests.
+    openssl
     # The Debian package and the checks of the installed layout.
     dpkg-dev
     file

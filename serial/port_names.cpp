@@ -53,7 +53,7 @@ std::string port_device_path(std::int16_t com_port, const std::string& device_ro
     if (com_port < 1) {
         return {};
     }
-    const std::string alias = port_alias_path(com_port);
+    std::string alias = port_alias_path(com_port);
     if (!alias.empty()) {
         struct stat st {};
         // Only "nothing there" falls through to the device: an alias directory we may not

@@ -166,9 +166,12 @@ SettingsRead settings_from_texts(const SettingsTexts& texts, const Settings& sta
         if (found == texts.end() || take(found->second)) {
             return;
         }
-        // A hand-made value may hold a line break; the warning stays one line.
-        read.warnings.push_back(text::unusable_setting(
-            file, name, one_line(found->second), expected, start_texts.at(std::string(name))));
+        // A hand-made value may hold a line break; the warning stays one line. A key the start
+        // values write none of (no recent ports) starts empty.
+        const auto start_text = start_texts.find(name);
+        read.warnings.push_back(
+            text::unusable_setting(file, name, one_line(found->second), expected,
+                                   start_text == start_texts.end() ? "" : start_text->second));
     };
     const auto truth = [](bool& to) {
         return [&to](std::string_view text) {
@@ -241,7 +244,7 @@ SettingsRead settings_from_texts(const SettingsTexts& texts, const Settings& sta
 
 SettingsTexts texts_of(const Settings& settings) {
     const LineFormat& format = settings.line_format;
-    return SettingsTexts{
+    SettingsTexts texts{
         {std::string(key::kPort), text::port_name(settings.port)},
         {std::string(key::kSpeed), settings.speed},
         {std::string(key::kDataBits), std::to_string(format.data_bits)},
@@ -253,8 +256,13 @@ SettingsTexts texts_of(const Settings& settings) {
         {std::string(key::kHourlyFiles), truth_text(settings.file_span == FileSpan::kHourly)},
         {std::string(key::kDataDirectory), settings.data_directory},
         {std::string(key::kComment), settings.comment},
-        {std::string(key::kRecentPorts), recent_ports_text(settings.recent_ports)},
     };
+    // Written once there are some, so a file without network ports stays as earlier versions
+    // wrote it.
+    if (!settings.recent_ports.empty()) {
+        texts.emplace(key::kRecentPorts, recent_ports_text(settings.recent_ports));
+    }
+    return texts;
 }
 
 }  // namespace sorvanta

@@ -51,7 +51,8 @@ struct SettingsRead {
 [[nodiscard]] SettingsRead settings_from_texts(const SettingsTexts& texts, const Settings& start,
                                                std::string_view file);
 
-// The text of every key for the settings: what the file is written with.
+// The text of every key for the settings: what the file is written with (recent_ports only when
+// there are some).
 [[nodiscard]] SettingsTexts texts_of(const Settings& settings);
 
 }  // namespace sorvanta

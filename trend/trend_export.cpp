@@ -14,7 +14,7 @@ namespace {
 constexpr const char* kValuesHeader = "time,value\r\n";
 constexpr const char* kSecondsHeader = "time,min,max,mean,last\r\n";
 // Rows go to the stream in chunks of about this size, not one write a row.
-constexpr std::size_t kChunkBytes = 64 * 1024;
+constexpr std::size_t kChunkBytes = std::size_t{64} * 1024;
 
 void append_value(std::string& out, double value) {
     char digits[32];

@@ -2,7 +2,6 @@
 #include "trend/trend_fill.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -10,8 +9,10 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "acquisition/data_files.h"
+#include "core/regular_file.h"
 #include "trend/stamp_parse.h"
 
 namespace sorvanta {
@@ -22,12 +23,14 @@ constexpr std::size_t kBlockBytes = std::size_t{1} << 20;  // 1 MiB a read
 // A block and the longest record the logger writes (1 MiB of line and its stamp) fit.
 constexpr std::size_t kBufferBytes = std::size_t{2} << 20;
 constexpr std::string_view kHeaderStart = " Recive Data ,";
-// As the logger opens data files: a link is not followed, a FIFO does not hold the reader.
-constexpr int kReadFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+// As the logger opens data files: a link is not followed, a FIFO does not hold the reader
+// (open_regular_file never waits), and what is not a regular file is told as ENXIO.
+constexpr int kReadFlags = O_RDONLY | O_NOFOLLOW;
+constexpr int kNotADataFile = ENXIO;
 
 // A data file opened for reading, and its size then: where the reading ends.
 struct DayFile {
-    int fd = -1;
+    FileDescriptor fd;
     std::uint64_t size = 0;
 };
 
@@ -76,28 +79,14 @@ class LineTaker {
 };
 
 std::optional<DayFile> open_day_file(FileSystem& files, const std::string& path, int& error) {
-    const int fd = files.open(path.c_str(), kReadFlags, 0);
-    if (fd < 0) {
-        if (errno != ENOENT) {  // a file of the day that is not there is no failure
-            error = errno;
+    RegularFile file = open_regular_file(files, path, kReadFlags, 0, kNotADataFile);
+    if (file.error != 0) {
+        if (file.error != ENOENT) {  // a file of the day that is not there is no failure
+            error = file.error;
         }
         return std::nullopt;
     }
-    struct stat info {};
-    int failure = 0;
-    if (files.fstat(fd, &info) != 0) {
-        failure = errno;
-    } else if (S_ISDIR(info.st_mode)) {
-        failure = EISDIR;
-    } else if (!S_ISREG(info.st_mode)) {
-        failure = ENXIO;
-    }
-    if (failure != 0) {
-        files.close(fd);
-        error = failure;
-        return std::nullopt;
-    }
-    return DayFile{fd, static_cast<std::uint64_t>(info.st_size)};
+    return DayFile{std::move(file.fd), static_cast<std::uint64_t>(file.info.st_size)};
 }
 
 // Reads one file up to its size at the start, in blocks; false when cancelled. `done` counts
@@ -117,7 +106,8 @@ bool read_day_file(FileSystem& files, const DayFile& file, char* buffer, LineTak
         const std::size_t want = std::min(kBlockBytes, kBufferBytes - filled);
         ssize_t got = 0;
         do {
-            got = files.pread(file.fd, buffer + filled, want, static_cast<off_t>(base + filled));
+            got = files.pread(file.fd.get(), buffer + filled, want,
+                              static_cast<off_t>(base + filled));
         } while (got < 0 && errno == EINTR);
         if (got < 0) {
             result.error = errno;
@@ -192,21 +182,21 @@ FillResult fill_from_data_files(const FillRequest& request, TrendHistory& histor
     for (const std::string& name : day_data_file_names(request.day)) {
         if (auto file =
                 open_day_file(files, data_file_path(request.directory, name), result.error)) {
-            day_files.push_back(*file);
             total += file->size;
+            day_files.push_back(std::move(*file));
         }
     }
 
     const auto buffer = std::make_unique_for_overwrite<char[]>(kBufferBytes);
     LineTaker lines(request, history, result);
     std::uint64_t done = 0;
-    for (const DayFile& file : day_files) {
+    for (DayFile& file : day_files) {
         if (!result.cancelled) {
             result.cancelled =
                 !read_day_file(files, file, buffer.get(), lines, hooks, done, total, result);
             ++result.files;
         }
-        files.close(file.fd);
+        static_cast<void>(file.fd.close());
     }
     if (hooks.progress && !result.cancelled) {
         hooks.progress(total, total);

@@ -139,12 +139,12 @@ std::chrono::milliseconds redraw_interval(TimeSpan shown, int columns) {
 }
 
 std::vector<TimeTick> time_ticks(TimeSpan span, int most) {
-    constexpr DayMillis s = kMillisPerSecond;
-    constexpr DayMillis m = kMillisPerMinute;
-    constexpr DayMillis h = kMillisPerHour;
-    constexpr std::array<DayMillis, 17> kSteps{s, 2 * s, 5 * s, 10 * s, 15 * s, 30 * s,
-                                               m, 2 * m, 5 * m, 10 * m, 15 * m, 30 * m,
-                                               h, 2 * h, 3 * h, 6 * h,  12 * h};
+    constexpr DayMillis kS = kMillisPerSecond;
+    constexpr DayMillis kM = kMillisPerMinute;
+    constexpr DayMillis kH = kMillisPerHour;
+    constexpr std::array<DayMillis, 17> kSteps{kS,      2 * kS, 5 * kS, 10 * kS, 15 * kS, 30 * kS,
+                                               kM,      2 * kM, 5 * kM, 10 * kM, 15 * kM, 30 * kM,
+                                               kH,      2 * kH, 3 * kH, 6 * kH,  12 * kH};
     std::vector<TimeTick> ticks;
     if (span.empty()) {
         return ticks;
@@ -163,11 +163,11 @@ std::vector<TimeTick> time_ticks(TimeSpan span, int most) {
         }
     }
     for (DayMillis at = first_at(step); at < span.to; at += step) {
-        const int hour = at / h;
-        const int minute = at / m % 60;
-        const int second = at / s % 60;
+        const int hour = at / kH;
+        const int minute = at / kM % 60;
+        const int second = at / kS % 60;
         char label[16];
-        if (step < m) {
+        if (step < kM) {
             std::snprintf(label, sizeof label, "%02d:%02d:%02d", hour, minute, second);
         } else {
             std::snprintf(label, sizeof label, "%02d:%02d", hour, minute);

@@ -76,7 +76,7 @@ void DirList::set_path(const std::string& path) {
             entry.path == "/" ? QStringLiteral("/") : QFileInfo(decoded(entry.path)).fileName();
         auto* item =
             new QListWidgetItem(entry.open ? open_icon : closed_icon,
-                                QString(entry.depth * kIndent, QLatin1Char(' ')) + name, this);
+                                QString(static_cast<qsizetype>(entry.depth) * kIndent, QLatin1Char(' ')) + name, this);
         item->setData(kPathRole, decoded(entry.path));
         if (!entry.exists) {
             item->setForeground(missing);

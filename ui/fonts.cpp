@@ -12,7 +12,7 @@ namespace {
 
 QString first_present(const QStringList& installed, std::initializer_list<const char*> wanted) {
     for (const char* name : wanted) {
-        const QString family = QString::fromUtf8(name);
+        QString family = QString::fromUtf8(name);
         if (installed.contains(family, Qt::CaseInsensitive)) {
             return family;
         }

@@ -24,7 +24,7 @@ constexpr std::size_t kMostPanelAddress = 28;
 constexpr std::string_view kCutOff = "\xE2\x80\xA6";  // "…"
 
 std::string panel_address(const NetworkAddress& address) {
-    const std::string whole = short_address_text(address);
+    std::string whole = short_address_text(address);
     if (whole.size() <= kMostPanelAddress) {
         return whole;
     }

@@ -211,6 +211,7 @@ void TrendWindow::start_filling() {
 }
 
 // Taken whole: the filled history's memory goes on return, not with the next reading.
+// NOLINTNEXTLINE(performance-unnecessary-value-param): taken whole, so its memory goes here
 void TrendWindow::filled(FillWork work) {
     const FillResult& result = work.result;
     records_->merge_filled(work.history, result);
@@ -332,8 +333,11 @@ void TrendWindow::value_options_changed() {
     if (options == records_->options()) {
         return;
     }
-    // Another number, or another reading of it: the history starts again from the files.
+    // Another number, or another reading of it: the history starts again from the files, and
+    // the records that come from now on go to the new one (the old one goes now).
+    listening_.reset();
     records_ = std::make_unique<TrendRecords>(options);
+    listening_ = session_.subscribe(*records_);
     start_filling();
     redraw();
 }
@@ -452,7 +456,7 @@ void TrendWindow::run_save(const QString& path, std::function<std::string()> sav
     // if it goes meanwhile. Empty when written, otherwise why not.
     (void)jobs_.watch<std::string>(
         QtConcurrent::run(std::move(save)), nullptr,
-        [this, path](QFuture<std::string> over) {
+        [this, path](const QFuture<std::string>& over) {
             const std::string why = over.result();
             const std::string where = path.toStdString();
             message_label_->setText(

@@ -183,6 +183,11 @@ class SyncWorkerDriven : public SyncFixture {
     SyncWorkerDriven() {
         use(std::make_unique<SyncWorker>(files, SyncWorker::Driven{}, [this] { return now; }));
     }
+    // The worker's last turn, when it ends, asks for `now`: it ends while `now` is still there.
+    ~SyncWorkerDriven() override {
+        channel.reset();
+        worker.reset();
+    }
     // The worker's turn now; the number of syncs it made.
     std::size_t turn() {
         const std::size_t before = files.syncs().size();

@@ -32,7 +32,7 @@ CommandLine window(bool default_settings = false) {
 
 CommandLine exits(int status, std::string standard_output, std::string standard_error) {
     CommandLine command;
-    command.action = CommandLine::Action::exit;
+    command.action = CommandLine::Action::kExit;
     command.exit_status = status;
     command.standard_output = std::move(standard_output);
     command.standard_error = std::move(standard_error);

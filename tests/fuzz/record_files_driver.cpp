@@ -59,6 +59,9 @@ class NotingFileSystem final : public FileSystem {
     int unlink(const char* path) override { return noted(under_.unlink(path)); }
     int fdatasync(int fd) override { return noted(under_.fdatasync(fd)); }
     int fsync(int fd) override { return noted(under_.fsync(fd)); }
+    int fcntl(int fd, int command, int argument) override {
+        return noted(under_.fcntl(fd, command, argument));
+    }
 
     [[nodiscard]] bool gave(int error) const {
         return error > 0 && error < static_cast<int>(failures_.size()) &&

@@ -28,7 +28,7 @@ LoggerCommandLine runs(LoggerOptions options) {
 
 LoggerCommandLine refused(const std::string& why) {
     LoggerCommandLine command;
-    command.action = LoggerCommandLine::Action::exit;
+    command.action = LoggerCommandLine::Action::kExit;
     command.exit_status = 2;
     command.standard_error = why + "\n" + std::string(text::kLoggerUsage) + "\n" +
                              std::string(text::kLoggerTryHelp) + "\n";
@@ -197,7 +197,7 @@ TEST(LoggerCommandLineAnswers, HelpAndVersionGoToStandardOutput) {
     for (const std::vector<const char*>& arguments :
          {std::vector<const char*>{"--help"}, {"-h"}, {"--port", "COM2", "--help", "--bogus"}}) {
         const LoggerCommandLine help = read(arguments);
-        EXPECT_EQ(help.action, LoggerCommandLine::Action::exit);
+        EXPECT_EQ(help.action, LoggerCommandLine::Action::kExit);
         EXPECT_EQ(help.exit_status, 0);
         EXPECT_EQ(help.standard_output, text::logger_help());
         EXPECT_TRUE(help.standard_output.starts_with("Usage: sorvanta-logger [options]\n"));

@@ -76,7 +76,8 @@ TEST_F(DevicePathPort, TheLocationGivenIsTheOneOpened) {
     EXPECT_FALSE(port.is_open());
     ASSERT_EQ(port.open(at(instrument.slave_path())).number, 0);
     EXPECT_EQ(port.where(), instrument.slave_path());
-    EXPECT_EQ(port.device_of(DevicePath{"/dev/ttyUSB0"}), "/dev/ttyUSB0");
+    EXPECT_EQ(port.device_of(DevicePath{"/dev/serial/by-id/usb-Bench_Meter-if00"}),
+              "/dev/serial/by-id/usb-Bench_Meter-if00");
     EXPECT_EQ(port.device_of(ComPort{4}), port_device_path(4));
     EXPECT_EQ(port.device_of(NetworkAddress{"tcp", "127.0.0.1", 4001}), "");
 }

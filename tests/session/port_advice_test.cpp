@@ -231,8 +231,8 @@ TEST(NetworkPortAdvice, SaysWhatTheNumberMeansForTheAddress) {
         {110, "tcp://[::1]:4002",
          "[::1]:4002 did not answer in time. Check that the device server is on and on the "
          "network, and that no firewall stands between it and this computer."},
-        {113, "tcp://10.0.0.7:4001",
-         "There is no route to 10.0.0.7: this computer's network does not reach it. Check the "
+        {113, "tcp://far-np.lab:4001",
+         "There is no route to far-np.lab: this computer's network does not reach it. Check the "
          "address and the network connection."},
         {93, "rfc2217://127.0.0.1:4001",
          "127.0.0.1:4001 does not take the COM-port control of RFC 2217, so the line's settings "

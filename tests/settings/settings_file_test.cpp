@@ -3,11 +3,15 @@
 // program writes it, and files that are damaged or cannot be read.
 #include "settings/settings_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
+#include <future>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -97,15 +101,15 @@ const KeyCase kKeyCases[] = {
      },
      {}},
     {"PortTcpIpv4",
-     {{"port", "tcp://192.168.1.20:4002"}},
+     {{"port", "tcp://127.0.0.1:4002"}},
      [](Settings& s) {
-         s.port = NetworkAddress{"tcp", "192.168.1.20", 4002};
+         s.port = NetworkAddress{"tcp", "127.0.0.1", 4002};
      },
      {}},
     {"PortTcpIpv6InCapitals",
-     {{"port", "TCP://[2001:db8::7]:4001"}},
+     {{"port", "TCP://[0:0:0:0:0:0:0:1]:4001"}},
      [](Settings& s) {
-         s.port = NetworkAddress{"tcp", "2001:db8::7", 4001};
+         s.port = NetworkAddress{"tcp", "0:0:0:0:0:0:0:1", 4001};
      },
      {}},
     {"PortAddressWithoutPort", {{"port", "rfc2217://lab-np1"}}, unchanged, {"port"}},
@@ -233,8 +237,8 @@ TEST(SettingsKeysRoundTrip, EverySettingComesBackAsItWent) {
     Settings by_device = lab;
     by_device.port = DevicePath{"/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10KZ3-if00-port0"};
     Settings on_network = lab;
-    on_network.port = NetworkAddress{"rfc2217", "fd00::20", 4001};
-    on_network.recent_ports = {{"rfc2217", "fd00::20", 4001}, {"tcp", "lab-np1.example", 4002}};
+    on_network.port = NetworkAddress{"rfc2217", "::1", 4001};
+    on_network.recent_ports = {{"rfc2217", "::1", 4001}, {"tcp", "lab-np1.example", 4002}};
     for (const Settings& settings : {start_values(), lab, by_device, on_network}) {
         const SettingsRead read = settings_from_texts(texts_of(settings), start_values(), kFile);
         EXPECT_EQ(read.settings, settings);
@@ -243,9 +247,9 @@ TEST(SettingsKeysRoundTrip, EverySettingComesBackAsItWent) {
     EXPECT_EQ(texts_of(lab).at("port"), "COM12");
     EXPECT_EQ(texts_of(by_device).at("port"),
               "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10KZ3-if00-port0");
-    EXPECT_EQ(texts_of(on_network).at("port"), "rfc2217://[fd00::20]:4001");
+    EXPECT_EQ(texts_of(on_network).at("port"), "rfc2217://[::1]:4001");
     EXPECT_EQ(texts_of(on_network).at("recent_ports"),
-              "rfc2217://[fd00::20]:4001 tcp://lab-np1.example:4002");
+              "rfc2217://[::1]:4001 tcp://lab-np1.example:4002");
 }
 
 // The file in a configuration directory of the test's own.
@@ -422,6 +426,224 @@ TEST_F(SettingsFile, SaveThatFailsSaysWhatToTellTheUser) {
     std::filesystem::remove(config.file("sorvanta"));
     EXPECT_EQ(save_settings(start_values(), path()), std::nullopt);
     EXPECT_EQ(read().settings, start_values());
+}
+
+// Files as the versions that wrote them through QSettings (Qt 6.4) wrote them, byte for byte.
+struct Kept {
+    const char* name;
+    Settings settings;
+    std::string file;
+};
+
+std::vector<Kept> kept_before() {
+    Settings lab = start_values();
+    lab.data_directory = "/srv/lab/balance 2, north";
+    lab.port = DevicePath{"/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10KZ3-if00-port0"};
+    lab.speed = "19200";
+    lab.line_format = {7, Parity::kOdd, 2, FlowControl::kXonXoff};
+    lab.stamp_date_time = true;
+    lab.stamp_milliseconds = true;
+    lab.file_span = FileSpan::kHourly;
+    lab.comment = "Balance 3, room 12; \"north\" C:\\data\tx";
+    Settings odd = start_values();
+    odd.data_directory = "/data/a\\b";
+    odd.port = ComPort{32767};
+    odd.speed = " 9600";
+    odd.comment = "@Lab Grüße 測定 😀 ";
+    Settings control = start_values();
+    control.data_directory = "/data";
+    control.comment = std::string(
+        "n\0l\x01"
+        "a",
+        5);
+    return {
+        {"EveryKeyUnusual", lab,
+         R"([settings]
+comment="Balance 3, room 12; \"north\" C:\\data\tx"
+data_bits=7
+data_directory="/srv/lab/balance 2, north"
+flow_control=xon_xoff
+hourly_files=true
+parity=odd
+port=/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10KZ3-if00-port0
+speed=19200
+stamp_date_time=true
+stamp_milliseconds=true
+stop_bits=2
+)"},
+        {"AtSignsBlanksAndUnicode", odd,
+         R"([settings]
+comment="@@Lab Grüße 測定 😀 "
+data_bits=8
+data_directory=/data/a\\b
+flow_control=none
+hourly_files=false
+parity=none
+port=COM32767
+speed=" 9600"
+stamp_date_time=false
+stamp_milliseconds=false
+stop_bits=1
+)"},
+        {"ControlCharacters", control,
+         R"([settings]
+comment=@String(n\0l\x1\x61)
+data_bits=8
+data_directory=/data
+flow_control=none
+hourly_files=false
+parity=none
+port=COM1
+speed=9600
+stamp_date_time=false
+stamp_milliseconds=false
+stop_bits=1
+)"},
+    };
+}
+
+TEST_F(SettingsFile, WrittenByTheVersionsBeforeReadsTheSame) {
+    for (const Kept& k : kept_before()) {
+        write(k.file);
+        const SettingsRead read_back = read();
+        EXPECT_EQ(read_back.settings, k.settings) << k.name;
+        EXPECT_TRUE(read_back.warnings.empty()) << k.name;
+    }
+}
+
+TEST_F(SettingsFile, WrittenByteForByteAsTheVersionsBefore) {
+    for (const Kept& k : kept_before()) {
+        std::filesystem::remove(path());
+        ASSERT_EQ(write_settings_file(path(), k.settings), 0) << k.name;
+        EXPECT_EQ(read_file(path()), k.file) << k.name;
+        // Written again over itself, and over what the versions before wrote: the same bytes.
+        ASSERT_EQ(write_settings_file(path(), k.settings), 0) << k.name;
+        EXPECT_EQ(read_file(path()), k.file) << k.name;
+        write(k.file);
+        ASSERT_EQ(write_settings_file(path(), k.settings), 0) << k.name;
+        EXPECT_EQ(read_file(path()), k.file) << k.name;
+    }
+}
+
+// A file of a version that knew fewer keys, as QSettings wrote it: the keys it lacks go in
+// their place by name, as they did.
+TEST_F(SettingsFile, KeysAnOlderFileLacksGoInByName) {
+    write(
+        "[logger]\nquiet=true\n\n[settings]\ncomment=Lab 3\ndata_directory=/srv/lab\n"
+        "hourly_files=false\nport=COM6\nspeed=9600\nstamp_date_time=true\n"
+        "stamp_milliseconds=false\n");
+    Settings older = start_values();
+    older.comment = "Lab 3";
+    older.data_directory = "/srv/lab";
+    older.port = ComPort{6};
+    older.stamp_date_time = true;
+    EXPECT_EQ(read().settings, older);
+    const std::vector<Kept> before = kept_before();
+    const Kept& lab = before.front();
+    ASSERT_EQ(write_settings_file(path(), lab.settings), 0);
+    EXPECT_EQ(read_file(path()), "[logger]\nquiet=true\n\n" + lab.file);
+}
+
+// Values not this program's own (a later version's request texts, a lab's notes) keep their
+// commas and backslashes as written through a write; QSettings wrote "READ?,x" as "READ?, x".
+TEST_F(SettingsFile, ValuesOfOthersKeepTheirCommasAndBackslashes) {
+    write(
+        "[logger]\nnote=balance 3, room 12\n\n[settings]\nquery=READ?,x\nrequest=SI\\r\\n\n"
+        "speed=4800\n");
+    ASSERT_EQ(write_settings_file(path(), start_values()), 0);
+    const std::string text = read_file(path());
+    EXPECT_TRUE(text.starts_with("[logger]\nnote=balance 3, room 12\n\n[settings]\n")) << text;
+    EXPECT_NE(text.find("\nquery=READ?,x\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nrequest=SI\\r\\n\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nspeed=9600\n"), std::string::npos) << text;
+}
+
+// Runs `call` on a thread of its own; a call that waits on the FIFO at `fifo` fails the test
+// instead of hanging it (the FIFO is then opened from the other end, which lets it go).
+template <class Call>
+auto without_waiting(const std::string& fifo, Call call) {
+    auto running = std::async(std::launch::async, call);
+    if (running.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+        ADD_FAILURE() << "waited on " << fifo;
+        const int other_end = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+        auto result = running.get();
+        ::close(other_end);
+        return result;
+    }
+    return running.get();
+}
+
+TEST_F(SettingsFile, FifoIsNeitherReadNorWrittenOverAndNothingWaits) {
+    std::filesystem::create_directories(config.file("sorvanta"));
+    ASSERT_EQ(::mkfifo(path().c_str(), 0600), 0);
+    const SettingsRead fifo = without_waiting(path(), [this] { return read(); });
+    EXPECT_EQ(fifo.settings, start_values());
+    EXPECT_EQ(fifo.warnings,
+              std::vector<std::string>{"sorvanta: " + path() +
+                                       " cannot be read (Invalid argument); the start values "
+                                       "are used"});
+    EXPECT_EQ(
+        without_waiting(path(), [this] { return write_settings_file(path(), start_values()); }),
+        EINVAL);
+    EXPECT_TRUE(std::filesystem::is_fifo(path()));
+}
+
+TEST_F(SettingsFile, DirectoryIsNotWrittenOver) {
+    std::filesystem::create_directories(path());
+    EXPECT_EQ(write_settings_file(path(), start_values()), EINVAL);
+    EXPECT_TRUE(std::filesystem::is_directory(path()));
+}
+
+TEST_F(SettingsFile, NoIniFileIsNotWrittenOver) {
+    write("[settings\nspeed=4800\n");
+    EXPECT_EQ(read().warnings,
+              std::vector<std::string>{"sorvanta: " + path() +
+                                       " cannot be read (not an INI file); the start values "
+                                       "are used"});
+    EXPECT_EQ(write_settings_file(path(), start_values()), EINVAL);
+    EXPECT_EQ(read_file(path()), "[settings\nspeed=4800\n");
+}
+
+// Written whole beside the old file and then put in its place: nothing else is left in the
+// directory, a link there still leads to the file it led to, and the file keeps its mode.
+TEST_F(SettingsFile, ReplacedWholeThroughALinkWithItsMode) {
+    const std::string real = config.file("dotfiles/sorvanta.conf");
+    std::filesystem::create_directories(config.file("dotfiles"));
+    std::filesystem::create_directories(config.file("sorvanta"));
+    write_file(real, "[settings]\nspeed=4800\n");
+    ASSERT_EQ(::chmod(real.c_str(), 0640), 0);
+    ASSERT_EQ(::symlink("../dotfiles/sorvanta.conf", path().c_str()), 0);
+    ASSERT_EQ(write_settings_file(path(), start_values()), 0);
+    EXPECT_TRUE(std::filesystem::is_symlink(path()));
+    EXPECT_NE(read_file(real).find("\nspeed=9600\n"), std::string::npos);
+    EXPECT_EQ(std::filesystem::status(real).permissions(), std::filesystem::perms(0640));
+    const auto names = [](const std::string& directory) {
+        std::vector<std::string> found;
+        for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+            found.push_back(entry.path().filename().string());
+        }
+        return found;
+    };
+    EXPECT_EQ(names(config.file("dotfiles")), std::vector<std::string>{"sorvanta.conf"});
+    EXPECT_EQ(names(config.file("sorvanta")), std::vector<std::string>{"sorvanta.conf"});
+}
+
+TEST_F(SettingsFile, NewFileHasTheModeTheUmaskLeaves) {
+    const mode_t before = ::umask(027);
+    const int written = write_settings_file(path(), start_values());
+    ::umask(before);
+    ASSERT_EQ(written, 0);
+    EXPECT_EQ(std::filesystem::status(path()).permissions(), std::filesystem::perms(0640));
+}
+
+TEST_F(SettingsFile, ReadOnlyFileIsNotReplaced) {
+    write("[settings]\nspeed=4800\n");
+    ::chmod(path().c_str(), 0444);
+    if (::access(path().c_str(), W_OK) == 0) {
+        GTEST_SKIP() << "root writes a file whatever its mode";
+    }
+    EXPECT_EQ(write_settings_file(path(), start_values()), EACCES);
+    EXPECT_EQ(read_file(path()), "[settings]\nspeed=4800\n");
 }
 
 }  // namespace

@@ -84,6 +84,10 @@ int FaultyFileSystem::fsync(int fd) {
     return sync(fd, Sync::Kind::kDirectory);
 }
 
+int FaultyFileSystem::fcntl(int fd, int command, int argument) {
+    return posix_file_system().fcntl(fd, command, argument);
+}
+
 int FaultyFileSystem::sync(int fd, Sync::Kind kind) {
     {
         std::unique_lock lock(sync_mutex_);

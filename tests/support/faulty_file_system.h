@@ -74,6 +74,7 @@ class FaultyFileSystem : public FileSystem {
     int unlink(const char* path) override;
     int fdatasync(int fd) override;
     int fsync(int fd) override;
+    int fcntl(int fd, int command, int argument) override;
 
     // One sync that returned: of what, and how long the file was then (what a power cut from
     // then on leaves of it).

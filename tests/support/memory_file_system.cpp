@@ -449,4 +449,23 @@ int MemoryFileSystem::fsync(int fd) {
     return descriptor(fd) == nullptr ? fail(EBADF) : 0;
 }
 
+int MemoryFileSystem::fcntl(int fd, int command, int argument) {
+    Descriptor* d = descriptor(fd);
+    if (d == nullptr) {
+        return fail(EBADF);
+    }
+    // The access mode and the creation flags stay; of the status flags, these two are modelled.
+    constexpr int kSettable = O_APPEND | O_NONBLOCK;
+    switch (command) {
+        case F_GETFL:
+            return d->flags &
+                   ~(O_CREAT | O_EXCL | O_NOCTTY | O_TRUNC | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC);
+        case F_SETFL:
+            d->flags = (d->flags & ~kSettable) | (argument & kSettable);
+            return 0;
+        default:
+            return fail(EINVAL);
+    }
+}
+
 }  // namespace sorvanta::test

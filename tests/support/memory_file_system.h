@@ -77,6 +77,9 @@ class MemoryFileSystem final : public FileSystem {
     // Nothing is ever lost from memory: a sync has nothing to do beyond its descriptor's check.
     int fdatasync(int fd) override;
     int fsync(int fd) override;
+    // F_GETFL gives the flags of the open, F_SETFL changes O_APPEND and O_NONBLOCK alone, as
+    // Linux does; any other command fails with EINVAL.
+    int fcntl(int fd, int command, int argument) override;
 
   private:
     struct Node;

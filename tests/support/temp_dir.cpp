@@ -22,8 +22,13 @@ TempDir::TempDir() {
 TempDir::~TempDir() {
     std::error_code ignored;
     // Tests may have taken permissions away; give them back so everything can go.
+    // A symbolic link is left as it is: giving "it" permissions would give them to its target,
+    // which may be a device of the machine's own (a test's link to /dev/null).
     for (auto it = std::filesystem::recursive_directory_iterator(path_, ignored);
          it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
+        if (it->is_symlink(ignored)) {
+            continue;
+        }
         std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
                                      std::filesystem::perm_options::add, ignored);
     }

@@ -82,7 +82,7 @@ TEST(PortEntries, AddressesAreReadByTheirScheme) {
     } cases[] = {
         {"rfc2217://lab-np1:4001", true, NetworkAddress{"rfc2217", "lab-np1", 4001}},
         {"tcp://[::1]:4002", true, NetworkAddress{"tcp", "::1", 4002}},
-        {" TCP://10.0.0.7:4001 ", true, NetworkAddress{"tcp", "10.0.0.7", 4001}},
+        {" TCP://127.0.0.1:4001 ", true, NetworkAddress{"tcp", "127.0.0.1", 4001}},
         {"tcp://lab-np1", true, std::nullopt},        // no port
         {"tcp://lab np1:4001", true, std::nullopt},   // not COM4001
         {"rfc2217://lab-np1:0", true, std::nullopt},  // nor COM0
@@ -359,10 +359,10 @@ TEST_F(SettingsWindowTest, RecentNetworkPortsAreOfferedNewestFirst) {
     EXPECT_EQ(state.recent_ports.front(), (NetworkAddress{"tcp", "np1.lab.example", 4000}));
     EXPECT_EQ(state.recent_ports.size(), kRecentPortsKept);
     open();
-    type_into(control<QComboBox>("cmb1"), QStringLiteral("rfc2217://[fd00::9]:4001"));
+    type_into(control<QComboBox>("cmb1"), QStringLiteral("rfc2217://[::1]:4001"));
     press_close();
     ASSERT_EQ(state.recent_ports.size(), kRecentPortsKept);
-    EXPECT_EQ(state.recent_ports[0], (NetworkAddress{"rfc2217", "fd00::9", 4001}));
+    EXPECT_EQ(state.recent_ports[0], (NetworkAddress{"rfc2217", "::1", 4001}));
     EXPECT_EQ(state.recent_ports[1], (NetworkAddress{"tcp", "np1.lab.example", 4000}));
     EXPECT_EQ(state.recent_ports[2], (NetworkAddress{"tcp", "np8.lab.example", 4000}));
     EXPECT_EQ(state.recent_ports.back(), (NetworkAddress{"tcp", "np3.lab.example", 4000}));
