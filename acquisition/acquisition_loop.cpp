@@ -217,6 +217,7 @@ void AcquisitionLoop::write_batch() {
     }
     // Records that could not be written earlier go first, each into the file of the moment its
     // line ended, so every file stays in order.
+    const std::size_t kept_before = kept_.size();
     const FileWrite kept_write =
         write_kept_records(kept_, settings_, data_file_, channel_, notices_);
     bool files_take = kept_write.done();
@@ -275,7 +276,8 @@ void AcquisitionLoop::write_batch() {
         first = end;
     }
     if (files_take) {
-        notices_.spell_over();  // the files took everything they were given
+        // The files took everything they were given, the records kept before among them.
+        notices_.spell_over(kept_before > kept_.size() ? kept_before - kept_.size() : 0);
     }
     clear_text(lines_);
 

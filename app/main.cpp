@@ -6,6 +6,8 @@
 #include "core/texts.h"
 #include "app/command_line.h"
 #include "app/main_program.h"
+#include "app/start_notices.h"
+#include "settings/settings_file.h"
 #include "settings/start_settings.h"
 #include "session/termination_signals.h"
 #include "ui/icon.h"
@@ -24,7 +26,8 @@ int main(int argc, char* argv[]) {
 
     // The settings file's, or with --default-settings the start values, the file then waiting
     // for the next Close.
-    sorvanta::MainProgram program(sorvanta::start_settings(!command.default_settings));
+    const sorvanta::SettingsRead read = sorvanta::read_start_settings(!command.default_settings);
+    sorvanta::MainProgram program(read.settings);
 
     // A shutdown, a logout or Ctrl+C presses END: the port is closed, records still kept get
     // their last try, and the status is 0. One that comes before the window is shown waits in
@@ -36,5 +39,13 @@ int main(int argc, char* argv[]) {
     }
 
     program.window.show();
+    // What standard error told at start, where the user looks.
+    for (const auto& notice : {sorvanta::settings_notice(read, sorvanta::settings_file_path()),
+                               sorvanta::rescue_notice(sorvanta::rescue_files_not_named(
+                                   sorvanta::user_rescue_directory()))}) {
+        if (notice) {
+            program.window.view().message_box(*notice);
+        }
+    }
     return QApplication::exec();
 }

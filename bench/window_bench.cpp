@@ -9,7 +9,8 @@
 // idle while receiving with no input; a burst of numbered lines as fast as the line takes them;
 // lines paced at a wire's rate, with the stamps compared to the moment each line was sent;
 // STOP, idle again, END. Every line is read back from the data files: once each, in order.
-// With --trend the trend window is opened once synchronised and stays open, following.
+// With --trend the trend window is opened once synchronised and stays open, following; with
+// --monitor the line monitor likewise, following the newest line.
 //
 // Two runs of their own instead of the burst and the paced lines, for a program left alone:
 // --outage-seconds, a full disk for that long under lines paced at 115,200 baud on a line that
@@ -61,7 +62,8 @@ using namespace std::chrono_literals;
 
 constexpr const char* kUsage =
     "Usage: window_bench [--lines L] [--pace-seconds S] [--pace-baud B] [--idle-seconds S]\n"
-    "                    [--bare-records] [--trend | --trend-minute] [--tcp] [--program PATH]\n"
+    "                    [--bare-records] [--trend | --trend-minute] [--monitor] [--tcp]\n"
+    "                    [--program PATH]\n"
     "Runs the program's main window on the X server of DISPLAY with a pseudo-terminal as COM1\n"
     "and prints its figures. bench/window_bench.sh runs it on a virtual X server.\n"
     "\n"
@@ -73,6 +75,8 @@ constexpr const char* kUsage =
     "  --trend           open the trend window (the Trend button) once synchronised, and\n"
     "                    leave it following its first span, the last 10 minutes\n"
     "  --trend-minute    the same, following the last minute: drawn ten times a second\n"
+    "  --monitor         open the line monitor (the Monitor button) once synchronised, and\n"
+    "                    leave it following the newest line\n"
     "  --tcp             the lines come from a plain TCP server on loopback instead, the\n"
     "                    program's port tcp://127.0.0.1:PORT, as from a device server\n"
     "  --program PATH    the program to run (default: sorvanta beside the bench's folder)\n"
@@ -96,7 +100,8 @@ constexpr Point kEnd{456, 292};
 constexpr Point kDateTimeBox{76, 40};
 constexpr Point kMilliSecondBox{160, 40};
 constexpr Point kClose{320, 220};
-constexpr Point kTrend{456, 32};
+constexpr Point kTrend{432, 32};
+constexpr Point kMonitor{481, 32};
 // In the trend window: its first span button, the last minute.
 constexpr Point kTrendMinute{45, 25};
 
@@ -118,6 +123,7 @@ struct Options {
     bool tcp = false;  // the lines come over a loopback TCP connection
     // The trend window open through the runs: 0 none, else its span in minutes.
     int trend_minutes = 0;
+    bool monitor = false;  // the line monitor open through the runs
     std::string program;
     double outage_seconds = 0;
     std::uint64_t long_line_mb = 0;
@@ -254,6 +260,7 @@ class WindowBench {
     bool start_program();
     bool turn_stamps_on();
     bool open_trend();
+    bool open_monitor();
     std::optional<Rates> idle_phase();
     // Lines until `until` records are on disk; false when none came for kStallLimit.
     bool wait_for_records(std::uint64_t until, Clock::time_point* last_seen);
@@ -371,6 +378,27 @@ bool WindowBench::open_trend() {
     }
     print_figure("trend:", format("open, following the last %d minute%s", options_.trend_minutes,
                                   options_.trend_minutes == 1 ? "" : "s"));
+    return true;
+}
+
+bool WindowBench::open_monitor() {
+    if (!click(window_, kMonitor)) {
+        return false;
+    }
+    std::optional<std::string> monitor;
+    if (!wait_until(
+            [&] { return (monitor = window_of(program_->pid(), "^Line monitor$")).has_value(); },
+            kWindowLimit, 100ms)) {
+        return false;
+    }
+    // Clear of the main window, whose buttons the later clicks must find uncovered; below it
+    // when the trend stands beside it.
+    const char* x = options_.trend_minutes > 0 ? "0" : "560";
+    const char* y = options_.trend_minutes > 0 ? "380" : "0";
+    if (run_tool({"xdotool", "windowmove", *monitor, x, y}).exit_status != 0) {
+        return false;
+    }
+    print_figure("monitor:", "open, following the newest line");
     return true;
 }
 
@@ -720,6 +748,12 @@ int WindowBench::run() {
         }
         std::this_thread::sleep_for(kSettle);
     }
+    if (options_.monitor) {
+        if (!open_monitor()) {
+            return fail("the line monitor did not open");
+        }
+        std::this_thread::sleep_for(kSettle);
+    }
 
     print_figure("idle, receiving with no input:", load_text(idle_phase()));
 
@@ -797,6 +831,10 @@ std::optional<Options> parse_options(int argc, char** argv) {
         }
         if (arg == "--trend" || arg == "--trend-minute") {
             options.trend_minutes = arg == "--trend" ? 10 : 1;
+            continue;
+        }
+        if (arg == "--monitor") {
+            options.monitor = true;
             continue;
         }
         const std::string_view value = i + 1 < argc ? argv[++i] : "";

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/texts.h"
 
+#include <cctype>
 #include <cerrno>
 #include <system_error>
 #include <variant>
@@ -98,6 +99,16 @@ std::string port_setup_error(std::int16_t com_port, int failure) {
 
 std::string port_setup_error(std::string_view device, int failure) {
     return "Error : <" + std::string(device) + "> " + std::to_string(failure);
+}
+
+std::string data_files_written_again(std::size_t written) {
+    if (written == 0) {
+        return "Writing works again.";
+    }
+    return "Writing works again: " +
+           (written == 1 ? std::string("1 kept record was")
+                         : std::to_string(written) + " kept records were") +
+           " written to their data files.";
 }
 
 std::string kept_records_dropped(std::size_t limit_bytes) {
@@ -198,6 +209,39 @@ std::string unusable_setting(std::string_view file, std::string_view key, std::s
 std::string settings_file_unreadable(std::string_view file, std::string_view why) {
     return std::string(kProgram) + std::string(file) + " cannot be read (" + std::string(why) +
            "); the start values are used";
+}
+
+std::string settings_file_values_unused(std::string_view file) {
+    return "The settings file " + std::string(file) + " holds values that cannot be used.";
+}
+
+std::string unusable_setting_line(std::string_view key, std::string_view value,
+                                  std::string_view expected, std::string_view used) {
+    std::string line = std::string(key) + " \"" + std::string(value) + "\"";
+    if (!expected.empty()) {
+        line += " is not " + std::string(expected);
+    }
+    return line + ": " + (used.empty() ? std::string("an empty value") : std::string(used)) +
+           " is used.";
+}
+
+std::string settings_file_not_read(std::string_view file) {
+    return "The settings file " + std::string(file) + " cannot be read.";
+}
+
+std::string settings_file_not_read_advice(std::string_view why) {
+    std::string advice(why);
+    if (!advice.empty()) {
+        advice[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(advice[0])));
+    }
+    return advice + "; the start values are used.";
+}
+
+std::string records_rescued_advice(std::size_t files) {
+    return std::string(files == 1 ? "It was" : "They were") +
+           " made when the program ended with records that no data file took; those records are "
+           "in no data file. Copy them where they belong, then remove the " +
+           (files == 1 ? "file:" : "files:");
 }
 
 std::string signals_not_handled(int failure) {
@@ -386,6 +430,10 @@ std::string trend_statistics(std::string_view last, std::string_view minimum,
            std::string(mean);
 }
 
+std::string trend_paused_at(std::string_view time) {
+    return "Paused at " + std::string(time);
+}
+
 std::string records_without_number(std::uint64_t records) {
     return "Without a number: " + std::to_string(records);
 }
@@ -407,6 +455,19 @@ std::string trend_filled(std::uint64_t values, std::uint64_t files, std::uint64_
 
 std::string trend_fill_failed(int failure) {
     return "A data file of today could not be read.  " + std::to_string(failure);
+}
+
+std::string monitor_not_found(std::string_view needle) {
+    return "Not found: " + std::string(needle);
+}
+
+std::string monitor_not_sent(int failure) {
+    return "Not sent: the port did not take it (" + std::to_string(failure) + ": " +
+           std::generic_category().message(failure) + ").";
+}
+
+std::string monitor_sent(std::size_t bytes) {
+    return bytes == 1 ? std::string("Sent 1 byte.") : "Sent " + std::to_string(bytes) + " bytes.";
 }
 
 }  // namespace sorvanta::text

@@ -22,6 +22,8 @@ inline constexpr std::string_view kNoPortEvent = ".";
 // The line-event label's "Com<n> : Reconnected": the port that went away during a run is open
 // again.
 inline constexpr std::string_view kReconnected = "Reconnected";
+// "Com<n> : Connected": the port that was not there at START has appeared and is open.
+inline constexpr std::string_view kConnected = "Connected";
 
 // "Data file output error.  <n>": a data file could not be made, headed or written.
 [[nodiscard]] std::string data_file_output_error(int failure);
@@ -33,15 +35,23 @@ inline constexpr std::string_view kReconnected = "Reconnected";
 // records are kept in memory meanwhile (`kept`, none told when 0), and what to do.
 [[nodiscard]] std::string data_file_advice(int failure, std::string_view data_file,
                                            std::size_t kept);
+// In the data file box once records reach their files again: "Writing works again: 30 kept
+// records were written to their data files."
+[[nodiscard]] std::string data_files_written_again(std::size_t written);
 // "Error : <COM<port>> <n>": the port could not be set up or opened.
 [[nodiscard]] std::string port_setup_error(std::int16_t com_port, int failure);
 // "Error : <<device>> <n>": the same for a port given by its device path, or a device server's
 // address ("Error : <rfc2217://host:4001> 111").
 [[nodiscard]] std::string port_setup_error(std::string_view device, int failure);
-// After the advice, for a device server that could not be reached at START.
+// The last words of a failed START's box: the run goes on waiting until STOP, or, for a port
+// that is not there, until it appears.
+inline constexpr std::string_view kStopEndsTheAttempt = "STOP ends the attempt.";
+inline constexpr std::string_view kOpenedWhenItAppears =
+    "The port will be opened when it appears; STOP ends the attempt.";
+// ... or, for a device server that could not be reached at START, how it is tried again.
 inline constexpr std::string_view kTriedAgain =
     "It is tried again by itself, a second from now and then less and less often, up to every "
-    "30 seconds, until STOP.";
+    "30 seconds; STOP ends the attempt.";
 // Told once when records that could not be written pile up past the limit of the kept records:
 // "Records that could not be written exceed 64 MiB: the oldest are being dropped."
 [[nodiscard]] std::string kept_records_dropped(std::size_t limit_bytes);
@@ -117,6 +127,20 @@ inline constexpr std::string_view kExpectedStopBits = "1 or 2";
 inline constexpr std::string_view kExpectedFlowControl = "none, rts_cts or xon_xoff";
 inline constexpr std::string_view kExpectedTruth = "true or false";
 inline constexpr std::string_view kExpectedDirectory = "an absolute path";
+// The box at start for the settings file: "The settings file <file> holds values that cannot be
+// used.", below it a line a value: "data_bits "9" is not 7 or 8: 8 is used."; or, for a file
+// that cannot be read, "The settings file <file> cannot be read." and below it "<why>; the start
+// values are used."
+[[nodiscard]] std::string settings_file_values_unused(std::string_view file);
+[[nodiscard]] std::string unusable_setting_line(std::string_view key, std::string_view value,
+                                                std::string_view expected, std::string_view used);
+[[nodiscard]] std::string settings_file_not_read(std::string_view file);
+[[nodiscard]] std::string settings_file_not_read_advice(std::string_view why);
+// The box at start naming the rescue files made since the last start, and below it what they
+// hold and what to do, then their paths.
+inline constexpr std::string_view kRecordsRescued =
+    "Records that could not be written to the data files went to a rescue file.";
+[[nodiscard]] std::string records_rescued_advice(std::size_t files);
 // "Unable to save the settings to <file>.  <n>": the Settings window's Close could not write
 // the settings file.
 [[nodiscard]] std::string settings_not_saved(std::string_view file, int failure);
@@ -215,6 +239,10 @@ inline constexpr std::string_view kCommaSeparator = "Comma (12,5)";
 // The value axis fixed to the limits typed beside it, or automatic.
 inline constexpr std::string_view kFixedLimits = "Fixed";
 inline constexpr std::string_view kLimitsInvalid = "The limits are two numbers, the lower first.";
+// Whether the picture follows the newest value: "Following", or "Paused at 10:47:00" while it
+// stands (paused, or dragged back in time).
+inline constexpr std::string_view kFollowing = "Following";
+[[nodiscard]] std::string trend_paused_at(std::string_view time);
 // Export of the span shown.
 inline constexpr std::string_view kSavePng = "Save PNG...";
 inline constexpr std::string_view kSaveCsv = "Save CSV...";
@@ -246,5 +274,39 @@ inline constexpr std::string_view kFillingProgress = "Reading today's data files
                                        std::uint64_t unstamped);
 // "A data file of today could not be read.  <n>".
 [[nodiscard]] std::string trend_fill_failed(int failure);
+
+// The line monitor. kMonitor is the main window's button; kMonitorTitle the window's title.
+inline constexpr std::string_view kMonitor = "Monitor";
+inline constexpr std::string_view kMonitorTitle = "Line monitor";
+// How its lines are shown.
+inline constexpr std::string_view kMonitorText = "Text";
+inline constexpr std::string_view kMonitorHex = "Hex";
+// Pause freezes the view while the bytes go on coming in; Clear empties the scrollback; Copy
+// puts the selected lines (all when none is selected) on the clipboard.
+inline constexpr std::string_view kMonitorPause = "Pause";
+inline constexpr std::string_view kMonitorClear = "Clear";
+inline constexpr std::string_view kMonitorCopy = "Copy";
+// The search: its box's hint, its buttons, and what it says when nothing holds the text.
+inline constexpr std::string_view kMonitorFindHint = "Find (Ctrl+F)";
+inline constexpr std::string_view kMonitorFindNext = "Next";
+inline constexpr std::string_view kMonitorFindPrevious = "Previous";
+[[nodiscard]] std::string monitor_not_found(std::string_view needle);
+// The send line: its hint, the line ends it can append, and its button.
+inline constexpr std::string_view kMonitorSendHint =
+    "Bytes to send: \\r \\n \\t \\e \\xHH \\\\ as in the request";
+inline constexpr std::string_view kLineEndNone = "No line end";
+inline constexpr std::string_view kLineEndCr = "CR";
+inline constexpr std::string_view kLineEndLf = "LF";
+inline constexpr std::string_view kLineEndCrLf = "CR LF";
+inline constexpr std::string_view kMonitorSend = "Send";
+// What the send line says when it sent nothing.
+inline constexpr std::string_view kMonitorBadEscape =
+    "Not sent: a backslash begins only \\r, \\n, \\t, \\e, \\xHH (two hex digits) or \\\\.";
+inline constexpr std::string_view kMonitorNoRun =
+    "Not sent: the port is open only during a run; press START first.";
+// "Not sent: the port did not take it (5: Input/output error)."
+[[nodiscard]] std::string monitor_not_sent(int failure);
+// "Sent 5 bytes."
+[[nodiscard]] std::string monitor_sent(std::size_t bytes);
 
 }  // namespace sorvanta::text

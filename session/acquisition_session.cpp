@@ -6,6 +6,10 @@
 #include "core/texts.h"
 #include "session/port_setup.h"
 #include "session/port_events.h"
+#include "serial/port_error.h"
+
+#include <utility>
+#include <variant>
 
 namespace sorvanta {
 
@@ -15,6 +19,7 @@ AcquisitionSession::AcquisitionSession(Settings settings, SessionOptions options
       own_ticker_(options.ticker == nullptr ? std::make_unique<QtTicker>() : nullptr),
       ticker_(options.ticker != nullptr ? *options.ticker : *own_ticker_),
       port_(ticker_, options.clock, this, settings_.port),
+      tap_(port_, options.clock),
       sync_(*options.files),
       channel_(*options.files, &sync_),
       tick_timer_(ticker_.make_timer([this] {
@@ -22,14 +27,14 @@ AcquisitionSession::AcquisitionSession(Settings settings, SessionOptions options
           loop_.on_tick();
       })),
       loop_(
-          settings_, port_, observers_, *tick_timer_, [this] { begin_run(); },
+          settings_, tap_, observers_, *tick_timer_, [this] { begin_run(); },
           std::move(options.clock), channel_, options.kept_limit_bytes),
       shows_port_events_(options.port_events == PortEvents::kShown),
-      reconnect_(port_, ticker_,
+      reconnect_(tap_, ticker_,
                  ReconnectWatch::Hooks{
                      .device_of =
                          [this](const PortLocation& location) { return port_.device_of(location); },
-                     .reopened = [this] { loop_.note_reconnected(); },
+                     .reopened = [this] { reopened(); },
                      .reconnected = [this] { reconnected(); },
                  }) {
     setObjectName(QStringLiteral("session"));
@@ -50,13 +55,17 @@ void AcquisitionSession::end() {
 }
 
 int AcquisitionSession::send(std::string_view text) {
-    return port_.write(text).number;
+    return tap_.write(text).number;
 }
 
 void AcquisitionSession::begin_run() {
     reconnect_.end();  // a new run opens the port itself
-    if (const auto failure = set_up_port(port_, settings_)) {
-        observers_.tell(&SessionListener::on_failure, *failure);
+    awaiting_port_ = false;
+    PortError number;
+    if (auto failure = set_up_port(tap_, settings_, &number)) {
+        const bool awaited = number.number == port_error::kNoSuchPort && await_port();
+        observers_.tell(&SessionListener::on_failure,
+                        failed_start_message(std::move(*failure), awaited));
     }
     // The disconnection no longer holds once the port is open again (a device server's once
     // its line is up: on_line_up).
@@ -81,11 +90,13 @@ void AcquisitionSession::on_line_up() {
 }
 
 void AcquisitionSession::opening_failed() {
-    // Told once, for the run's own opening; the watch's tries that fail are quiet.
+    // Told once, for the run's own opening, which is then tried again as a port not there at
+    // START is looked for; the watch's tries that fail are quiet.
     if (!reconnect_.watching()) {
+        awaiting_port_ = true;
         Message message = port_failure(settings_, port_.failure());
-        message.informative +=
-            (message.informative.empty() ? "" : " ") + std::string(text::kTriedAgain);
+        message.informative += message.informative.empty() ? "" : "\n\n";
+        message.informative += text::kTriedAgain;
         observers_.tell(&SessionListener::on_failure, message);
     }
     reconnect_.tried_and_failed(port_.config());
@@ -101,6 +112,7 @@ void AcquisitionSession::on_line_event(LineEvent event) {
     }
     if (shows_port_events_ && report_port_event(event, settings_, observers_)) {
         disconnection_told_ = event == LineEvent::kHangUp;
+        tap_.event(port_event(PortEvent::Kind::kLineEvent, settings_, event));
     }
     if (event == LineEvent::kHangUp && loop_.running()) {
         // The line is gone for now: what the run wrote goes on the disk at once.
@@ -109,7 +121,34 @@ void AcquisitionSession::on_line_event(LineEvent event) {
     }
 }
 
+bool AcquisitionSession::await_port() {
+    const auto config = port_config(settings_);
+    if (!std::holds_alternative<PortConfig>(config)) {
+        return false;
+    }
+    reconnect_.begin(std::get<PortConfig>(config));
+    awaiting_port_ = reconnect_.watching();
+    return awaiting_port_;
+}
+
+void AcquisitionSession::reopened() {
+    // A port opened again drops what its new connection begins with; one opened for the first
+    // time this run synchronises from here, as after any opening.
+    if (!awaiting_port_) {
+        loop_.note_reconnected();
+    }
+}
+
 void AcquisitionSession::reconnected() {
+    if (std::exchange(awaiting_port_, false)) {
+        // Opened for the first time this run: the synchronisation counts from here, as after
+        // any opening.
+        if (shows_port_events_) {
+            tell_port_event(PortEvent::Kind::kConnected);
+            disconnection_told_ = false;
+        }
+        return;
+    }
     if (shows_port_events_) {
         tell_port_event(PortEvent::Kind::kReconnected);
         disconnection_told_ = false;
@@ -117,7 +156,9 @@ void AcquisitionSession::reconnected() {
 }
 
 void AcquisitionSession::tell_port_event(PortEvent::Kind kind) {
-    observers_.tell(&SessionListener::on_port_event, port_event(kind, settings_));
+    const PortEvent event = port_event(kind, settings_);
+    observers_.tell(&SessionListener::on_port_event, event);
+    tap_.event(event);
 }
 
 }  // namespace sorvanta

@@ -20,6 +20,7 @@
 #include "core/session_events.h"
 #include "core/settings.h"
 #include "core/ticker.h"
+#include "session/line_tap.h"
 #include "session/reconnect_watch.h"
 #include "session/session_control.h"
 #include "session/session_port.h"
@@ -51,11 +52,12 @@ struct SessionOptions {
 // set_up_port, what the port receives drives the loop, and port events are told (the session is
 // the port's listener). The port is of the kind the settings' location needs (a serial line, or
 // a device server's on the network: SessionPort). A port that goes away during a run is watched
-// for and opened again when it comes back (kReconnected), without STOP and START; a device
-// server that cannot be reached when a run opens it is told once (on_failure) and tried again
-// the same way. A run whose opening gets its line up clears a disconnection told last
-// (kCleared). What happens is told to the listeners subscribed (subscribe()). Lives on the
-// application's thread and needs a QCoreApplication there.
+// for and opened again when it comes back (kReconnected), without STOP and START; a run whose
+// opening gets its line up clears a disconnection told last (kCleared). A port not there at
+// START (failure 2), or a device server that cannot be reached then, is told once (on_failure),
+// watched for or tried again the same way and opened when it can be (kConnected), the run
+// synchronising from then on. What happens is told to the listeners subscribed (subscribe()).
+// Lives on the application's thread and needs a QCoreApplication there.
 class AcquisitionSession : public QObject, public SessionControl, public PortListener {
     Q_OBJECT
 
@@ -83,6 +85,9 @@ class AcquisitionSession : public QObject, public SessionControl, public PortLis
     [[nodiscard]] SessionObservers::Subscription subscribe(SessionListener& listener) override {
         return observers_.subscribe(listener);
     }
+    [[nodiscard]] LineObservers::Subscription watch_line(LineListener& listener) override {
+        return tap_.subscribe(listener);
+    }
 
     [[nodiscard]] Port& port() { return port_; }
 
@@ -104,6 +109,9 @@ class AcquisitionSession : public QObject, public SessionControl, public PortLis
     // Each run's port set-up.
     void begin_run();
     void opening_failed();
+    // A port not there at START: watched for, to be opened when it appears. Whether it is.
+    bool await_port();
+    void reopened();
     void reconnected();
     void tell_port_event(PortEvent::Kind kind);
 
@@ -113,6 +121,8 @@ class AcquisitionSession : public QObject, public SessionControl, public PortLis
     std::unique_ptr<Ticker> own_ticker_;  // when the options gave none
     Ticker& ticker_;
     SessionPort port_;  // its line a child of this session, so it is found among them
+    // The port as everything of the session reaches it: the line's watchers see what passes.
+    LineTap tap_;
     SyncWorker sync_;  // puts what the channel writes on the disk; outlives it
     DataChannel channel_;
     std::unique_ptr<Timer> tick_timer_;
@@ -120,6 +130,9 @@ class AcquisitionSession : public QObject, public SessionControl, public PortLis
     bool shows_port_events_;
     // The last port event told is the disconnection.
     bool disconnection_told_ = false;
+    // The watch is for a port not there at START (or not reached then), not for one that went
+    // away.
+    bool awaiting_port_ = false;
     ReconnectWatch reconnect_;
     std::uint64_t ticks_ = 0;
 };

@@ -67,6 +67,8 @@ std::string port_event_caption(const PortEvent& event) {
             return caption(event.port, port_event_text(event.line_event).value_or(""));
         case PortEvent::Kind::kReconnected:
             return caption(event.port, text::kReconnected);
+        case PortEvent::Kind::kConnected:
+            return caption(event.port, text::kConnected);
         case PortEvent::Kind::kCleared:
             break;
     }

@@ -181,13 +181,15 @@ SettingsRead read_settings_file(const std::string& path, const Settings& start) 
         return {start, {}};
     }
     if (file.error != 0) {
-        return {
-            start,
-            {text::settings_file_unreadable(path, std::generic_category().message(file.error))}};
+        const std::string why = std::generic_category().message(file.error);
+        return {start, {text::settings_file_unreadable(path, why)}, {}, why};
     }
     const ini::File ini = ini::File::parse(file.bytes);
     if (!ini.well_formed()) {
-        return {start, {text::settings_file_unreadable(path, "not an INI file")}};
+        return {start,
+                {text::settings_file_unreadable(path, "not an INI file")},
+                {},
+                "not an INI file"};
     }
     return settings_from_texts(texts_in(ini), start, path);
 }

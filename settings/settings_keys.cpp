@@ -169,9 +169,11 @@ SettingsRead settings_from_texts(const SettingsTexts& texts, const Settings& sta
         // A hand-made value may hold a line break; the warning stays one line. A key the start
         // values write none of (no recent ports) starts empty.
         const auto start_text = start_texts.find(name);
+        const std::string used = start_text == start_texts.end() ? "" : start_text->second;
         read.warnings.push_back(
-            text::unusable_setting(file, name, one_line(found->second), expected,
-                                   start_text == start_texts.end() ? "" : start_text->second));
+            text::unusable_setting(file, name, one_line(found->second), expected, used));
+        read.unusable.push_back(
+            {std::string(name), one_line(found->second), std::string(expected), used});
     };
     const auto truth = [](bool& to) {
         return [&to](std::string_view text) {

@@ -35,10 +35,24 @@ inline constexpr std::string_view kRecentPorts = "recent_ports";
 // Each key the file holds with the text of its value.
 using SettingsTexts = std::map<std::string, std::string, std::less<>>;
 
+// A value of the file that could not be used: its key, its value as the file has it (on one
+// line), what the key takes, and the value used instead.
+struct UnusableSetting {
+    std::string key;
+    std::string value;
+    std::string expected;
+    std::string used;
+    friend bool operator==(const UnusableSetting&, const UnusableSetting&) = default;
+};
+
 struct SettingsRead {
     Settings settings;
     // One line for each value that could not be used, naming its key.
     std::vector<std::string> warnings;
+    // The same values, for the box at start.
+    std::vector<UnusableSetting> unusable = {};
+    // Why the file could not be read at all (its start values used); empty when it could.
+    std::string unreadable = {};
 };
 
 // The settings a file's texts give over start (the start values): a key the file lacks keeps

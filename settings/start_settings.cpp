@@ -8,16 +8,20 @@
 namespace sorvanta {
 
 Settings start_settings(bool read_file) {
+    return read_start_settings(read_file).settings;
+}
+
+SettingsRead read_start_settings(bool read_file) {
     Settings start;
     start.data_directory = program_data_directory();
     if (!read_file) {
-        return start;
+        return {start, {}};
     }
-    const SettingsRead read = read_settings_file(settings_file_path(), start);
+    SettingsRead read = read_settings_file(settings_file_path(), start);
     for (const std::string& warning : read.warnings) {
         write_standard_error(warning);
     }
-    return read.settings;
+    return read;
 }
 
 }  // namespace sorvanta

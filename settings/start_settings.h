@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/settings.h"
+#include "settings/settings_keys.h"
 
 namespace sorvanta {
 
@@ -10,5 +11,7 @@ namespace sorvanta {
 // (--default-settings: the file is left alone until the next Close writes it). Each value of
 // the file that cannot be used is told in one line on standard error and keeps its start value.
 [[nodiscard]] Settings start_settings(bool read_file);
+// The same with what the file's reading found unusable, for the box at start.
+[[nodiscard]] SettingsRead read_start_settings(bool read_file);
 
 }  // namespace sorvanta

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/trend_saving.h"
 
+#include <QFontMetrics>
+#include <QPainter>
 #include <QSaveFile>
 
 #include <ostream>
@@ -41,14 +43,15 @@ std::string reason(const QSaveFile& file) {
 
 }  // namespace
 
-std::string save_trend_csv(const TrendHistory& history, TimeSpan span, const QString& path) {
+std::string save_trend_csv(const TrendHistory& history, TimeSpan span, const std::string& unit,
+                           const QString& path) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         return reason(file);
     }
     SaveFileBuffer buffer(file);
     std::ostream out(&buffer);
-    write_trend_csv(out, history, span);
+    write_trend_csv(out, history, span, unit);
     out.flush();
     if (!out || !file.commit()) {
         return reason(file);
@@ -70,6 +73,21 @@ std::string save_trend_png(const QImage& picture, const QString& path) {
         return reason(file);
     }
     return {};
+}
+
+QImage titled_picture(const QImage& chart, const QString& title) {
+    QFont font;
+    font.setBold(true);
+    const QFontMetrics metrics(font);
+    const int band = metrics.height() * 2;
+    QImage picture(chart.width(), chart.height() + band, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    QPainter painter(&picture);
+    painter.drawImage(0, band, chart);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(QRect(0, 0, picture.width(), band), Qt::AlignCenter, title);
+    return picture;
 }
 
 }  // namespace sorvanta

@@ -118,13 +118,13 @@ TEST_F(LoggerOnDeviceServer, AServerNotThereAtTheStartIsToldOnceAndTriedUntilItI
     const std::string refused = "sorvanta-logger: " + address + ": Error : <" + address + "> 111\n";
     ASSERT_TRUE(logger.wait_for_errors(refused)) << logger.errors();
     ASSERT_TRUE(server->start()) << server->error();
-    ASSERT_TRUE(logger.wait_for_errors(short_address() + " : Reconnected\n")) << logger.errors();
+    ASSERT_TRUE(logger.wait_for_errors(short_address() + " : Connected\n")) << logger.errors();
     ASSERT_TRUE(synchronise(logger, server->instrument())) << logger.errors();
     ASSERT_TRUE(server->instrument().write_all("12.5 g\r\n"));
     ASSERT_TRUE(logger.wait_for_output("\n12.5 g\n")) << logger.output();
     // The tries that failed meanwhile were quiet.
-    EXPECT_EQ(logger.errors(), refused + "sorvanta-logger: " + address + ": " + short_address() +
-                                   " : Reconnected\n");
+    EXPECT_EQ(logger.errors(),
+              refused + "sorvanta-logger: " + address + ": " + short_address() + " : Connected\n");
 }
 
 }  // namespace

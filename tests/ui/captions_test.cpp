@@ -111,7 +111,7 @@ TEST(Captions, WholeInTheMainWindow) {
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     const std::vector<CaptionFit> fits = captions_of(window);
-    EXPECT_EQ(fits.size(), 8u);  // two labels, six buttons (Trend among them)
+    EXPECT_EQ(fits.size(), 9u);  // two labels, seven buttons (Trend and Monitor among them)
     expect_whole(fits);
 }
 

@@ -159,7 +159,8 @@ TEST_F(WindowOnDeviceServer, AServerKilledAndStartedAgainMidRunLosesNoRecord) {
 }
 
 // Nothing listens at START: one box with the number and what it means, the window answering all
-// along, and the run connects once the server is there.
+// along, and the run connects once the server is there, as a port not there at START is opened
+// once it appears.
 TEST_F(WindowOnDeviceServer, AClosedPortIsToldAndTheWindowStaysResponsive) {
     server.kill();
     MainProgram program(settings());
@@ -190,7 +191,7 @@ TEST_F(WindowOnDeviceServer, AClosedPortIsToldAndTheWindowStaysResponsive) {
     EXPECT_EQ(program.window.findChildren<QMessageBox*>().size(), 1);
 
     ASSERT_TRUE(server.start()) << server.error();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return label(program.window) == label_says("Reconnected"); },
+    ASSERT_TRUE(QTest::qWaitFor([&] { return label(program.window) == label_says("Connected"); },
                                 kPatienceMs))
         << label(program.window).toStdString();
     ASSERT_TRUE(synchronise(program));
