@@ -34,11 +34,10 @@ namespace sorvanta {
 // returns 0 and the port is open while it reaches its server: it connects (within
 // kConnectTimeout) and, for RFC 2217, sets the line up (within kSetUpTimeout), and then the
 // listener hears on_line_up. Nothing is readable until the line is up; what is written
-// meanwhile is sent once it is. An opening that
-// fails later ends as a lost link does: is_open() turns false, the listener hears kHangUp, and
-// failure() says why (2 the name does not resolve, 111 refused, 110 timed out, 113 no route,
-// 93 the server refuses the COM-port option, 22 it keeps another speed or format), while
-// reached() tells the two apart.
+// meanwhile is sent once it is. An opening that fails later ends as a lost link does:
+// is_open() turns false, the listener hears kHangUp, and failure() says why (2 the name does
+// not resolve, 111 refused, 110 timed out, 113 no route, 93 the server refuses the COM-port
+// option, 22 it keeps another speed or format), while reached() tells the two apart.
 //
 // A lost link (the server gone, a reset, a dead peer found by TCP keepalive or by sent bytes
 // left unacknowledged, within about half a minute, or an RFC 2217 server that does not answer a
