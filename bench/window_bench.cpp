@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The window path as a user runs it: the real program binary with its main window on an X
-// server, the real serial component on a pseudo-terminal aliased as COM1, driven from outside
-// by clicks (xdotool) and measured from /proc. Run through bench/window_bench.sh, which starts
-// a virtual X server; by hand: build/bench/window_bench [options] with DISPLAY set.
+// server, the real serial component on a pseudo-terminal aliased as COM1 (or, with --tcp, the
+// network port on a plain TCP server of the bench's on loopback, as on a device server), driven
+// from outside by clicks (xdotool) and measured from /proc. Run through bench/window_bench.sh,
+// which starts a virtual X server; by hand: build/bench/window_bench [options] with DISPLAY set.
 //
 // Phases: idle while stopped; START, then lines to synchronise on until the day file is made;
 // idle while receiving with no input; a burst of numbered lines as fast as the line takes them;
@@ -39,6 +40,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -46,6 +48,7 @@
 #include <vector>
 
 #include "bench/child_process.h"
+#include "bench/line_feed.h"
 #include "bench/process_figures.h"
 #include "bench/record_files.h"
 #include "pty/pty_instrument.h"
@@ -61,7 +64,7 @@ using namespace std::chrono_literals;
 
 constexpr const char* kUsage =
     "Usage: window_bench [--lines L] [--pace-seconds S] [--pace-baud B] [--idle-seconds S]\n"
-    "                    [--bare-records] [--trend | --trend-minute] [--monitor]\n"
+    "                    [--bare-records] [--trend | --trend-minute] [--monitor] [--tcp]\n"
     "                    [--program PATH]\n"
     "Runs the program's main window on the X server of DISPLAY with a pseudo-terminal as COM1\n"
     "and prints its figures. bench/window_bench.sh runs it on a virtual X server.\n"
@@ -76,6 +79,8 @@ constexpr const char* kUsage =
     "  --trend-minute    the same, following the last minute: drawn ten times a second\n"
     "  --monitor         open the line monitor (the Monitor button) once synchronised, and\n"
     "                    leave it following the newest line\n"
+    "  --tcp             the lines come from a plain TCP server on loopback instead, the\n"
+    "                    program's port tcp://127.0.0.1:PORT, as from a device server\n"
     "  --program PATH    the program to run (default: sorvanta beside the bench's folder)\n"
     "  --outage-seconds S  instead of the burst and the paced lines: the data directory's disk\n"
     "                    full for S seconds under lines paced at 115,200 baud on a line that\n"
@@ -122,6 +127,7 @@ struct Options {
     double pace_baud = 921600;
     double idle_seconds = 5;
     bool stamped = true;
+    bool tcp = false;  // the lines come over a loopback TCP connection
     // The trend window open through the runs: 0 none, else its span in minutes.
     int trend_minutes = 0;
     bool monitor = false;  // the line monitor open through the runs
@@ -203,12 +209,6 @@ double seconds_between(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration<double>(to - from).count();
 }
 
-double realtime_ms() {
-    timespec now{};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-}
-
 template <typename Condition>
 bool wait_until(Condition done, std::chrono::milliseconds limit,
                 std::chrono::milliseconds step = 20ms) {
@@ -235,66 +235,6 @@ bool click(const std::string& window, Point at) {
     return run_tool({"xdotool", "mousemove", "--window", window, std::to_string(at.x),
                      std::to_string(at.y), "click", "1"})
                .exit_status == 0;
-}
-
-// Writes `bytes` as fast as the line takes them, until done or told to give up.
-void write_fast(PtyInstrument& instrument, std::string_view bytes, const std::atomic<bool>& quit) {
-    std::size_t sent = 0;
-    while (sent < bytes.size() && !quit.load() && instrument.live()) {
-        sent += instrument.write_some(bytes.substr(sent));
-        if (sent < bytes.size()) {
-            pollfd room{instrument.master_fd(), POLLOUT, 0};
-            ::poll(&room, 1, 100);
-        }
-    }
-}
-
-// Sends lines first..first+count-1, each whole at the moment its first byte is due on a wire of
-// `bytes_per_second`, and notes when the line took each one's first byte (real time, ms): the
-// stamps are compared to that. A line that finds the kernel's buffer full is held up, as a
-// wire never is, and the pacing falls behind; those lines are counted, and a line held up for
-// kStallLimit ends the pacing.
-struct PacedLines {
-    std::vector<double> first_byte_ms;
-    std::uint64_t held_up = 0;
-};
-PacedLines write_paced(PtyInstrument& instrument, std::uint64_t first, std::uint64_t count,
-                       double bytes_per_second) {
-    PacedLines paced;
-    paced.first_byte_ms.reserve(count);
-    const auto start = Clock::now();
-    const double line_seconds = static_cast<double>(kLineBytes) / bytes_per_second;
-    for (std::uint64_t i = 0; i < count; ++i) {
-        const auto due = start + std::chrono::duration_cast<Clock::duration>(
-                                     std::chrono::duration<double>(line_seconds * i));
-        std::this_thread::sleep_until(due);
-        const std::string line = numbered_line(first + i) + "\r\n";
-        const auto tried = Clock::now();
-        double first_byte_ms = 0;
-        std::size_t sent = 0;
-        bool held = false;
-        while (sent < line.size()) {
-            const double now_ms = realtime_ms();
-            const std::size_t took = instrument.write_some(std::string_view(line).substr(sent));
-            if (sent == 0 && took > 0) {
-                first_byte_ms = now_ms;
-            }
-            sent += took;
-            if (sent == line.size()) {
-                break;
-            }
-            held = true;
-            // A line cut short here is no line: it is not counted as sent.
-            if (!instrument.live() || Clock::now() - tried > kStallLimit) {
-                return paced;
-            }
-            pollfd room{instrument.master_fd(), POLLOUT, 0};
-            ::poll(&room, 1, 100);
-        }
-        paced.first_byte_ms.push_back(first_byte_ms);
-        paced.held_up += held ? 1 : 0;
-    }
-    return paced;
 }
 
 double percentile(std::vector<double> values, double share) {
@@ -363,7 +303,9 @@ class WindowBench {
     int stop_and_end();
 
     Options options_;
+    // XDG_CONFIG_HOME is its scratch directory, where the settings file goes too.
     test::AliasedInstrument com1_;
+    std::unique_ptr<LineFeed> feed_;
     test::TempDir scratch_;
     std::string data_dir_;
     std::string log_path_;
@@ -409,6 +351,12 @@ bool WindowBench::start_program() {
         std::fprintf(stderr, "window_bench: cannot copy %s: %s\n", options_.program.c_str(),
                      ec.message().c_str());
         return false;
+    }
+    if (options_.tcp) {
+        // The port the program connects to, as the settings file gives it.
+        fs::create_directories(com1_.config().file("sorvanta"), ec);
+        std::ofstream(com1_.config().file("sorvanta/sorvanta.conf"))
+            << "[settings]\nport=" << feed_->port() << "\n";
     }
     ::setenv("QT_QPA_PLATFORM", "xcb", 1);
     std::string error;
@@ -525,7 +473,7 @@ bool WindowBench::burst() {
     const auto program0 = sample_process(program_->pid());
     const auto x0 = x_server_ ? sample_process(*x_server_) : std::nullopt;
     const auto start = Clock::now();
-    std::thread writer([&] { write_fast(com1_.instrument(), blast, quit); });
+    std::thread writer([&] { write_fast(*feed_, blast, quit); });
     Clock::time_point last_seen;
     const bool complete = wait_for_records(base_records_ + options_.lines, &last_seen);
     const auto program1 = sample_process(program_->pid());
@@ -571,7 +519,7 @@ bool WindowBench::paced() {
     const auto program0 = sample_process(program_->pid());
     const auto x0 = x_server_ ? sample_process(*x_server_) : std::nullopt;
     const auto start = Clock::now();
-    const PacedLines sent = write_paced(com1_.instrument(), first, count, bytes_per_second);
+    const PacedLines sent = write_paced(*feed_, first, count, bytes_per_second, kStallLimit);
     const double sending_seconds = seconds_between(start, Clock::now());
     paced_sent_ms_ = sent.first_byte_ms;
     const auto program1 = sample_process(program_->pid());
@@ -675,7 +623,7 @@ bool WindowBench::outage() {
             freed = true;
         }
         const std::string line = numbered_line(lines_sent_ + i + 1) + "\r\n";
-        const std::size_t took = com1_.instrument().write_some(line);
+        const std::size_t took = feed_->write_some(line);
         refused += line.size() - took;
         ++sent;
     }
@@ -734,10 +682,10 @@ bool WindowBench::long_line() {
         for (std::uint64_t sent = 0; sent < bytes && !quit.load();) {
             const std::size_t n =
                 static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), bytes - sent));
-            write_fast(com1_.instrument(), std::string_view(chunk).substr(0, n), quit);
+            write_fast(*feed_, std::string_view(chunk).substr(0, n), quit);
             sent += n;
         }
-        write_fast(com1_.instrument(), "\r\n", quit);
+        write_fast(*feed_, "\r\n", quit);
     });
     // A record for every mebibyte and one for the rest.
     const std::uint64_t records = bytes / (std::uint64_t{1} << 20) + 1;
@@ -899,6 +847,11 @@ int WindowBench::run() {
     if (options_.poll_seconds > 0 && !write_request_settings()) {
         return fail("cannot write the program's settings file");
     }
+    if (options_.tcp) {
+        feed_ = std::make_unique<TcpFeed>();
+    } else {
+        feed_ = std::make_unique<PtyFeed>(com1_.instrument(), com1_.com_port());
+    }
     if (!start_program()) {
         return 1;
     }
@@ -912,6 +865,8 @@ int WindowBench::run() {
     window_ = *window;
     print_figure("program:", options_.program + " (run as a copy in " + data_dir_ + ")");
     print_figure("machine load:", machine_load());
+    print_figure("port:", feed_->port() + (options_.tcp ? " (a loopback TCP server of the bench's)"
+                                                        : " (a pseudo-terminal)"));
     print_figure("lines:", format("%zu bytes, CR LF included; %s", kLineBytes,
                                   options_.stamped ? "stamped to the millisecond"
                                                    : "bare records, no stamps"));
@@ -930,9 +885,7 @@ int WindowBench::run() {
         }
         return stop_and_end();
     }
-    PtyInstrument& instrument = com1_.instrument();
-    if (!click(window_, kStart) ||
-        !wait_until([&] { return holds_open(pid, instrument.slave_path()); }, kPortLimit)) {
+    if (!click(window_, kStart) || !wait_until([&] { return feed_->open_in(pid); }, kPortLimit)) {
         return fail("START did not open the port");
     }
     // The program discards what waits at START and skips up to the third line end; the first
@@ -940,7 +893,7 @@ int WindowBench::run() {
     // number of them that takes.
     if (!wait_until(
             [&] {
-                instrument.write_all(std::string(kSyncLine) + "\r\n", 1s);
+                feed_->write_all(std::string(kSyncLine) + "\r\n", 1s);
                 return has_data_file(data_dir_);
             },
             kFirstFileLimit, kSyncEvery)) {
@@ -1004,12 +957,10 @@ int WindowBench::run() {
 
 int WindowBench::stop_and_end() {
     const pid_t pid = program_->pid();
-    PtyInstrument& instrument = com1_.instrument();
     print_figure("peak resident memory:",
                  format("%.1f MiB (VmHWM)", static_cast<double>(peak_resident_kib(pid)) / 1024.0));
 
-    if (!click(window_, kStop) ||
-        !wait_until([&] { return !holds_open(pid, instrument.slave_path()); }, kPortLimit)) {
+    if (!click(window_, kStop) || !wait_until([&] { return !feed_->open_in(pid); }, kPortLimit)) {
         return fail("STOP did not close the port");
     }
     print_figure("idle, stopped after the run:", load_text(idle_phase()));
@@ -1041,6 +992,10 @@ std::optional<Options> parse_options(int argc, char** argv) {
         const std::string_view arg = argv[i];
         if (arg == "--bare-records") {
             options.stamped = false;
+            continue;
+        }
+        if (arg == "--tcp") {
+            options.tcp = true;
             continue;
         }
         if (arg == "--trend" || arg == "--trend-minute") {

@@ -94,6 +94,10 @@ class PortListener {
     virtual ~PortListener() = default;
     virtual void on_readable() = 0;
     virtual void on_line_event(LineEvent event) = 0;
+    // The line of an opening that goes on after open() has returned (a device server's, reached
+    // over the network) is up: bytes may come from now on. A port whose open() opens the line
+    // itself never tells this.
+    virtual void on_line_up() {}
 };
 
 // A line to an instrument: a serial device, or a device server on the network. Nothing above

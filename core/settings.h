@@ -2,7 +2,9 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <string>
+#include <vector>
 
 #include "core/port.h"
 
@@ -67,8 +69,24 @@ struct Settings {
     // Sent when the port opens for a run, then every request_interval (request_interval.h).
     std::string request;
     std::chrono::milliseconds request_interval{1000};
+    // The network ports chosen before, newest first, for the port list to offer again.
+    std::vector<NetworkAddress> recent_ports;
 
     friend bool operator==(const Settings&, const Settings&) = default;
 };
+
+// How many network ports the port list remembers.
+inline constexpr std::size_t kRecentPortsKept = 8;
+
+// The recent ports with `address` first, once, and the oldest past kRecentPortsKept gone.
+[[nodiscard]] inline std::vector<NetworkAddress> with_recent_port(
+    std::vector<NetworkAddress> recent, const NetworkAddress& address) {
+    std::erase(recent, address);
+    recent.insert(recent.begin(), address);
+    if (recent.size() > kRecentPortsKept) {
+        recent.resize(kRecentPortsKept);
+    }
+    return recent;
+}
 
 }  // namespace sorvanta

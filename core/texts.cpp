@@ -124,6 +124,12 @@ std::string no_com_number(std::string_view device, int failure) {
     return "Unable to give " + std::string(device) + " a COM number.  " + std::to_string(failure);
 }
 
+std::string not_a_network_address(std::string_view entry) {
+    return std::string(entry) +
+           " is no network address: a device server is rfc2217://HOST:PORT or tcp://HOST:PORT, "
+           "HOST a name, an IPv4 address or an IPv6 address in brackets, PORT from 1 to 65535.";
+}
+
 std::string numbered_device_choice(std::int16_t com_port, std::string_view device) {
     return "COM" + std::to_string(com_port) + ": " + std::string(device);
 }
@@ -341,13 +347,16 @@ std::string logger_help() {
            "record, optionally stamped with the local date and time, appended to a text\n"
            "file per day or per hour. The run starts at once; each record is printed on\n"
            "standard output, messages go to standard error, one line each. A port that\n"
-           "is not there yet is waited for. SIGTERM, SIGINT and SIGHUP end it.\n"
+           "is not there yet is waited for; a device server that cannot be reached, or\n"
+           "whose connection is lost, is connected to again and again, at first after a\n"
+           "second, then up to every 30 seconds. SIGTERM, SIGINT and SIGHUP end it.\n"
            "\n"
            "Options (each wins over the settings file):\n"
            "  --settings FILE        read the settings from FILE instead of\n"
            "                         $XDG_CONFIG_HOME/sorvanta/sorvanta.conf\n"
-           "  --port PORT            COM6 (or 6), or a device path such as\n"
-           "                         /dev/serial/by-id/..., opened directly\n"
+           "  --port PORT            COM6 (or 6), a device path such as\n"
+           "                         /dev/serial/by-id/..., opened directly, or a\n"
+           "                         device server: rfc2217://HOST:PORT, tcp://HOST:PORT\n"
            "  --speed N              the speed in baud, such as 9600 or 115200\n"
            "  --format FORMAT        data bits (5 to 8), parity (N, E, O, M for mark, S\n"
            "                         for space) and stop bits (1, 2): 8N1, 7E1, 8M1\n"
@@ -430,7 +439,10 @@ std::string port_name(const PortLocation& port) {
         return device->path;
     }
     const auto& address = std::get<NetworkAddress>(port);
-    return address.scheme + "://" + address.host + ":" + std::to_string(address.port);
+    // An IPv6 address's colons would run into the port's.
+    const std::string host =
+        address.host.find(':') != std::string::npos ? "[" + address.host + "]" : address.host;
+    return address.scheme + "://" + host + ":" + std::to_string(address.port);
 }
 
 std::string logger_port(std::string_view name, std::string_view device) {

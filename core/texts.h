@@ -42,13 +42,18 @@ inline constexpr std::string_view kRequestNotSent = "Request not sent";
 [[nodiscard]] std::string data_files_written_again(std::size_t written);
 // "Error : <COM<port>> <n>": the port could not be set up or opened.
 [[nodiscard]] std::string port_setup_error(std::int16_t com_port, int failure);
-// "Error : <<device>> <n>": the same for a port given by its device path.
+// "Error : <<device>> <n>": the same for a port given by its device path, or a device server's
+// address ("Error : <rfc2217://host:4001> 111").
 [[nodiscard]] std::string port_setup_error(std::string_view device, int failure);
 // The last words of a failed START's box: the run goes on waiting until STOP, or, for a port
 // that is not there, until it appears.
 inline constexpr std::string_view kStopEndsTheAttempt = "STOP ends the attempt.";
 inline constexpr std::string_view kOpenedWhenItAppears =
     "The port will be opened when it appears; STOP ends the attempt.";
+// ... or, for a device server that could not be reached at START, how it is tried again.
+inline constexpr std::string_view kTriedAgain =
+    "It is tried again by itself, a second from now and then less and less often, up to every "
+    "30 seconds; STOP ends the attempt.";
 // Told once when records that could not be written pile up past the limit of the kept records:
 // "Records that could not be written exceed 64 MiB: the oldest are being dropped."
 [[nodiscard]] std::string kept_records_dropped(std::size_t limit_bytes);
@@ -56,6 +61,9 @@ inline constexpr std::string_view kOpenedWhenItAppears =
 // "Unable to give <device> a COM number.  <n>": the Settings window could not make the alias of
 // a device chosen from its port list.
 [[nodiscard]] std::string no_com_number(std::string_view device, int failure);
+// "<entry> is no network address: ...": the Settings window's port entry begins as a network
+// address does but is none.
+[[nodiscard]] std::string not_a_network_address(std::string_view entry);
 // "COM<port>: <device>": a device in the port list that a COM number already reaches.
 [[nodiscard]] std::string numbered_device_choice(std::int16_t com_port, std::string_view device);
 // Stands for each control character of a device's name where the name is shown (U+FFFD, in
@@ -129,7 +137,10 @@ inline constexpr std::string_view kDisconnectionDetected = "Disconnection detect
 // "sorvanta: <file> cannot be read (<why>); the start values are used".
 [[nodiscard]] std::string settings_file_unreadable(std::string_view file, std::string_view why);
 // What a value of each key of the settings file must be, for unusable_setting.
-inline constexpr std::string_view kExpectedPort = "COM<n>, <n> or a device path";
+inline constexpr std::string_view kExpectedPort =
+    "COM<n>, <n>, a device path, rfc2217://HOST:PORT or tcp://HOST:PORT";
+inline constexpr std::string_view kExpectedRecentPorts =
+    "rfc2217://HOST:PORT and tcp://HOST:PORT addresses between spaces";
 inline constexpr std::string_view kExpectedDataBits = "5, 6, 7 or 8";
 inline constexpr std::string_view kExpectedParity = "none, even, odd, mark or space";
 inline constexpr std::string_view kExpectedStopBits = "1 or 2";
@@ -220,7 +231,7 @@ inline constexpr std::string_view kExpectsFile = "a file";
 // "COM6": a COM number as a port's name.
 [[nodiscard]] std::string com_port_name(std::int16_t com_port);
 // A port as the settings file and the logger's lines name it: "COM6", a device path as it is
-// given, or a device server's "<scheme>://<host>:<port>".
+// given, or a device server's "<scheme>://<host>:<port>" (an IPv6 host in brackets).
 [[nodiscard]] std::string port_name(const PortLocation& port);
 // The port in the logger's lines: "COM6 (/dev/ttyUSB0)", the device it leads to after the
 // port's name; the name alone when that is the device itself.

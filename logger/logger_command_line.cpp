@@ -12,6 +12,7 @@
 #include "core/one_line.h"
 #include "core/request_interval.h"
 #include "core/texts.h"
+#include "net/network_address.h"
 
 namespace sorvanta {
 namespace {
@@ -46,8 +47,16 @@ std::optional<Number> whole_number(std::string_view text, Number least, Number m
     return static_cast<Number>(value);
 }
 
-// "COM6", "com6" or "6" is COM6; a path from the root is a device opened as it is.
+// "COM6", "com6" or "6" is COM6; a path from the root is a device opened as it is; a text
+// that begins as a network address does is one, or no port at all.
 bool read_port(std::string_view text, LoggerOptions& options) {
+    if (has_network_scheme(text)) {
+        const auto address = parse_network_address(text);
+        if (address) {
+            options.port = *address;
+        }
+        return address.has_value();
+    }
     if (text.starts_with('/')) {
         options.port = DevicePath{std::string(text)};
         return true;

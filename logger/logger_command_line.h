@@ -16,7 +16,7 @@ enum class Stamp { kNone, kDateTime, kMilliseconds };
 // The settings the command line gives; what it leaves unset comes from the settings file.
 struct LoggerOptions {
     std::optional<std::string> settings_file;
-    std::optional<PortLocation> port;  // --port COM6 or 6, or --port /dev/...
+    std::optional<PortLocation> port;  // --port COM6 or 6, /dev/... or rfc2217://host:4001
     std::optional<std::string> speed;
     // --format's data bits, parity and stop bits ("7E1"); its flow control is left as it is:
     // flow control is an option of its own.

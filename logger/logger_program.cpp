@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "core/texts.h"
-#include "serial/serial_port.h"
 #include "session/port_setup.h"
+#include "session/session_port.h"
 
 namespace sorvanta {
 
@@ -42,6 +42,12 @@ LoggerProgram::LoggerProgram(Settings settings, bool quiet, OutputStream& out, O
 }
 
 void LoggerProgram::begin() {
+    if (port_kind(session_.settings().port) == PortKind::kNetwork) {
+        // A device server has no device to wait for: the run starts at once, and the session
+        // connects again by itself for as long as it cannot be reached.
+        session_.start();
+        return;
+    }
     if (!wait_.take_or_watch()) {
         notices_.port_line(text::kWaitingForPort);
     }

@@ -24,10 +24,11 @@ class LoggerProgram {
     LoggerProgram(const LoggerProgram&) = delete;
     LoggerProgram& operator=(const LoggerProgram&) = delete;
 
-    // START, now or once the port is there. A device that has just appeared may not be ours to
-    // open for a moment, while the system sets it up: the run waits one more look for that
-    // before it starts and lets the port set-up say what is wrong. A port gone again by the time
-    // the run opens it is waited for again, quietly. The wait is told once, when it begins.
+    // START, now or once the port is there (a device server's at once). A device that has just
+    // appeared may not be ours to open for a moment, while the system sets it up: the run waits
+    // one more look for that before it starts and lets the port set-up say what is wrong. A port
+    // gone again by the time the run opens it is waited for again, quietly. The wait is told
+    // once, when it begins.
     void begin();
     // END, as the window's does: the session ends, and so does the application's event loop
     // once control is back in it, with status 0.

@@ -19,7 +19,7 @@ AcquisitionSession::AcquisitionSession(Settings settings, SessionOptions options
       settings_(std::move(settings)),
       own_ticker_(options.ticker == nullptr ? std::make_unique<QtTicker>() : nullptr),
       ticker_(options.ticker != nullptr ? *options.ticker : *own_ticker_),
-      port_(ticker_, options.clock, this),
+      port_(ticker_, options.clock, this, settings_.port),
       tap_(port_, options.clock),
       sync_(*options.files),
       channel_(*options.files, &sync_),
@@ -31,10 +31,13 @@ AcquisitionSession::AcquisitionSession(Settings settings, SessionOptions options
           settings_, tap_, observers_, *tick_timer_, [this] { begin_run(); },
           std::move(options.clock), channel_, options.kept_limit_bytes),
       shows_port_events_(options.port_events == PortEvents::kShown),
-      reconnect_(
-          tap_, ticker_,
-          [this](const PortLocation& location) { return port_.device_of(location); },
-          [this] { reconnected(); }),
+      reconnect_(tap_, ticker_,
+                 ReconnectWatch::Hooks{
+                     .device_of =
+                         [this](const PortLocation& location) { return port_.device_of(location); },
+                     .reopened = [this] { reopened(); },
+                     .reconnected = [this] { reconnected(); },
+                 }),
       requests_(
           ticker_, [this](std::string_view bytes) { return send(bytes); },
           [this] {
@@ -43,7 +46,6 @@ AcquisitionSession::AcquisitionSession(Settings settings, SessionOptions options
               }
           }) {
     setObjectName(QStringLiteral("session"));
-    port_.setObjectName(QStringLiteral("port"));
     loop_.rescue_kept_in(std::move(options.rescue_directory));
     port_.set_listener(this);
 }
@@ -90,8 +92,9 @@ void AcquisitionSession::begin_run() {
         observers_.tell(&SessionListener::on_failure,
                         failed_start_message(std::move(*failure), awaited));
     }
-    // The disconnection no longer holds once the port is open again.
-    if (disconnection_told_ && port_.is_open()) {
+    // The disconnection no longer holds once the port is open again (a device server's once
+    // its line is up: on_line_up).
+    if (disconnection_told_ && port_.is_open() && port_.reached()) {
         tell_port_event(PortEvent::Kind::kCleared);
         disconnection_told_ = false;
     }
@@ -101,7 +104,37 @@ void AcquisitionSession::on_readable() {
     loop_.on_readable();
 }
 
+void AcquisitionSession::on_line_up() {
+    if (!loop_.running() || reconnect_.line_up()) {
+        return;
+    }
+    if (disconnection_told_ && shows_port_events_) {
+        tell_port_event(PortEvent::Kind::kCleared);
+        disconnection_told_ = false;
+    }
+}
+
+void AcquisitionSession::opening_failed() {
+    // Told once, for the run's own opening, which is then tried again as a port not there at
+    // START is looked for; the watch's tries that fail are quiet.
+    if (!reconnect_.watching()) {
+        awaiting_port_ = true;
+        Message message = port_failure(settings_, port_.failure());
+        message.informative += message.informative.empty() ? "" : "\n\n";
+        message.informative += text::kTriedAgain;
+        observers_.tell(&SessionListener::on_failure, message);
+    }
+    reconnect_.tried_and_failed(port_.config());
+}
+
 void AcquisitionSession::on_line_event(LineEvent event) {
+    if (event == LineEvent::kHangUp && !port_.reached()) {
+        // Not a line lost: an opening that never got it up.
+        if (loop_.running()) {
+            opening_failed();
+        }
+        return;
+    }
     if (shows_port_events_ && report_port_event(event, settings_, observers_)) {
         disconnection_told_ = event == LineEvent::kHangUp;
         tap_.event(port_event(PortEvent::Kind::kLineEvent, settings_, event));
@@ -125,6 +158,14 @@ bool AcquisitionSession::await_port() {
     return awaiting_port_;
 }
 
+void AcquisitionSession::reopened() {
+    // A port opened again drops what its new connection begins with; one opened for the first
+    // time this run synchronises from here, as after any opening.
+    if (!awaiting_port_) {
+        loop_.note_reconnected(!request_bytes().empty());
+    }
+}
+
 void AcquisitionSession::reconnected() {
     std::string request = request_bytes();
     if (std::exchange(awaiting_port_, false)) {
@@ -139,9 +180,6 @@ void AcquisitionSession::reconnected() {
         }
         return;
     }
-    // A polled instrument is asked at once: only what came before the request is dropped, and
-    // its answer is recorded.
-    loop_.note_reconnected(!request.empty());
     if (shows_port_events_) {
         tell_port_event(PortEvent::Kind::kReconnected);
         disconnection_told_ = false;

@@ -20,11 +20,11 @@
 #include "core/session_events.h"
 #include "core/settings.h"
 #include "core/ticker.h"
-#include "serial/serial_port.h"
 #include "session/line_tap.h"
 #include "session/reconnect_watch.h"
 #include "session/requests.h"
 #include "session/session_control.h"
+#include "session/session_port.h"
 
 namespace sorvanta {
 
@@ -48,17 +48,19 @@ struct SessionOptions {
     std::string rescue_directory = user_rescue_directory();
 };
 
-// One acquisition session: the settings, the serial port, the data channel,
+// One acquisition session: the settings, the port, the data channel,
 // the acquisition loop and its timer tick timer, wired together: every run sets the port up through
 // set_up_port, what the port receives drives the loop, and port events are told (the session is
-// the port's listener). A port that goes away during a run is watched for and opened again when
-// it comes back (kReconnected), without STOP and START; a run whose set_up_port opens the port
-// clears a disconnection told last (kCleared). A port not there at START (failure 2) is watched
-// for the same way and opened when it appears (kConnected), the run synchronising from then on.
-// With a request set, a polled instrument is asked while the run's port is open (Requests),
-// through send(), the Send button's way out; a refusal is told as kRequestNotSent. What happens
-// is told to the listeners subscribed (subscribe()). Lives on the application's thread and needs
-// a QCoreApplication there.
+// the port's listener). The port is of the kind the settings' location needs (a serial line, or
+// a device server's on the network: SessionPort). A port that goes away during a run is watched
+// for and opened again when it comes back (kReconnected), without STOP and START; a run whose
+// opening gets its line up clears a disconnection told last (kCleared). A port not there at
+// START (failure 2), or a device server that cannot be reached then, is told once (on_failure),
+// watched for or tried again the same way and opened when it can be (kConnected), the run
+// synchronising from then on. With a request set, a polled instrument is asked while the run's
+// port is open (Requests), through send(), the Send button's way out; a refusal is told as
+// kRequestNotSent. What happens is told to the listeners subscribed (subscribe()). Lives on the
+// application's thread and needs a QCoreApplication there.
 class AcquisitionSession : public QObject, public SessionControl, public PortListener {
     Q_OBJECT
 
@@ -92,12 +94,14 @@ class AcquisitionSession : public QObject, public SessionControl, public PortLis
         return tap_.subscribe(listener);
     }
 
-    [[nodiscard]] SerialPort& port() { return port_; }
+    [[nodiscard]] Port& port() { return port_; }
 
     // What the port tells: received characters drive the loop; line events reach the label, and
-    // a disconnection starts the watch.
+    // a disconnection starts the watch; an opening that failed after it returned is told and
+    // tried again; a line up again after a try is a reconnection.
     void on_readable() override;
     void on_line_event(LineEvent event) override;
+    void on_line_up() override;
     // Records that could not be written yet.
     [[nodiscard]] const KeptRecords& kept() const { return loop_.kept(); }
     // The watch for a port that went away during a run.
@@ -111,8 +115,10 @@ class AcquisitionSession : public QObject, public SessionControl, public PortLis
   private:
     // Each run's port set-up.
     void begin_run();
+    void opening_failed();
     // A port not there at START: watched for, to be opened when it appears. Whether it is.
     bool await_port();
+    void reopened();
     void reconnected();
     void tell_port_event(PortEvent::Kind kind);
     // The request of the settings as the bytes it stands for; empty for none.
@@ -123,7 +129,7 @@ class AcquisitionSession : public QObject, public SessionControl, public PortLis
     SessionObservers observers_;
     std::unique_ptr<Ticker> own_ticker_;  // when the options gave none
     Ticker& ticker_;
-    SerialPort port_;  // a child of this session, so it is found among them
+    SessionPort port_;  // its line a child of this session, so it is found among them
     // The port as everything of the session reaches it: the line's watchers see what passes.
     LineTap tap_;
     SyncWorker sync_;  // puts what the channel writes on the disk; outlives it
@@ -133,7 +139,8 @@ class AcquisitionSession : public QObject, public SessionControl, public PortLis
     bool shows_port_events_;
     // The last port event told is the disconnection.
     bool disconnection_told_ = false;
-    // The watch is for a port not there at START, not for one that went away.
+    // The watch is for a port not there at START (or not reached then), not for one that went
+    // away.
     bool awaiting_port_ = false;
     ReconnectWatch reconnect_;
     Requests requests_;

@@ -4,6 +4,7 @@
 #include <variant>
 
 #include "core/texts.h"
+#include "net/network_address.h"
 
 namespace sorvanta {
 
@@ -11,6 +12,9 @@ namespace {
 std::string caption(const PortLocation& port, std::string_view event) {
     if (const auto* com = std::get_if<ComPort>(&port)) {
         return text::port_event_caption(com->number, event);
+    }
+    if (const auto* address = std::get_if<NetworkAddress>(&port)) {
+        return text::port_event_caption(short_address_text(*address), event);
     }
     return text::port_event_caption(text::port_name(port), event);
 }

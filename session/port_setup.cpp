@@ -49,6 +49,14 @@ std::optional<Message> set_up_port(Port& port, const Settings& settings, PortErr
     if (!failure) {
         return std::nullopt;
     }
+    return port_failure(settings, failure);
+}
+
+Message port_failure(const Settings& settings, PortError failure) {
+    if (const auto* address = std::get_if<NetworkAddress>(&settings.port)) {
+        return Message(text::port_setup_error(text::port_name(settings.port), failure.number),
+                       network_port_advice(*address, failure.number, settings));
+    }
     const auto* com = std::get_if<ComPort>(&settings.port);
     if (com == nullptr) {
         // The advice tells where a COM number leads; a device given by its path is named.

@@ -35,7 +35,13 @@ namespace sorvanta {
 // by its opening when it appears, or STOP.
 [[nodiscard]] Message failed_start_message(Message failure, bool awaited);
 
-// The device a run opens: the device path given, else where the COM number leads.
+// The message for a failure of the port the settings name, as set_up_port gives it; a device
+// server's "Error : <rfc2217://host:4001> 111" with what the number means for the address below
+// it, for an opening that failed after open() had returned too.
+[[nodiscard]] Message port_failure(const Settings& settings, PortError failure);
+
+// The device a run opens: the device path given, else where the COM number leads; nothing for a
+// device server's address.
 [[nodiscard]] std::string port_path(const Settings& state);
 
 }  // namespace sorvanta

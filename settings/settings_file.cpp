@@ -88,7 +88,8 @@ ini::File::Entries entries_of(const Settings& settings) {
         std::string value = ini::quoted_text(text);
         // A text that is its own is always quoted, so that reading it back unquotes it.
         if (written_as_is(key) && !(value.size() >= 2 && value.front() == '"' && value.back() == '"')) {
-            value = '"' + value + '"';
+            value.insert(value.begin(), '"');
+            value.push_back('"');
         }
         entries.emplace_back(key, std::move(value));
     }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "settings/settings_keys.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <limits>
@@ -10,6 +11,7 @@
 #include "core/one_line.h"
 #include "core/request_interval.h"
 #include "core/texts.h"
+#include "net/network_address.h"
 
 namespace sorvanta {
 
@@ -126,6 +128,9 @@ std::optional<int> parse_either(std::string_view text, int one, int other) {
 }
 
 std::optional<PortLocation> parse_port(std::string_view text) {
+    if (has_network_scheme(text)) {
+        return parse_network_address(text);
+    }
     if (text.starts_with('/')) {
         return DevicePath{std::string(text)};
     }
@@ -141,6 +146,39 @@ std::optional<PortLocation> parse_port(std::string_view text) {
         return std::nullopt;
     }
     return ComPort{static_cast<std::int16_t>(number)};
+}
+
+// Addresses between spaces (commas are taken as spaces too), the same one once.
+std::optional<std::vector<NetworkAddress>> parse_recent_ports(std::string_view text) {
+    std::vector<NetworkAddress> recent;
+    while (!text.empty()) {
+        const std::size_t start = text.find_first_not_of(" \t,");
+        if (start == std::string_view::npos) {
+            break;
+        }
+        text.remove_prefix(start);
+        const std::size_t end = std::min(text.find_first_of(" \t,"), text.size());
+        const auto address = parse_network_address(text.substr(0, end));
+        if (!address) {
+            return std::nullopt;
+        }
+        if (std::find(recent.begin(), recent.end(), *address) == recent.end()) {
+            recent.push_back(*address);
+        }
+        text.remove_prefix(end);
+    }
+    if (recent.size() > kRecentPortsKept) {
+        recent.resize(kRecentPortsKept);
+    }
+    return recent;
+}
+
+std::string recent_ports_text(const std::vector<NetworkAddress>& recent) {
+    std::string text;
+    for (const NetworkAddress& address : recent) {
+        text += (text.empty() ? "" : " ") + address_text(address);
+    }
+    return text;
 }
 
 }  // namespace
@@ -161,8 +199,10 @@ SettingsRead settings_from_texts(const SettingsTexts& texts, const Settings& sta
         if (found == texts.end() || take(found->second)) {
             return;
         }
-        // A hand-made value may hold a line break; the warning stays one line.
-        const std::string& used = start_texts.at(std::string(name));
+        // A hand-made value may hold a line break; the warning stays one line. A key the start
+        // values write none of (no recent ports) starts empty.
+        const auto start_text = start_texts.find(name);
+        const std::string used = start_text == start_texts.end() ? "" : start_text->second;
         read.warnings.push_back(
             text::unusable_setting(file, name, one_line(found->second), expected, used));
         read.unusable.push_back(
@@ -250,12 +290,19 @@ SettingsRead settings_from_texts(const SettingsTexts& texts, const Settings& sta
         settings.request_interval = interval.value_or(start.request_interval);
         return interval.has_value();
     });
+    with(key::kRecentPorts, text::kExpectedRecentPorts, [&](std::string_view text) {
+        auto recent = parse_recent_ports(text);
+        if (recent) {
+            settings.recent_ports = std::move(*recent);
+        }
+        return recent.has_value();
+    });
     return read;
 }
 
 SettingsTexts texts_of(const Settings& settings) {
     const LineFormat& format = settings.line_format;
-    return SettingsTexts{
+    SettingsTexts texts{
         {std::string(key::kPort), text::port_name(settings.port)},
         {std::string(key::kSpeed), settings.speed},
         {std::string(key::kDataBits), std::to_string(format.data_bits)},
@@ -272,6 +319,12 @@ SettingsTexts texts_of(const Settings& settings) {
         {std::string(key::kRequest), settings.request},
         {std::string(key::kRequestInterval), request_interval_text(settings.request_interval)},
     };
+    // Written once there are some, so a file without network ports stays as earlier versions
+    // wrote it.
+    if (!settings.recent_ports.empty()) {
+        texts.emplace(key::kRecentPorts, recent_ports_text(settings.recent_ports));
+    }
+    return texts;
 }
 
 }  // namespace sorvanta

@@ -17,7 +17,7 @@ namespace sorvanta {
 inline constexpr std::string_view kSettingsGroup = "settings";
 
 namespace settings_key {
-inline constexpr std::string_view kPort = "port";                             // COM6, 6, /dev/...
+inline constexpr std::string_view kPort = "port";  // COM6, 6, /dev/..., rfc2217://host:4001
 inline constexpr std::string_view kSpeed = "speed";                           // the speed text
 inline constexpr std::string_view kDataBits = "data_bits";                    // 5 to 8
 inline constexpr std::string_view kParity = "parity";                         // none, even, ...
@@ -32,6 +32,8 @@ inline constexpr std::string_view kLineEnd = "line_end";                      //
 inline constexpr std::string_view kSkipLines = "skip_lines";                  // 0 to 9
 inline constexpr std::string_view kRequest = "request";                       // SI\r\n, \eP
 inline constexpr std::string_view kRequestInterval = "request_interval";      // seconds, 0.2
+// The network ports chosen before, newest first, between spaces.
+inline constexpr std::string_view kRecentPorts = "recent_ports";
 }  // namespace settings_key
 
 // Whether a key's value in the file is its text exactly as written, backslashes, ';' and ','
@@ -67,11 +69,14 @@ struct SettingsRead {
 // start's value, and so does a value that cannot be used, with a warning naming file and key.
 // Keys of no meaning here are left alone. The speed is kept as it stands, as the speed box
 // keeps it: a text that is no speed fails when the port is set up. A port is COM<n> or <n>
-// (1-32767), or a device path from the root. The comment is put on one line.
+// (1-32767), a device path from the root, or a device server's network address; a text that
+// begins as an address does is one or no port at all, never a COM number read from its digits.
+// The recent ports are at most kRecentPortsKept addresses. The comment is put on one line.
 [[nodiscard]] SettingsRead settings_from_texts(const SettingsTexts& texts, const Settings& start,
                                                std::string_view file);
 
-// The text of every key for the settings: what the file is written with.
+// The text of every key for the settings: what the file is written with (recent_ports only when
+// there are some).
 [[nodiscard]] SettingsTexts texts_of(const Settings& settings);
 
 }  // namespace sorvanta

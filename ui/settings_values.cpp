@@ -6,8 +6,19 @@
 
 #include "core/escapes.h"
 #include "core/texts.h"
+#include "net/network_address.h"
 
 namespace sorvanta {
+
+namespace {
+std::string_view without_spaces(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+}  // namespace
 
 SettingsForm settings_form_for(const Settings& settings) {
     SettingsForm form;
@@ -46,10 +57,26 @@ std::optional<std::int16_t> port_number(std::string_view entry) {
     return static_cast<std::int16_t>(value);
 }
 
+bool names_network_port(std::string_view entry) {
+    return has_network_scheme(without_spaces(entry));
+}
+
+std::optional<NetworkAddress> network_port(std::string_view entry) {
+    if (!names_network_port(entry)) {
+        return std::nullopt;
+    }
+    return parse_network_address(without_spaces(entry));
+}
+
 Settings settings_from(const SettingsForm& form, const Settings& before) {
     Settings settings = before;
     settings.data_directory = form.dir_path;
-    if (const auto port = port_number(form.port_text)) {
+    if (names_network_port(form.port_text)) {
+        if (const auto address = network_port(form.port_text)) {
+            settings.port = *address;
+            settings.recent_ports = with_recent_port(std::move(settings.recent_ports), *address);
+        }
+    } else if (const auto port = port_number(form.port_text)) {
         settings.port = ComPort{*port};
     }
     settings.speed = form.speed_text;

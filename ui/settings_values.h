@@ -38,9 +38,17 @@ struct SettingsForm {
 // a number a port number cannot hold, gives nothing.
 [[nodiscard]] std::optional<std::int16_t> port_number(std::string_view entry);
 
+// A port entry that begins as a device server's address does (rfc2217:// or tcp://, in any case,
+// spaces around it aside) names a network port: it is read as an address, never by its trailing
+// digits (tcp://host:4001 is not COM4001).
+[[nodiscard]] bool names_network_port(std::string_view entry);
+// The address such an entry gives; nothing when it is none (no port, a port past 65535).
+[[nodiscard]] std::optional<NetworkAddress> network_port(std::string_view entry);
+
 // Close: the settings the controls give, over those the window opened with (the comment on one
-// line). A port entry that gives no number leaves the port as it was, and so does a request with
-// an escape that stands for no byte (request_taken) leave the request.
+// line). A port entry that gives no number or address leaves the port as it was, and so does a
+// request with an escape that stands for no byte (request_taken) leave the request; an address
+// becomes the newest of the recent ports.
 [[nodiscard]] Settings settings_from(const SettingsForm& form, const Settings& before);
 
 // Whether Close takes the request as typed: every escape in it stands for bytes.

@@ -45,6 +45,15 @@ std::string bytes_of(const QString& text) {
     return text.toUtf8().toStdString();
 }
 
+// A tooltip that shows the text as it stands: a tooltip reads text that looks like markup as
+// markup.
+QString plain_tip(const QString& text) {
+    if (text.isEmpty()) {
+        return {};
+    }
+    return QStringLiteral("<p style='white-space:pre'>%1</p>").arg(text.toHtmlEscaped());
+}
+
 template <typename Widget>
 Widget* place(Widget* widget, const char* name, const QRect& geometry) {
     widget->setObjectName(QString::fromLatin1(name));
@@ -247,6 +256,13 @@ void SettingsWindow::load_settings() {
     dir_list_->set_path(form.dir_path);
 
     port_box_->addItems(kPortChoices);
+    // The device servers used before, among the fixed choices: the devices follow them.
+    for (const NetworkAddress& address : settings_.recent_ports) {
+        port_box_->addItem(shown(text::port_name(address)));
+    }
+    // The entry is narrow for an address: its tooltip holds the whole text.
+    connect(port_box_, &QComboBox::editTextChanged, port_box_,
+            [box = port_box_](const QString& entry) { box->setToolTip(plain_tip(entry)); });
     // Watched before the first look, so a device that comes meanwhile is not missed.
     device_watch_ = std::make_unique<DirectoryWatch>(ports_.watched_directories(), ticker_,
                                                      [this] { offer_devices(); });
@@ -324,6 +340,9 @@ void SettingsWindow::close_clicked() {
     if (!request_taken(values)) {
         emit failed(Message(text::request_not_taken(values.request),
                             text::request_stays(settings_.request)));
+    }
+    if (names_network_port(values.port_text) && !network_port(values.port_text)) {
+        emit failed(Message(text::not_a_network_address(values.port_text)));
     }
     if (device) {
         std::optional<Message> failure;

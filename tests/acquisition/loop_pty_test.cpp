@@ -83,7 +83,7 @@ class LoopOverPty : public testing::Test {
     test::HeadlessSession logger{settings_in(data),
                                  {.clock = clock.clock(), .port_events = PortEvents::kUnwired}};
     AcquisitionSession& session = logger.session;
-    SerialPort& port = session.port();
+    Port& port = session.port();
     test::RecordingListener& events = logger.events;
 };
 

@@ -104,6 +104,23 @@ const CommandLineCase kCommandLines[] = {
      {"--port", "/dev/serial/by-id/usb-FTDI-if00-port0"},
      runs(with(
          [](LoggerOptions& o) { o.port = DevicePath{"/dev/serial/by-id/usb-FTDI-if00-port0"}; }))},
+    {"Rfc2217Address",
+     {"--port", "rfc2217://lab-np1.example:4001"},
+     runs(with([](LoggerOptions& o) {
+         o.port = NetworkAddress{"rfc2217", "lab-np1.example", 4001};
+     }))},
+    {"TcpAddressInCapitalsOverIpv6", {"--port=TCP://[::1]:4002"}, runs(with([](LoggerOptions& o) {
+         o.port = NetworkAddress{"tcp", "::1", 4002};
+     }))},
+    {"AddressWithoutPort",
+     {"--port", "tcp://lab-np1"},
+     refused("sorvanta-logger: --port \"tcp://lab-np1\" is not " +
+             std::string(text::kExpectedPort))},
+    // Its trailing digits make no COM number of it.
+    {"AddressPortTooBig",
+     {"--port", "rfc2217://lab-np1:65536"},
+     refused("sorvanta-logger: --port \"rfc2217://lab-np1:65536\" is not " +
+             std::string(text::kExpectedPort))},
     {"LastOfTwiceWins",
      {"--port", "/dev/serial/by-id/usb-Example_Balance-if00-port0", "--port", "com3", "--hourly",
       "--daily", "--stamp", "none"},
@@ -125,16 +142,20 @@ const CommandLineCase kCommandLines[] = {
     {"FlagWithValue", {"--quiet=yes"}, refused("sorvanta-logger: option --quiet takes no value")},
     {"PortWord",
      {"--port", "COMX"},
-     refused("sorvanta-logger: --port \"COMX\" is not COM<n>, <n> or a device path")},
+     refused("sorvanta-logger: --port \"COMX\" is not COM<n>, <n>, a device path, "
+             "rfc2217://HOST:PORT or tcp://HOST:PORT")},
     {"PortZero",
      {"--port", "COM0"},
-     refused("sorvanta-logger: --port \"COM0\" is not COM<n>, <n> or a device path")},
+     refused("sorvanta-logger: --port \"COM0\" is not COM<n>, <n>, a device path, "
+             "rfc2217://HOST:PORT or tcp://HOST:PORT")},
     {"PortTooBig",
      {"--port", "40000"},
-     refused("sorvanta-logger: --port \"40000\" is not COM<n>, <n> or a device path")},
+     refused("sorvanta-logger: --port \"40000\" is not COM<n>, <n>, a device path, "
+             "rfc2217://HOST:PORT or tcp://HOST:PORT")},
     {"PortRelativePath",
      {"--port", "ttyUSB0"},
-     refused("sorvanta-logger: --port \"ttyUSB0\" is not COM<n>, <n> or a device path")},
+     refused("sorvanta-logger: --port \"ttyUSB0\" is not COM<n>, <n>, a device path, "
+             "rfc2217://HOST:PORT or tcp://HOST:PORT")},
     {"SpeedWord",
      {"--speed", "fast"},
      refused("sorvanta-logger: --speed \"fast\" is not a whole number of baud, such as 9600")},

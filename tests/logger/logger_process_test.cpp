@@ -371,7 +371,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"BadPort",
                     {"--port=LPT1"},
                     2,
-                    "sorvanta-logger: --port \"LPT1\" is not COM<n>, <n> or a device path"},
+                    "sorvanta-logger: --port \"LPT1\" is not COM<n>, <n>, a device path, "
+                    "rfc2217://HOST:PORT or tcp://HOST:PORT"},
         RefusalCase{"BadFormat",
                     {"--format", "9N1"},
                     2,

@@ -19,6 +19,7 @@
 #include "tests/support/fixed_clock.h"
 #include "tests/support/headless_session.h"
 #include "tests/support/script.h"
+#include "tests/support/serial_port_of.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_settings.h"
 
@@ -106,7 +107,7 @@ class ReliabilityTest : public testing::Test {
     HeadlessSession logger{settings_in(data.path(), "Vartu"),
                            {.clock = clock.clock(), .files = &files}};
     AcquisitionSession& session = logger.session;
-    SerialPort& port = session.port();
+    SerialPort& port = serial_port_of(session);
     RecordingListener& events = logger.events;
     Script script;
 };

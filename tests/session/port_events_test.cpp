@@ -20,6 +20,7 @@
 #include "tests/support/fixed_clock.h"
 #include "tests/support/headless_session.h"
 #include "tests/support/recording_listener.h"
+#include "tests/support/serial_port_of.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/waiting.h"
 
@@ -68,7 +69,7 @@ class SessionPortEvents : public testing::Test, public PortListener {
     FixedClock clock{may25(10, 0, 0)};
     HeadlessSession logger{settings_in(data), {.clock = clock.clock()}};
     AcquisitionSession& session = logger.session;
-    SerialPort& port = session.port();
+    SerialPort& port = serial_port_of(session);
     RecordingListener& window = logger.events;
     LineCounters counters;
     std::vector<LineEvent> events;

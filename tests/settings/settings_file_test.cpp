@@ -93,6 +93,58 @@ const KeyCase kKeyCases[] = {
     {"PortSigned", {{"port", "-3"}}, unchanged, {"port"}},
     {"PortRelativeDevice", {{"port", "ttyUSB0"}}, unchanged, {"port"}},
     {"PortEmpty", {{"port", ""}}, unchanged, {"port"}},
+    // A device server: an address, recognised by its scheme before any digits are read.
+    {"PortRfc2217Name",
+     {{"port", "rfc2217://lab-np1.example:4001"}},
+     [](Settings& s) {
+         s.port = NetworkAddress{"rfc2217", "lab-np1.example", 4001};
+     },
+     {}},
+    {"PortTcpIpv4",
+     {{"port", "tcp://127.0.0.1:4002"}},
+     [](Settings& s) {
+         s.port = NetworkAddress{"tcp", "127.0.0.1", 4002};
+     },
+     {}},
+    {"PortTcpIpv6InCapitals",
+     {{"port", "TCP://[0:0:0:0:0:0:0:1]:4001"}},
+     [](Settings& s) {
+         s.port = NetworkAddress{"tcp", "0:0:0:0:0:0:0:1", 4001};
+     },
+     {}},
+    {"PortAddressWithoutPort", {{"port", "rfc2217://lab-np1"}}, unchanged, {"port"}},
+    {"PortAddressPortZero", {{"port", "tcp://lab-np1:0"}}, unchanged, {"port"}},
+    // Never COM4001, nor COM1 from its last digit.
+    {"PortAddressWithASpace", {{"port", "tcp://lab np1:4001"}}, unchanged, {"port"}},
+    {"PortAddressPastTheLastPort", {{"port", "tcp://lab-np1:65536"}}, unchanged, {"port"}},
+    {"PortIpv6WithoutBrackets", {{"port", "tcp://::1:4001"}}, unchanged, {"port"}},
+    // The network ports used before: newest first, once each, at most eight.
+    {"RecentPorts",
+     {{"recent_ports", "rfc2217://lab-np1:4001 tcp://[::1]:4002"}},
+     [](Settings& s) {
+         s.recent_ports = {{"rfc2217", "lab-np1", 4001}, {"tcp", "::1", 4002}};
+     },
+     {}},
+    {"RecentPortsBetweenCommasOnceEach",
+     {{"recent_ports", " tcp://a:1, tcp://a:1,rfc2217://b:2 ,, "}},
+     [](Settings& s) {
+         s.recent_ports = {{"tcp", "a", 1}, {"rfc2217", "b", 2}};
+     },
+     {}},
+    {"RecentPortsTheNewestEight",
+     {{"recent_ports",
+       "tcp://h1:1 tcp://h2:2 tcp://h3:3 tcp://h4:4 tcp://h5:5 tcp://h6:6 tcp://h7:7 tcp://h8:8 "
+       "tcp://h9:9 tcp://h10:10"}},
+     [](Settings& s) {
+         s.recent_ports = {{"tcp", "h1", 1}, {"tcp", "h2", 2}, {"tcp", "h3", 3}, {"tcp", "h4", 4},
+                           {"tcp", "h5", 5}, {"tcp", "h6", 6}, {"tcp", "h7", 7}, {"tcp", "h8", 8}};
+     },
+     {}},
+    {"RecentPortsEmpty", {{"recent_ports", ""}}, unchanged, {}},
+    {"RecentPortsWithOneThatIsNone",
+     {{"recent_ports", "tcp://lab-np1:4001 COM3"}},
+     unchanged,
+     {"recent_ports"}},
     // The speed is kept as the speed box keeps it; a text that is no speed fails at START.
     {"SpeedFast", {{"speed", "115200"}}, [](Settings& s) { s.speed = "115200"; }, {}},
     {"SpeedNoSpeedKept", {{"speed", "abc"}}, [](Settings& s) { s.speed = "abc"; }, {}},
@@ -239,7 +291,10 @@ TEST(SettingsKeysRoundTrip, EverySettingComesBackAsItWent) {
     lab.request_interval = std::chrono::milliseconds(250);
     Settings by_device = lab;
     by_device.port = DevicePath{"/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10KZ3-if00-port0"};
-    for (const Settings& settings : {start_values(), lab, by_device}) {
+    Settings on_network = lab;
+    on_network.port = NetworkAddress{"rfc2217", "::1", 4001};
+    on_network.recent_ports = {{"rfc2217", "::1", 4001}, {"tcp", "lab-np1.example", 4002}};
+    for (const Settings& settings : {start_values(), lab, by_device, on_network}) {
         const SettingsRead read = settings_from_texts(texts_of(settings), start_values(), kFile);
         EXPECT_EQ(read.settings, settings);
         EXPECT_TRUE(read.warnings.empty());
@@ -247,6 +302,9 @@ TEST(SettingsKeysRoundTrip, EverySettingComesBackAsItWent) {
     EXPECT_EQ(texts_of(lab).at("port"), "COM12");
     EXPECT_EQ(texts_of(by_device).at("port"),
               "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10KZ3-if00-port0");
+    EXPECT_EQ(texts_of(on_network).at("port"), "rfc2217://[::1]:4001");
+    EXPECT_EQ(texts_of(on_network).at("recent_ports"),
+              "rfc2217://[::1]:4001 tcp://lab-np1.example:4002");
 }
 
 // The file in a configuration directory of the test's own.
@@ -391,6 +449,22 @@ TEST_F(SettingsFile, WrittenAndReadBack) {
 }
 
 // Groups and keys of others (a lab's notes for the logger) outlive a write.
+TEST_F(SettingsFile, NetworkPortsAreWrittenAsTheyAreTyped) {
+    Settings lab = start_values();
+    lab.port = NetworkAddress{"tcp", "::1", 4002};
+    lab.recent_ports = {{"tcp", "::1", 4002}, {"rfc2217", "lab-np1", 4001}};
+    ASSERT_EQ(write_settings_file(path(), lab), 0);
+
+    const std::string text = read_file(path());
+    EXPECT_NE(text.find("\nport=tcp://[::1]:4002\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nrecent_ports=tcp://[::1]:4002 rfc2217://lab-np1:4001\n"),
+              std::string::npos)
+        << text;
+    const SettingsRead read_back = read();
+    EXPECT_EQ(read_back.settings, lab);
+    EXPECT_TRUE(read_back.warnings.empty());
+}
+
 TEST_F(SettingsFile, WriteLeavesOtherKeysAlone) {
     write("[settings]\nspeed=4800\nowner=lab 3\n[logger]\nquiet=true\n");
     ASSERT_EQ(write_settings_file(path(), start_values()), 0);

@@ -18,7 +18,12 @@ inline void PrintTo(const Settings& s, std::ostream* os) {
         << " hourly_files=" << (s.file_span == FileSpan::kHourly)
         << " data_directory=" << s.data_directory << " comment=" << s.comment
         << " line_end=" << static_cast<int>(s.line_end) << " skip_lines=" << s.skip_lines
-        << " request=" << s.request << " request_interval=" << s.request_interval.count() << "ms}";
+        << " request=" << s.request << " request_interval=" << s.request_interval.count() << "ms"
+        << " recent_ports=";
+    for (const NetworkAddress& address : s.recent_ports) {
+        *os << text::port_name(address) << ' ';
+    }
+    *os << "}";
 }
 
 }  // namespace sorvanta

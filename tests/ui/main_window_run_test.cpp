@@ -29,6 +29,7 @@
 #include "session/qt_ticker.h"
 #include "tests/support/aliased_instrument.h"
 #include "tests/support/script.h"
+#include "tests/support/serial_port_of.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_settings.h"
 #include "tests/ui/widget_lookup.h"
@@ -88,7 +89,7 @@ class ButtonsOnInstrument : public OnInstrument {
         return {on("Command1"), on("Command4"), on("Command2"), on("Command3"), on("Command5")};
     }
     MainWindow& window() { return program->window; }
-    SerialPort& port() { return program->session.port(); }
+    SerialPort& port() { return test::serial_port_of(program->session); }
 
     std::unique_ptr<MainProgram> program;
 };
@@ -178,7 +179,7 @@ test::Script& start_run(test::Script& script, MainProgram& program) {
 TEST_F(OnInstrument, RecordsFromStartToStopThenEnd) {
     MainProgram program(settings());
     MainWindow& window = program.window;
-    SerialPort& port = program.session.port();
+    Port& port = program.session.port();
     const std::string first = "first";
     const std::string second = "second caf\xc3\xa9";
     const std::string third = "bytes \xff\x80 end";
@@ -371,7 +372,7 @@ TEST_F(OnInstrument, OnceQuietTheDisplayShowsTheLastRecordsOfABurst) {
 TEST_F(OnInstrument, StopAndStartInOnePassBeginAFreshRun) {
     MainProgram program(settings());
     MainWindow& window = program.window;
-    SerialPort& port = program.session.port();
+    Port& port = program.session.port();
     const std::string preamble = "skip 1\r\nskip 2\r\nskip 3\r\n";
 
     test::Script script;

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "tests/net/device_servers.h"
+#include "tests/support/device_servers.h"
 
 #include <QStandardPaths>
 #include <QStringList>
@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "tests/net/loopback_server.h"
+#include "tests/support/loopback_server.h"
 #include "tests/support/waiting.h"
 
 namespace sorvanta::test {
@@ -82,7 +82,9 @@ std::string Ser2net::program() {
 }
 
 bool Ser2net::start() {
-    port_ = free_loopback_port();
+    if (port_ == 0) {
+        port_ = free_loopback_port();
+    }
     const std::string accepter = accepter_ == Accepter::kRfc2217 ? "telnet(rfc2217),tcp" : "tcp";
     const std::string config = dir_.file("ser2net.yaml");
     write_file(config,
@@ -108,7 +110,7 @@ bool Ser2net::start() {
 }
 
 std::string PyserialServer::python() {
-    const std::string interpreter = SORVANTA_PYSERIAL_PYTHON;
+    const std::string interpreter = PyserialServer::interpreter();
     QProcess probe;
     probe.start(QString::fromStdString(interpreter),
                 {QStringLiteral("-c"), QStringLiteral("import serial.rfc2217")});
@@ -120,7 +122,7 @@ std::string PyserialServer::python() {
 }
 
 bool PyserialServer::start() {
-    std::vector<std::string> arguments{SORVANTA_NET_TEST_DIR "/rfc2217_server.py",
+    std::vector<std::string> arguments{SORVANTA_TESTKIT_DIR "/rfc2217_server.py",
                                        instrument_.slave_path()};
     arguments.insert(arguments.end(), options_.begin(), options_.end());
     if (!run(python(), arguments)) {
