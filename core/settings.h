@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/port.h"
+#include "core/publish_settings.h"
 
 namespace sorvanta {
 
@@ -46,6 +47,7 @@ struct Settings {
     bool stamp_milliseconds = false;      // the stamp carries milliseconds
     std::string comment;   // last field of every data-file header
     FileSpan file_span = FileSpan::kDaily;
+    MqttSettings mqtt;  // publishing the records to a broker; none at the start
 
     friend bool operator==(const Settings&, const Settings&) = default;
 };

@@ -10,6 +10,7 @@
 
 #include "core/one_line.h"
 #include "core/texts.h"
+#include "mqtt/mqtt_settings.h"
 
 namespace sorvanta {
 namespace {
@@ -143,6 +144,26 @@ std::string_view take_value(std::string_view name, std::string_view value, Logge
         }
     } else if (name == "--comment") {
         options.comment = std::string(value);
+    } else if (name == "--mqtt-broker") {
+        if (!value.empty() && !parse_broker(value)) {
+            return mqtt_expected::kBroker;
+        }
+        options.mqtt_broker = std::string(value);
+    } else if (name == "--mqtt-topic") {
+        if (!publishable_topic(value)) {
+            return mqtt_expected::kTopic;
+        }
+        options.mqtt_topic = std::string(value);
+    } else if (name == "--mqtt-qos") {
+        if (value != "0" && value != "1") {
+            return mqtt_expected::kQos;
+        }
+        options.mqtt_qos = value == "1" ? 1 : 0;
+    } else if (name == "--mqtt-payload") {
+        options.mqtt_payload = parse_payload(value);
+        if (!options.mqtt_payload) {
+            return mqtt_expected::kPayload;
+        }
     }
     return {};
 }
@@ -152,12 +173,14 @@ struct OptionName {
     bool takes_value;
 };
 constexpr std::array kOptions{
-    OptionName{"--settings", true}, OptionName{"--port", true},
-    OptionName{"--speed", true},    OptionName{"--format", true},
-    OptionName{"--flow", true},     OptionName{"--data-directory", true},
-    OptionName{"--stamp", true},    OptionName{"--comment", true},
-    OptionName{"--hourly", false},  OptionName{"--daily", false},
-    OptionName{"--quiet", false},
+    OptionName{"--settings", true},     OptionName{"--port", true},
+    OptionName{"--speed", true},        OptionName{"--format", true},
+    OptionName{"--flow", true},         OptionName{"--data-directory", true},
+    OptionName{"--stamp", true},        OptionName{"--comment", true},
+    OptionName{"--hourly", false},      OptionName{"--daily", false},
+    OptionName{"--quiet", false},       OptionName{"--mqtt-broker", true},
+    OptionName{"--mqtt-topic", true},   OptionName{"--mqtt-qos", true},
+    OptionName{"--mqtt-payload", true},
 };
 
 }  // namespace
@@ -243,6 +266,18 @@ Settings with_options(Settings settings, const LoggerOptions& options) {
     if (options.comment) {
         // The comment ends the header line of every new file, as the Setting window's does.
         settings.comment = one_line(*options.comment);
+    }
+    if (options.mqtt_broker) {
+        settings.mqtt.broker = *options.mqtt_broker;
+    }
+    if (options.mqtt_topic) {
+        settings.mqtt.topic = *options.mqtt_topic;
+    }
+    if (options.mqtt_qos) {
+        settings.mqtt.qos = *options.mqtt_qos;
+    }
+    if (options.mqtt_payload) {
+        settings.mqtt.payload = *options.mqtt_payload;
     }
     return settings;
 }

@@ -3,11 +3,13 @@
 
 #include <charconv>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <optional>
 
 #include "core/one_line.h"
 #include "core/texts.h"
+#include "mqtt/mqtt_settings.h"
 
 namespace sorvanta {
 
@@ -191,12 +193,17 @@ SettingsRead settings_from_texts(const SettingsTexts& texts, const Settings& sta
         settings.comment = one_line(text);
         return true;
     });
+    // The mqtt_ keys, read as the publishing room reads them, with the same warning.
+    MqttSettingsRead mqtt = mqtt_settings_from_texts(texts, start.mqtt, file);
+    settings.mqtt = std::move(mqtt.settings);
+    read.warnings.insert(read.warnings.end(), std::make_move_iterator(mqtt.warnings.begin()),
+                         std::make_move_iterator(mqtt.warnings.end()));
     return read;
 }
 
 SettingsTexts texts_of(const Settings& settings) {
     const LineFormat& format = settings.line_format;
-    return SettingsTexts{
+    SettingsTexts texts{
         {std::string(key::kPort), text::port_name(settings.port)},
         {std::string(key::kSpeed), settings.speed},
         {std::string(key::kDataBits), std::to_string(format.data_bits)},
@@ -209,6 +216,8 @@ SettingsTexts texts_of(const Settings& settings) {
         {std::string(key::kDataDirectory), settings.data_directory},
         {std::string(key::kComment), settings.comment},
     };
+    texts.merge(mqtt_texts_of(settings.mqtt));
+    return texts;
 }
 
 }  // namespace sorvanta

@@ -28,6 +28,7 @@ inline constexpr std::string_view kStampMilliseconds = "stamp_milliseconds";  //
 inline constexpr std::string_view kHourlyFiles = "hourly_files";              // true, false
 inline constexpr std::string_view kDataDirectory = "data_directory";          // an absolute path
 inline constexpr std::string_view kComment = "comment";                       // any text
+// And the publishing keys, mqtt_broker to mqtt_version: mqtt/mqtt_settings.h.
 }  // namespace settings_key
 
 // Each key the file holds with the text of its value.

@@ -141,6 +141,36 @@ const KeyCase kKeyCases[] = {
      [](Settings& s) { s.comment = "Lab 2 room 3 "; },
      {}},
     {"CommentEmpty", {{"comment", ""}}, unchanged, {}},
+    // The publishing keys go through the same reading, with the same warning.
+    {"MqttEveryKey",
+     {{"mqtt_broker", "mqtts://plant.example:8884"},
+      {"mqtt_topic", "plant/{host}/{port}"},
+      {"mqtt_qos", "0"},
+      {"mqtt_payload", "json"},
+      {"mqtt_credentials", "/etc/sorvanta/mqtt-login"},
+      {"mqtt_ca_file", "/etc/ssl/plant-ca.pem"},
+      {"mqtt_client_certificate", "/etc/sorvanta/cert.pem"},
+      {"mqtt_client_key", "/etc/sorvanta/key.pem"},
+      {"mqtt_version", "5"}},
+     [](Settings& s) {
+         s.mqtt.broker = "mqtts://plant.example:8884";
+         s.mqtt.topic = "plant/{host}/{port}";
+         s.mqtt.qos = 0;
+         s.mqtt.payload = PayloadForm::kJson;
+         s.mqtt.credentials = "/etc/sorvanta/mqtt-login";
+         s.mqtt.ca_file = "/etc/ssl/plant-ca.pem";
+         s.mqtt.client_certificate = "/etc/sorvanta/cert.pem";
+         s.mqtt.client_key = "/etc/sorvanta/key.pem";
+         s.mqtt.version = MqttVersion::kV5;
+     },
+     {}},
+    {"MqttBadValues",
+     {{"mqtt_broker", "plant.example"},
+      {"mqtt_qos", "2"},
+      {"mqtt_credentials", "mqtt-login"},
+      {"mqtt_topic", "plant/#"}},
+     unchanged,
+     {"mqtt_broker", "mqtt_topic", "mqtt_qos", "mqtt_credentials"}},
     // One line for each key that cannot be used; the good ones still count.
     {"EveryKeyBadButTheFree",
      {{"port", "x"},
@@ -178,6 +208,10 @@ TEST(SettingsKeysRoundTrip, EverySettingComesBackAsItWent) {
     lab.stamp_milliseconds = true;
     lab.comment = "Balance, room 3; \"north\"";
     lab.file_span = FileSpan::kHourly;
+    lab.mqtt.broker = "mqtt://[::1]:1884";
+    lab.mqtt.topic = "lab 3/{port}";
+    lab.mqtt.payload = PayloadForm::kJson;
+    lab.mqtt.credentials = "/home/lab/.config/sorvanta/mqtt, login";
     Settings by_device = lab;
     by_device.port = DevicePath{"/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10KZ3-if00-port0"};
     for (const Settings& settings : {start_values(), lab, by_device}) {
@@ -272,6 +306,8 @@ TEST_F(SettingsFile, CommentWithAnUnquotedCommaIsReadWhole) {
 
 TEST_F(SettingsFile, WrittenAndReadBack) {
     Settings lab = start_values();
+    lab.mqtt.broker = "mqtt://broker.lab:1883";
+    lab.mqtt.credentials = "/home/lab/mqtt, login";
     lab.port = ComPort{6};
     lab.speed = "abc";
     lab.line_format = {7, Parity::kEven, 2, FlowControl::kRtsCts};
@@ -288,6 +324,9 @@ TEST_F(SettingsFile, WrittenAndReadBack) {
     EXPECT_NE(text.find("\nflow_control=rts_cts\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\nstamp_date_time=true\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\ncomment=\"Balance 3, room 12 測定\"\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nmqtt_broker=mqtt://broker.lab:1883\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nmqtt_qos=1\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nmqtt_version=3.1.1\n"), std::string::npos) << text;
 
     const SettingsRead read_back = read();
     EXPECT_EQ(read_back.settings, lab);
