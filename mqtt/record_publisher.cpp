@@ -53,7 +53,7 @@ RecordPublisher::Started RecordPublisher::start(PublisherConfig config, Ticker& 
         return {nullptr, std::move(opened.failure)};
     }
     PublishPosition from;
-    if (opened.kept && opened.kept->directory == config.data_directory) {
+    if (config.resume && opened.kept && opened.kept->directory == config.data_directory) {
         from = *opened.kept;
     } else {
         from = {config.data_directory, end_of_records(config.data_directory)};
