@@ -160,7 +160,10 @@ void RecordPublisher::on_record(const RecordEvent& record) {
             }
         }
     }
-    nudge();
+    // The records of the next few milliseconds go with this one.
+    if (!pump_timer_->active()) {
+        pump_timer_->start(kGather);
+    }
 }
 
 std::optional<std::uint64_t> RecordPublisher::told_file_size(std::string_view path) {

@@ -115,6 +115,10 @@ class RecordPublisher : public SessionListener, private LinkListener {
     void on_record(const RecordEvent& record) override;
     void on_data_file_made(std::string_view path) override;
 
+    // How long a record reported waits for those after it before they are published together:
+    // a line's records then cost the broker's and this program's wake-ups a batch, not one
+    // each.
+    static constexpr std::chrono::milliseconds kGather{10};
     // How often the data files are looked at when nothing says they grew.
     static constexpr std::chrono::seconds kLookInterval{1};
     // The line end times kept for records not yet read.
