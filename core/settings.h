@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/port.h"
+#include "core/publish_settings.h"
 
 namespace sorvanta {
 
@@ -71,6 +72,7 @@ struct Settings {
     std::chrono::milliseconds request_interval{1000};
     // The network ports chosen before, newest first, for the port list to offer again.
     std::vector<NetworkAddress> recent_ports;
+    MqttSettings mqtt;  // publishing the records to a broker; none at the start
 
     friend bool operator==(const Settings&, const Settings&) = default;
 };

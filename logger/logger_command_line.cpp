@@ -13,6 +13,7 @@
 #include "core/request_interval.h"
 #include "core/texts.h"
 #include "net/network_address.h"
+#include "mqtt/mqtt_settings.h"
 
 namespace sorvanta {
 namespace {
@@ -183,6 +184,26 @@ std::string_view take_value(std::string_view name, std::string_view value, Logge
         if (!options.request_interval) {
             return text::kExpectedRequestInterval;
         }
+    } else if (name == "--mqtt-broker") {
+        if (!value.empty() && !parse_broker(value)) {
+            return mqtt_expected::kBroker;
+        }
+        options.mqtt_broker = std::string(value);
+    } else if (name == "--mqtt-topic") {
+        if (!publishable_topic(value)) {
+            return mqtt_expected::kTopic;
+        }
+        options.mqtt_topic = std::string(value);
+    } else if (name == "--mqtt-qos") {
+        if (value != "0" && value != "1") {
+            return mqtt_expected::kQos;
+        }
+        options.mqtt_qos = value == "1" ? 1 : 0;
+    } else if (name == "--mqtt-payload") {
+        options.mqtt_payload = parse_payload(value);
+        if (!options.mqtt_payload) {
+            return mqtt_expected::kPayload;
+        }
     }
     return {};
 }
@@ -192,14 +213,16 @@ struct OptionName {
     bool takes_value;
 };
 constexpr std::array kOptions{
-    OptionName{"--settings", true}, OptionName{"--port", true},
-    OptionName{"--speed", true},    OptionName{"--format", true},
-    OptionName{"--flow", true},     OptionName{"--data-directory", true},
-    OptionName{"--stamp", true},    OptionName{"--comment", true},
-    OptionName{"--line-end", true}, OptionName{"--skip-lines", true},
-    OptionName{"--request", true},  OptionName{"--every", true},
-    OptionName{"--hourly", false},  OptionName{"--daily", false},
-    OptionName{"--quiet", false},
+    OptionName{"--settings", true},     OptionName{"--port", true},
+    OptionName{"--speed", true},        OptionName{"--format", true},
+    OptionName{"--flow", true},         OptionName{"--data-directory", true},
+    OptionName{"--stamp", true},        OptionName{"--comment", true},
+    OptionName{"--line-end", true},     OptionName{"--skip-lines", true},
+    OptionName{"--request", true},      OptionName{"--every", true},
+    OptionName{"--hourly", false},      OptionName{"--daily", false},
+    OptionName{"--quiet", false},       OptionName{"--mqtt-broker", true},
+    OptionName{"--mqtt-topic", true},   OptionName{"--mqtt-qos", true},
+    OptionName{"--mqtt-payload", true},
 };
 
 }  // namespace
@@ -301,6 +324,18 @@ Settings with_options(Settings settings, const LoggerOptions& options) {
     }
     if (options.request_interval) {
         settings.request_interval = *options.request_interval;
+    }
+    if (options.mqtt_broker) {
+        settings.mqtt.broker = *options.mqtt_broker;
+    }
+    if (options.mqtt_topic) {
+        settings.mqtt.topic = *options.mqtt_topic;
+    }
+    if (options.mqtt_qos) {
+        settings.mqtt.qos = *options.mqtt_qos;
+    }
+    if (options.mqtt_payload) {
+        settings.mqtt.payload = *options.mqtt_payload;
     }
     return settings;
 }

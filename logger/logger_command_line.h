@@ -32,6 +32,12 @@ struct LoggerOptions {
     std::optional<std::string> request;
     std::optional<std::chrono::milliseconds> request_interval;  // --every SECONDS
     bool quiet = false;  // records are not printed
+    // Publishing: --mqtt-broker mqtt://host[:port] (an empty one publishes nothing),
+    // --mqtt-topic, --mqtt-qos 0|1, --mqtt-payload line|json.
+    std::optional<std::string> mqtt_broker;
+    std::optional<std::string> mqtt_topic;
+    std::optional<int> mqtt_qos;
+    std::optional<PayloadForm> mqtt_payload;
 
     friend bool operator==(const LoggerOptions&, const LoggerOptions&) = default;
 };

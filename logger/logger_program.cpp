@@ -7,6 +7,8 @@
 #include <utility>
 
 #include "core/texts.h"
+#include "mqtt/publish_texts.h"
+#include "serial/serial_port.h"
 #include "session/port_setup.h"
 #include "session/session_port.h"
 
@@ -51,6 +53,28 @@ void LoggerProgram::begin() {
     if (!wait_.take_or_watch()) {
         notices_.port_line(text::kWaitingForPort);
     }
+}
+
+void LoggerProgram::publish(const std::string& settings_file) {
+    PublisherListener& lines = *this;
+    publishing_.emplace(
+        ticker_, lines, [this](SessionListener& listener) { return session_.subscribe(listener); },
+        settings_file);
+    if (const std::optional<Message> failure = publishing_->start(session_.settings())) {
+        on_publish_failure(*failure);
+    }
+}
+
+void LoggerProgram::on_publish_failure(const Message& message) {
+    notices_.port_line(text::failure_line(message));
+}
+
+void LoggerProgram::on_broker_away(std::string_view line) {
+    notices_.port_line(line);
+}
+
+void LoggerProgram::on_broker_back(std::string_view line) {
+    notices_.port_line(line);
 }
 
 bool LoggerProgram::begin_run() {

@@ -53,6 +53,7 @@ std::string make_directory(const std::string& dir) {
 LoggerStart logger_start(const LoggerOptions& options, const SettingsSources& sources) {
     LoggerStart start;
     const std::string file = options.settings_file.value_or(sources.default_file);
+    start.settings_file = file;
     if (options.settings_file) {
         if (const int error = unreadable(file); error != 0) {
             start.lines.push_back(

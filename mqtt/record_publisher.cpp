@@ -53,7 +53,7 @@ RecordPublisher::Started RecordPublisher::start(PublisherConfig config, Ticker& 
         return {nullptr, std::move(opened.failure)};
     }
     PublishPosition from;
-    if (opened.kept && opened.kept->directory == config.data_directory) {
+    if (config.resume && opened.kept && opened.kept->directory == config.data_directory) {
         from = *opened.kept;
     } else {
         from = {config.data_directory, end_of_records(config.data_directory)};
@@ -160,7 +160,10 @@ void RecordPublisher::on_record(const RecordEvent& record) {
             }
         }
     }
-    nudge();
+    // The records of the next few milliseconds go with this one.
+    if (!pump_timer_->active()) {
+        pump_timer_->start(kGather);
+    }
 }
 
 std::optional<std::uint64_t> RecordPublisher::told_file_size(std::string_view path) {

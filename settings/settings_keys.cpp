@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <optional>
 
@@ -12,6 +13,7 @@
 #include "core/request_interval.h"
 #include "core/texts.h"
 #include "net/network_address.h"
+#include "mqtt/mqtt_settings.h"
 
 namespace sorvanta {
 
@@ -297,6 +299,11 @@ SettingsRead settings_from_texts(const SettingsTexts& texts, const Settings& sta
         }
         return recent.has_value();
     });
+    // The mqtt_ keys, read as the publishing room reads them, with the same warning.
+    MqttSettingsRead mqtt = mqtt_settings_from_texts(texts, start.mqtt, file);
+    settings.mqtt = std::move(mqtt.settings);
+    read.warnings.insert(read.warnings.end(), std::make_move_iterator(mqtt.warnings.begin()),
+                         std::make_move_iterator(mqtt.warnings.end()));
     return read;
 }
 
@@ -324,6 +331,7 @@ SettingsTexts texts_of(const Settings& settings) {
     if (!settings.recent_ports.empty()) {
         texts.emplace(key::kRecentPorts, recent_ports_text(settings.recent_ports));
     }
+    texts.merge(mqtt_texts_of(settings.mqtt));
     return texts;
 }
 

@@ -34,6 +34,7 @@ inline constexpr std::string_view kRequest = "request";                       //
 inline constexpr std::string_view kRequestInterval = "request_interval";      // seconds, 0.2
 // The network ports chosen before, newest first, between spaces.
 inline constexpr std::string_view kRecentPorts = "recent_ports";
+// And the publishing keys, mqtt_broker to mqtt_version: mqtt/mqtt_settings.h.
 }  // namespace settings_key
 
 // Whether a key's value in the file is its text exactly as written, backslashes, ';' and ','

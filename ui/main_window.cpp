@@ -308,8 +308,22 @@ void MainWindow::end_program() {
 }
 
 void MainWindow::show_port_tip(const Settings& settings) {
-    status_bar_->set_panel_tip(StatusPanel::kPort,
-                               QString::fromStdString(port_panel_tip(settings)));
+    std::string tip = port_panel_tip(settings);
+    if (!publishing_.empty()) {
+        tip += '\n';
+        tip += publishing_;
+    }
+    status_bar_->set_panel_tip(StatusPanel::kPort, QString::fromStdString(tip));
+}
+
+void MainWindow::show_publishing(const std::string& state) {
+    if (state == publishing_) {
+        return;
+    }
+    publishing_ = state;
+    if (session_ != nullptr) {
+        show_port_tip(session_->settings());
+    }
 }
 
 void MainWindow::show_button_enables() {

@@ -5,6 +5,7 @@
 #include <QPointer>
 
 #include <memory>
+#include <string>
 
 #include "core/session_events.h"
 #include "core/settings.h"
@@ -62,6 +63,10 @@ class MainWindow : public QMainWindow {
     // The Monitor button and Ctrl+M: the line monitor, non-modal.
     void monitor_clicked();
 
+    // Where publishing to a broker stands, "Publishing to plant.example: 0 behind", shown on a
+    // line of its own in status panel 2's tooltip, below the flow control; empty: none.
+    void show_publishing(const std::string& state);
+
   signals:
     // The Settings window's Close, once the session has its settings: for what else keeps them.
     void settings_closed(const sorvanta::Settings& settings);
@@ -102,6 +107,7 @@ class MainWindow : public QMainWindow {
     QPointer<TrendWindow> trend_;
     QPointer<MonitorWindow> monitor_;
     bool ending_ = false;
+    std::string publishing_;  // the tooltip's publishing line
 };
 
 }  // namespace sorvanta

@@ -129,6 +129,28 @@ const CommandLineCase kCommandLines[] = {
          o.file_span = FileSpan::kDaily;
          o.stamp = Stamp::kNone;
      }))},
+    {"Publishing",
+     {"--mqtt-broker", "mqtts://[::1]:8884", "--mqtt-topic=plant/{host}/{port}", "--mqtt-qos", "0",
+      "--mqtt-payload", "json"},
+     runs(with([](LoggerOptions& o) {
+         o.mqtt_broker = "mqtts://[::1]:8884";
+         o.mqtt_topic = "plant/{host}/{port}";
+         o.mqtt_qos = 0;
+         o.mqtt_payload = PayloadForm::kJson;
+     }))},
+    // An empty broker turns off what the settings file would publish.
+    {"NoBroker", {"--mqtt-broker="}, runs(with([](LoggerOptions& o) { o.mqtt_broker = ""; }))},
+    {"BrokerWithoutScheme",
+     {"--mqtt-broker", "plant.example:1883"},
+     refused("sorvanta-logger: --mqtt-broker \"plant.example:1883\" is not mqtt://host[:port] "
+             "or mqtts://host[:port]")},
+    {"TopicWildcard",
+     {"--mqtt-topic", "plant/#"},
+     refused("sorvanta-logger: --mqtt-topic \"plant/#\" is not a topic without + or #")},
+    {"Qos2", {"--mqtt-qos", "2"}, refused("sorvanta-logger: --mqtt-qos \"2\" is not 0 or 1")},
+    {"PayloadXml",
+     {"--mqtt-payload", "xml"},
+     refused("sorvanta-logger: --mqtt-payload \"xml\" is not line or json")},
     // A value is taken as it stands, even one that looks like an option.
     {"ValueLikeAnOption", {"--comment", "--quiet"}, runs(with([](LoggerOptions& o) {
          o.comment = "--quiet";
@@ -255,7 +277,8 @@ TEST(LoggerCommandLineAnswers, HelpNamesEveryOption) {
     for (const char* option :
          {"--settings", "--port", "--speed", "--format", "--flow", "--data-directory", "--stamp",
           "--hourly", "--daily", "--comment", "--line-end", "--skip-lines", "--request", "--every",
-          "--quiet", "--help", "--version"}) {
+          "--quiet", "--mqtt-broker", "--mqtt-topic", "--mqtt-qos", "--mqtt-payload", "--help",
+          "--version"}) {
         EXPECT_NE(text::logger_help().find(option), std::string::npos) << option;
     }
 }
@@ -269,13 +292,16 @@ TEST(LoggerOptionsOverSettings, EachOptionGivenWinsAndTheRestStays) {
     file.stamp_date_time = true;
     file.file_span = FileSpan::kHourly;
     file.comment = "from the file";
+    file.mqtt.broker = "mqtt://plant.example";
+    file.mqtt.credentials = "/etc/sorvanta/mqtt-login";
 
     EXPECT_EQ(with_options(file, {}), file);
 
     const LoggerCommandLine command =
         read({"--port", "/dev/serial/by-id/usb-Example_Meter-if00", "--format", "8N1", "--stamp",
               "milliseconds", "--daily", "--comment", "two\r\nlines", "--line-end", "lf",
-              "--skip-lines", "1", "--request", "READ?\\n", "--every", "0.5"});
+              "--skip-lines", "1", "--request", "READ?\\n", "--every", "0.5", "--mqtt-topic",
+              "lab/{port}", "--mqtt-qos", "0"});
     Settings expected = file;
     expected.port = DevicePath{"/dev/serial/by-id/usb-Example_Meter-if00"};
     expected.line_format = {8, Parity::kNone, 1, FlowControl::kRtsCts};  // flow is its own
@@ -287,6 +313,8 @@ TEST(LoggerOptionsOverSettings, EachOptionGivenWinsAndTheRestStays) {
     expected.skip_lines = 1;
     expected.request = "READ?\\n";
     expected.request_interval = std::chrono::milliseconds(500);
+    expected.mqtt.topic = "lab/{port}";  // the broker and credentials stay the file's
+    expected.mqtt.qos = 0;
     EXPECT_EQ(with_options(file, command.options), expected);
 
     // A COM number given takes the place of a device path from the file.

@@ -29,7 +29,7 @@ TEST(BrokerLink, TriesAgainAfterOneSecondThenTwiceAsLongUpToThirtySeconds) {
     ManualTicker ticker;
     CountingListener listener;
     LinkConfig config;
-    config.broker = {false, "127.0.0.1", free_loopback_port()};  // nothing listens there
+    config.broker = {false, "127.0.0.1", free_broker_port()};  // nothing listens there
     BrokerLink link(config, ticker, listener);
     link.start();
     std::vector<long long> waits;

@@ -234,6 +234,36 @@ const KeyCase kKeyCases[] = {
      {}},
     {"RequestIntervalTooShort", {{"request_interval", "0.05"}}, unchanged, {"request_interval"}},
     {"RequestIntervalComma", {{"request_interval", "0,2"}}, unchanged, {"request_interval"}},
+    // The publishing keys go through the same reading, with the same warning.
+    {"MqttEveryKey",
+     {{"mqtt_broker", "mqtts://plant.example:8884"},
+      {"mqtt_topic", "plant/{host}/{port}"},
+      {"mqtt_qos", "0"},
+      {"mqtt_payload", "json"},
+      {"mqtt_credentials", "/etc/sorvanta/mqtt-login"},
+      {"mqtt_ca_file", "/etc/ssl/plant-ca.pem"},
+      {"mqtt_client_certificate", "/etc/sorvanta/cert.pem"},
+      {"mqtt_client_key", "/etc/sorvanta/key.pem"},
+      {"mqtt_version", "5"}},
+     [](Settings& s) {
+         s.mqtt.broker = "mqtts://plant.example:8884";
+         s.mqtt.topic = "plant/{host}/{port}";
+         s.mqtt.qos = 0;
+         s.mqtt.payload = PayloadForm::kJson;
+         s.mqtt.credentials = "/etc/sorvanta/mqtt-login";
+         s.mqtt.ca_file = "/etc/ssl/plant-ca.pem";
+         s.mqtt.client_certificate = "/etc/sorvanta/cert.pem";
+         s.mqtt.client_key = "/etc/sorvanta/key.pem";
+         s.mqtt.version = MqttVersion::kV5;
+     },
+     {}},
+    {"MqttBadValues",
+     {{"mqtt_broker", "plant.example"},
+      {"mqtt_qos", "2"},
+      {"mqtt_credentials", "mqtt-login"},
+      {"mqtt_topic", "plant/#"}},
+     unchanged,
+     {"mqtt_broker", "mqtt_topic", "mqtt_qos", "mqtt_credentials"}},
     // One line for each key that cannot be used; the good ones still count.
     {"EveryKeyBadButTheFree",
      {{"port", "x"},
@@ -289,6 +319,10 @@ TEST(SettingsKeysRoundTrip, EverySettingComesBackAsItWent) {
     lab.skip_lines = 0;
     lab.request = "\\eP;1,\\\\2\\r\\n";
     lab.request_interval = std::chrono::milliseconds(250);
+    lab.mqtt.broker = "mqtt://[::1]:1884";
+    lab.mqtt.topic = "lab 3/{port}";
+    lab.mqtt.payload = PayloadForm::kJson;
+    lab.mqtt.credentials = "/home/lab/.config/sorvanta/mqtt, login";
     Settings by_device = lab;
     by_device.port = DevicePath{"/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10KZ3-if00-port0"};
     Settings on_network = lab;
@@ -416,6 +450,8 @@ TEST_F(SettingsFile, CommentWithAnUnquotedCommaIsReadWhole) {
 
 TEST_F(SettingsFile, WrittenAndReadBack) {
     Settings lab = start_values();
+    lab.mqtt.broker = "mqtt://broker.lab:1883";
+    lab.mqtt.credentials = "/home/lab/mqtt, login";
     lab.port = ComPort{6};
     lab.speed = "abc";
     lab.line_format = {7, Parity::kEven, 2, FlowControl::kRtsCts};
@@ -439,6 +475,9 @@ TEST_F(SettingsFile, WrittenAndReadBack) {
     // In double quotes always, so its backslashes are the file's escapes.
     EXPECT_NE(text.find("\nrequest=\"SI\\\\r\\\\n\"\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\nrequest_interval=0.2\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nmqtt_broker=mqtt://broker.lab:1883\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nmqtt_qos=1\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nmqtt_version=3.1.1\n"), std::string::npos) << text;
 
     const SettingsRead read_back = read();
     EXPECT_EQ(read_back.settings, lab);
@@ -612,7 +651,10 @@ std::string with_later_keys(std::string file) {
             file.insert(at + 1, lines);
         }
     };
-    insert_before("parity", "line_end=cr\n");
+    insert_before("parity",
+                  "line_end=cr\nmqtt_broker=\nmqtt_ca_file=\nmqtt_client_certificate=\n"
+                  "mqtt_client_key=\nmqtt_credentials=\nmqtt_payload=line\nmqtt_qos=1\n"
+                  "mqtt_topic=sorvanta/{host}/{port}\nmqtt_version=3.1.1\n");
     insert_before("speed", "request=\"\"\nrequest_interval=1\nskip_lines=3\n");
     return file;
 }

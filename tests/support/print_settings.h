@@ -23,7 +23,12 @@ inline void PrintTo(const Settings& s, std::ostream* os) {
     for (const NetworkAddress& address : s.recent_ports) {
         *os << text::port_name(address) << ' ';
     }
-    *os << "}";
+    *os << " mqtt_broker=" << s.mqtt.broker << " mqtt_topic=" << s.mqtt.topic
+        << " mqtt_qos=" << s.mqtt.qos << " mqtt_payload=" << static_cast<int>(s.mqtt.payload)
+        << " mqtt_credentials=" << s.mqtt.credentials << " mqtt_ca_file=" << s.mqtt.ca_file
+        << " mqtt_client_certificate=" << s.mqtt.client_certificate
+        << " mqtt_client_key=" << s.mqtt.client_key
+        << " mqtt_version=" << static_cast<int>(s.mqtt.version) << "}";
 }
 
 }  // namespace sorvanta
