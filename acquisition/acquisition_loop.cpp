@@ -250,7 +250,7 @@ void AcquisitionLoop::write_batch() {
         if (files_take) {
             // Should the file fail, its box counts these records among the kept ones.
             const bool opened = open_data_file(settings_, data_file_, channel_, notices_,
-                                          batch_[first].line_ended, kept_.size() + to_write);
+                                               batch_[first].line_ended, kept_.size() + to_write);
             if (opened) {
                 lines_.clear();
                 for (std::size_t i = first; i < end; ++i) {

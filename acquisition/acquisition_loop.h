@@ -12,12 +12,12 @@
 #include "acquisition/data_channel.h"
 #include "acquisition/failure_notices.h"
 #include "acquisition/kept_records.h"
-#include "core/settings.h"
+#include "acquisition/record_assembly.h"
 #include "core/local_time.h"
 #include "core/port.h"
-#include "core/ticker.h"
-#include "acquisition/record_assembly.h"
 #include "core/session_events.h"
+#include "core/settings.h"
+#include "core/ticker.h"
 
 namespace sorvanta {
 
@@ -143,8 +143,8 @@ class AcquisitionLoop {
         LocalTime line_ended;
         LocalTime at;           // the stamp's time; line_ended without a stamp
         std::size_t stamp = 0;  // the stamp's length at the head of text; 0 without one
-        RecordFate fate = RecordFate::kKept;       // once the batch is written
-        std::size_t file = 0;                      // a kWritten record's data file in batch_files_
+        RecordFate fate = RecordFate::kKept;  // once the batch is written
+        std::size_t file = 0;                 // a kWritten record's data file in batch_files_
     };
     std::vector<Completed> batch_;
     // The data files the batch's records went to, the first batch_file_count_ of them; the

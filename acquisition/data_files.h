@@ -21,7 +21,8 @@ namespace sorvanta {
 [[nodiscard]] bool same_data_file(const LocalTime& a, const LocalTime& b, FileSpan span);
 
 // data_directory, "/" and the name. The separator is added whatever data_directory ends with.
-[[nodiscard]] std::string data_file_path(const std::string& data_directory, const std::string& name);
+[[nodiscard]] std::string data_file_path(const std::string& data_directory,
+                                         const std::string& name);
 
 // The first line of a new data file, without its line end:
 // " Recive Data ,yy/mm/dd,hh:mm:ss,<comment>".

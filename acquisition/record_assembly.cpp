@@ -69,7 +69,8 @@ std::string read_stamp(const Clock& clock, bool with_msec) {
 }
 
 StampFlags stamp_flags(const Settings& settings) {
-    return StampFlags{.stamp_date_time = settings.stamp_date_time, .stamp_milliseconds = settings.stamp_milliseconds};
+    return StampFlags{.stamp_date_time = settings.stamp_date_time,
+                      .stamp_milliseconds = settings.stamp_milliseconds};
 }
 
 std::optional<std::string> LineAssembler::take(std::string_view chunk, const Clock& clock,

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/settings.h"
 #include "core/local_time.h"
+#include "core/settings.h"
 
 namespace sorvanta {
 
@@ -46,8 +46,8 @@ class LineEnds {
 
 // The settings a record is built with.
 struct StampFlags {
-    bool stamp_date_time = false;  // records carry the stamp
-    bool stamp_milliseconds = false;      // the stamp carries milliseconds
+    bool stamp_date_time = false;     // records carry the stamp
+    bool stamp_milliseconds = false;  // the stamp carries milliseconds
 
     friend bool operator==(const StampFlags&, const StampFlags&) = default;
 };

@@ -79,9 +79,9 @@ class SyncWorker {
         std::string path;
         FileId id;
         SharedDescriptor open;  // the writer's descriptor, when it shares one
-        bool made = false;   // its directory's entry for it is not synced yet
-        bool dirty = false;  // records came since its last sync began
-        TimePoint since{};   // the first of them
+        bool made = false;      // its directory's entry for it is not synced yet
+        bool dirty = false;     // records came since its last sync began
+        TimePoint since{};      // the first of them
         TimePoint synced_at = TimePoint::min();
     };
     struct Due {

@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <QApplication>
 
-#include "core/settings.h"
 #include "acquisition/rescue_file.h"
-#include "core/texts.h"
 #include "app/command_line.h"
 #include "app/main_program.h"
 #include "app/start_notices.h"
+#include "core/settings.h"
+#include "core/texts.h"
+#include "session/termination_signals.h"
 #include "settings/settings_file.h"
 #include "settings/start_settings.h"
-#include "session/termination_signals.h"
 #include "ui/icon.h"
 
 int main(int argc, char* argv[]) {

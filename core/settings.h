@@ -48,7 +48,7 @@ enum class LineEnd {
 // run reads. The members' initial values are the start values, except the data directory,
 // which is chosen when the program starts. Text is bytes: the comment is UTF-8.
 struct Settings {
-    std::string data_directory;      // directory for data files
+    std::string data_directory;  // directory for data files
     // The port: a COM number (the start value COM1), or a device path given instead (a settings
     // file's "/dev/serial/by-id/..."). The window gives such a device a COM number at start; the
     // logger without a window opens the path itself.
@@ -57,9 +57,9 @@ struct Settings {
     // number of bits a second (port_config), and a text that is no speed fails there.
     std::string speed = "9600";
     LineFormat line_format;
-    bool stamp_date_time = false;  // records carry the date/time stamp
-    bool stamp_milliseconds = false;      // the stamp carries milliseconds
-    std::string comment;   // last field of every data-file header
+    bool stamp_date_time = false;     // records carry the date/time stamp
+    bool stamp_milliseconds = false;  // the stamp carries milliseconds
+    std::string comment;              // last field of every data-file header
     FileSpan file_span = FileSpan::kDaily;
     LineEnd line_end = LineEnd::kCr;  // taken at START, with the port's settings
     // Line ends START skips (0-9), so that a run begins on a whole line; 0 records the first

@@ -12,8 +12,8 @@
 #include "core/one_line.h"
 #include "core/request_interval.h"
 #include "core/texts.h"
-#include "net/network_address.h"
 #include "mqtt/mqtt_settings.h"
+#include "net/network_address.h"
 
 namespace sorvanta {
 namespace {

@@ -31,7 +31,7 @@ struct LoggerOptions {
     // --request TEXT, with its escapes spelled as encode_escapes spells them; empty: none.
     std::optional<std::string> request;
     std::optional<std::chrono::milliseconds> request_interval;  // --every SECONDS
-    bool quiet = false;  // records are not printed
+    bool quiet = false;                                         // records are not printed
     // Publishing: --mqtt-broker mqtt://host[:port] (an empty one publishes nothing),
     // --mqtt-topic, --mqtt-qos 0|1, --mqtt-payload line|json.
     std::optional<std::string> mqtt_broker;

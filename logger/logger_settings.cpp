@@ -11,8 +11,8 @@
 #include <utility>
 
 #include "core/texts.h"
-#include "settings/settings_file.h"
 #include "settings/data_directory.h"
+#include "settings/settings_file.h"
 
 namespace sorvanta {
 

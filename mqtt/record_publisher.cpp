@@ -58,8 +58,8 @@ RecordPublisher::Started RecordPublisher::start(PublisherConfig config, Ticker& 
     } else {
         from = {config.data_directory, end_of_records(config.data_directory)};
     }
-    std::unique_ptr<RecordPublisher> publisher(new RecordPublisher(
-        std::move(config), ticker, listener, std::move(opened.store), from));
+    std::unique_ptr<RecordPublisher> publisher(
+        new RecordPublisher(std::move(config), ticker, listener, std::move(opened.store), from));
     return {std::move(publisher), std::nullopt};
 }
 

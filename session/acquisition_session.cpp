@@ -5,8 +5,8 @@
 
 #include "core/escapes.h"
 #include "core/texts.h"
-#include "session/port_events.h"
 #include "serial/port_error.h"
+#include "session/port_events.h"
 #include "session/port_setup.h"
 
 #include <utility>

@@ -75,8 +75,8 @@ SettingsTexts texts_in(const ini::File& file) {
     SettingsTexts texts;
     for (const auto& [key, written] : file.values(kSettingsGroup)) {
         const std::string value = as_it_stands(written);
-        texts[key] = written_as_is(key) && !value.starts_with('"') ? value
-                                                                   : ini::unquoted_text(written);
+        texts[key] =
+            written_as_is(key) && !value.starts_with('"') ? value : ini::unquoted_text(written);
     }
     return texts;
 }
@@ -87,7 +87,8 @@ ini::File::Entries entries_of(const Settings& settings) {
     for (const auto& [key, text] : texts_of(settings)) {
         std::string value = ini::quoted_text(text);
         // A text that is its own is always quoted, so that reading it back unquotes it.
-        if (written_as_is(key) && !(value.size() >= 2 && value.front() == '"' && value.back() == '"')) {
+        if (written_as_is(key) &&
+            !(value.size() >= 2 && value.front() == '"' && value.back() == '"')) {
             value.insert(value.begin(), '"');
             value.push_back('"');
         }

@@ -17,8 +17,8 @@ namespace sorvanta {
 inline constexpr std::string_view kSettingsGroup = "settings";
 
 namespace settings_key {
-inline constexpr std::string_view kPort = "port";  // COM6, 6, /dev/..., rfc2217://host:4001
-inline constexpr std::string_view kSpeed = "speed";                           // the speed text
+inline constexpr std::string_view kPort = "port";    // COM6, 6, /dev/..., rfc2217://host:4001
+inline constexpr std::string_view kSpeed = "speed";  // the speed text
 inline constexpr std::string_view kDataBits = "data_bits";                    // 5 to 8
 inline constexpr std::string_view kParity = "parity";                         // none, even, ...
 inline constexpr std::string_view kStopBits = "stop_bits";                    // 1, 2

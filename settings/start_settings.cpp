@@ -2,8 +2,8 @@
 #include "settings/start_settings.h"
 
 #include "acquisition/rescue_file.h"
-#include "settings/settings_file.h"
 #include "settings/data_directory.h"
+#include "settings/settings_file.h"
 
 namespace sorvanta {
 

@@ -142,9 +142,9 @@ std::vector<TimeTick> time_ticks(TimeSpan span, int most) {
     constexpr DayMillis kS = kMillisPerSecond;
     constexpr DayMillis kM = kMillisPerMinute;
     constexpr DayMillis kH = kMillisPerHour;
-    constexpr std::array<DayMillis, 17> kSteps{kS,      2 * kS, 5 * kS, 10 * kS, 15 * kS, 30 * kS,
-                                               kM,      2 * kM, 5 * kM, 10 * kM, 15 * kM, 30 * kM,
-                                               kH,      2 * kH, 3 * kH, 6 * kH,  12 * kH};
+    constexpr std::array<DayMillis, 17> kSteps{kS, 2 * kS, 5 * kS, 10 * kS, 15 * kS, 30 * kS,
+                                               kM, 2 * kM, 5 * kM, 10 * kM, 15 * kM, 30 * kM,
+                                               kH, 2 * kH, 3 * kH, 6 * kH,  12 * kH};
     std::vector<TimeTick> ticks;
     if (span.empty()) {
         return ticks;

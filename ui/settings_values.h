@@ -7,24 +7,24 @@
 #include <string>
 #include <string_view>
 
-#include "core/settings.h"
 #include "core/one_line.h"
+#include "core/settings.h"
 
 namespace sorvanta {
 
 // What the Settings window's controls hold, as plain values.
 struct SettingsForm {
-    std::string dir_path;             // the directory open in the directory list
-    std::string port_text = "COM1";   // port combo box, as typed
-    std::string speed_text = "9600";  // speed combo box, as typed
-    bool date_time = true;            // "Date/Time"
-    bool milli_second = false;        // "Mili Second"
-    std::string comment = "Vartu";    // "File Comment"
-    bool hourly = false;              // "Hour" selected rather than "Date"
-    LineFormat line_format;           // the line format's four lists
-    LineEnd line_end = LineEnd::kCr;  // the instrument's column: "Line end"
-    int skip_lines = 3;               // "Skip at START"
-    std::string request;              // "Request", as typed
+    std::string dir_path;                              // the directory open in the directory list
+    std::string port_text = "COM1";                    // port combo box, as typed
+    std::string speed_text = "9600";                   // speed combo box, as typed
+    bool date_time = true;                             // "Date/Time"
+    bool milli_second = false;                         // "Mili Second"
+    std::string comment = "Vartu";                     // "File Comment"
+    bool hourly = false;                               // "Hour" selected rather than "Date"
+    LineFormat line_format;                            // the line format's four lists
+    LineEnd line_end = LineEnd::kCr;                   // the instrument's column: "Line end"
+    int skip_lines = 3;                                // "Skip at START"
+    std::string request;                               // "Request", as typed
     std::chrono::milliseconds request_interval{1000};  // "Every (s)"
 
     friend bool operator==(const SettingsForm&, const SettingsForm&) = default;

@@ -27,8 +27,8 @@
 #include <utility>
 
 #include "core/texts.h"
-#include "trend/trend_fill.h"
 #include "session/session_control.h"
+#include "trend/trend_fill.h"
 #include "ui/trend_chart.h"
 #include "ui/trend_saving.h"
 

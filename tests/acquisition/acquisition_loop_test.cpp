@@ -98,7 +98,8 @@ TEST_F(Loop, SynchronisationTakesOneChunkATickAndReceivingBeginsInTheSameTick) {
     int ticks_to_sync = 0;
     while (loop().phase() == Phase::kSynchronising) {
         ASSERT_EQ(timer.interval, kOneMs);
-        // Another receive event while tick timer runs takes nothing: the next tick takes the next chunk.
+        // Another receive event while tick timer runs takes nothing: the next tick takes the next
+        // chunk.
         loop().on_readable();
         ASSERT_EQ(port.held(), waiting);
         ASSERT_TRUE(tick());
@@ -414,7 +415,7 @@ TEST_P(LoopStop, StopClosesThePortAndNothingTouchesItAfter) {
     // Receive events and ticks after STOP take nothing.
     const std::size_t log_at_stop = port.log.size();
     send("late\r\n");
-    loop().on_tick();  // a tick already on its way when STOP came
+    loop().on_tick();      // a tick already on its way when STOP came
     EXPECT_FALSE(stop());  // a second STOP changes nothing
     EXPECT_EQ(port.log.size(), log_at_stop);
 

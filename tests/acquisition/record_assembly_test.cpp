@@ -82,7 +82,8 @@ class RecordAssembly : public testing::TestWithParam<AssemblyCase> {};
 
 TEST_P(RecordAssembly, BuildsTheRecords) {
     const AssemblyCase& c = GetParam();
-    const StampFlags flags{.stamp_date_time = c.stamp_date_time, .stamp_milliseconds = c.stamp_milliseconds};
+    const StampFlags flags{.stamp_date_time = c.stamp_date_time,
+                           .stamp_milliseconds = c.stamp_milliseconds};
     EXPECT_EQ(assemble(flags, bytes_from(c.bytes, may25(4, 47, 0, 85))), c.records);
 }
 

@@ -275,9 +275,10 @@ TEST(LoggerCommandLineAnswers, HelpAndVersionGoToStandardOutput) {
 
 TEST(LoggerCommandLineAnswers, HelpNamesEveryOption) {
     for (const char* option :
-         {"--settings", "--port", "--speed", "--format", "--flow", "--data-directory", "--stamp",
-          "--hourly", "--daily", "--comment", "--line-end", "--skip-lines", "--request", "--every",
-          "--quiet", "--mqtt-broker", "--mqtt-topic", "--mqtt-qos", "--mqtt-payload", "--help",
+         {"--settings",       "--port",       "--speed",    "--format",       "--flow",
+          "--data-directory", "--stamp",      "--hourly",   "--daily",        "--comment",
+          "--line-end",       "--skip-lines", "--request",  "--every",        "--quiet",
+          "--mqtt-broker",    "--mqtt-topic", "--mqtt-qos", "--mqtt-payload", "--help",
           "--version"}) {
         EXPECT_NE(text::logger_help().find(option), std::string::npos) << option;
     }
@@ -297,11 +298,27 @@ TEST(LoggerOptionsOverSettings, EachOptionGivenWinsAndTheRestStays) {
 
     EXPECT_EQ(with_options(file, {}), file);
 
-    const LoggerCommandLine command =
-        read({"--port", "/dev/serial/by-id/usb-Example_Meter-if00", "--format", "8N1", "--stamp",
-              "milliseconds", "--daily", "--comment", "two\r\nlines", "--line-end", "lf",
-              "--skip-lines", "1", "--request", "READ?\\n", "--every", "0.5", "--mqtt-topic",
-              "lab/{port}", "--mqtt-qos", "0"});
+    const LoggerCommandLine command = read({"--port",
+                                            "/dev/serial/by-id/usb-Example_Meter-if00",
+                                            "--format",
+                                            "8N1",
+                                            "--stamp",
+                                            "milliseconds",
+                                            "--daily",
+                                            "--comment",
+                                            "two\r\nlines",
+                                            "--line-end",
+                                            "lf",
+                                            "--skip-lines",
+                                            "1",
+                                            "--request",
+                                            "READ?\\n",
+                                            "--every",
+                                            "0.5",
+                                            "--mqtt-topic",
+                                            "lab/{port}",
+                                            "--mqtt-qos",
+                                            "0"});
     Settings expected = file;
     expected.port = DevicePath{"/dev/serial/by-id/usb-Example_Meter-if00"};
     expected.line_format = {8, Parity::kNone, 1, FlowControl::kRtsCts};  // flow is its own

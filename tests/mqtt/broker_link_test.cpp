@@ -11,8 +11,8 @@
 
 #include "mqtt/broker_link.h"
 #include "session/qt_ticker.h"
-#include "tests/support/manual_ticker.h"
 #include "tests/mqtt/test_broker.h"
+#include "tests/support/manual_ticker.h"
 
 namespace sorvanta::test {
 namespace {

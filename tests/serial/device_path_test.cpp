@@ -10,8 +10,8 @@
 #include "pty/pty_instrument.h"
 #include "serial/port_error.h"
 #include "serial/port_names.h"
-#include "session/qt_ticker.h"
 #include "serial/serial_port.h"
+#include "session/qt_ticker.h"
 #include "tests/support/port_config.h"
 #include "tests/support/temp_dir.h"
 

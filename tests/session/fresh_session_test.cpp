@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-
 #include "serial/serial_port.h"
 #include "tests/support/aliased_instrument.h"
 #include "tests/support/fixed_clock.h"

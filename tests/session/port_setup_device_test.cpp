@@ -9,10 +9,10 @@
 #include "core/texts.h"
 #include "pty/pty_instrument.h"
 #include "serial/port_names.h"
-#include "session/qt_ticker.h"
 #include "serial/serial_port.h"
 #include "session/port_events.h"
 #include "session/port_setup.h"
+#include "session/qt_ticker.h"
 #include "tests/support/temp_dir.h"
 
 namespace sorvanta::test {

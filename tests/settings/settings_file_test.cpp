@@ -55,7 +55,7 @@ struct KeyCase {
     const char* name;
     SettingsTexts texts;
     void (*expect)(Settings& settings);  // what the texts change in the start values
-    std::vector<std::string> warned;       // keys warned about, in order
+    std::vector<std::string> warned;     // keys warned about, in order
 };
 
 void PrintTo(const KeyCase& c, std::ostream* os) {

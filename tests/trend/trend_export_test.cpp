@@ -6,10 +6,10 @@
 #include <sstream>
 #include <string>
 
-#include "trend/iso_time.h"
-#include "trend/trend_export.h"
 #include "tests/support/case_name.h"
 #include "tests/support/scoped_env.h"
+#include "trend/iso_time.h"
+#include "trend/trend_export.h"
 
 namespace sorvanta {
 namespace {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "trend/trend_view.h"
 #include "tests/support/case_name.h"
+#include "trend/trend_view.h"
 
 namespace sorvanta {
 namespace {

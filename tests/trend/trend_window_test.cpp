@@ -28,8 +28,6 @@
 
 #include "acquisition/data_files.h"
 #include "acquisition/record_assembly.h"
-#include "trend/trend_export.h"
-#include "trend/trend_view.h"
 #include "tests/support/fixed_clock.h"
 #include "tests/support/manual_ticker.h"
 #include "tests/support/temp_dir.h"
@@ -37,6 +35,8 @@
 #include "tests/support/waiting.h"
 #include "tests/trend/trend_printers.h"
 #include "tests/trend/view_session.h"
+#include "trend/trend_export.h"
+#include "trend/trend_view.h"
 #include "ui/trend_chart.h"
 #include "ui/trend_window.h"
 

@@ -183,7 +183,8 @@ TEST_F(WindowViewTest, LabelShowsThePortEvents) {
                    PortEvent{.kind = PortEvent::Kind::kReconnected,
                              .port = DevicePath{"/dev/serial/by-id/usb-Bench_Meter-if00"}});
     test::until_quiet(ticker);
-    EXPECT_EQ(label->text(), QStringLiteral("/dev/serial/by-id/usb-Bench_Meter-if00 : Reconnected"));
+    EXPECT_EQ(label->text(),
+              QStringLiteral("/dev/serial/by-id/usb-Bench_Meter-if00 : Reconnected"));
     observers.tell(&SessionListener::on_port_event, PortEvent{.kind = PortEvent::Kind::kCleared});
     test::until_quiet(ticker);
     EXPECT_EQ(label->text(), QStringLiteral("."));
