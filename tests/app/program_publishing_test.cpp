@@ -33,7 +33,7 @@
 namespace sorvanta::test {
 namespace {
 
-// The line ends the run skips, and the first record, which is shown only.
+// The three line ends a run skips at START, then a record of its own, which no count counts.
 constexpr const char* kSynchronising = "sync\r\nsync\r\nsync\r\nsync\r\n";
 
 // The numbered records received, in the order they came.
