@@ -15,9 +15,9 @@
 namespace sorvanta {
 
 namespace {
-// Characters of one line taken between two looks at the clock: a megabyte without a line end
-// still lets the window have its turn.
-constexpr unsigned kChunksPerLook = 4096;
+// At most this much is taken from the port at once, so one turn stays short whatever a port
+// holds.
+constexpr std::size_t kMostPerRead = std::size_t{64} << 10;
 constexpr std::chrono::milliseconds kAtOnce{0};
 
 // The stamp at the head of a stamped record. It was taken at the line's first character, with
@@ -165,40 +165,37 @@ void AcquisitionLoop::begin_receiving() {
 
 void AcquisitionLoop::receive() {
     const auto turn_began = std::chrono::steady_clock::now();
-    unsigned chunks = 0;
-    int left_of_read = 0;  // bytes of the port's last read not taken yet
     while (phase_ == Phase::kReceiving) {
-        if (left_of_read <= 0) {
-            // Everything the port read last has been taken: its records go to their files
-            // before the port is read again, so none waits for more bytes to come.
-            write_batch();
-            left_of_read = static_cast<int>(port_.waiting());
-            read_time_.reset();
-            if (left_of_read <= 0) {
-                run_tick_timer(std::nullopt);  // sleeps until the port has received something
-                return;
-            }
+        // Everything the port read last has been taken: its records go to their files before
+        // the port is read again, so none waits for more bytes to come.
+        write_batch();
+        read_time_.reset();
+        const Received taken = port_.read(kMostPerRead);
+        if (taken.bytes.empty()) {
+            run_tick_timer(std::nullopt);  // sleeps until the port has received something
+            return;
         }
-        // One character at a time: a line ends at a chunk that is exactly its line end.
-        const Received taken = port_.read(1);
-        const std::string& chunk = taken.bytes;
-        left_of_read -= static_cast<int>(chunk.size());
-        bool look_at_clock = ++chunks % kChunksPerLook == 0;
-        if (drop_to_line_end_) {
-            drop_to_line_end_ = !line_.skip(chunk);
-        } else if (auto record = line_.take(chunk, read_clock_, stamp_flags(settings_))) {
-            complete_record(std::move(*record));
-            look_at_clock = true;
-        }
+        take_read(taken.bytes);
         // Waiting characters are taken back to back; after a turn, the application's other
         // events (the window, a click) are handled before the rest is taken.
-        if (look_at_clock && std::chrono::steady_clock::now() - turn_began >= kTurn) {
+        if (std::chrono::steady_clock::now() - turn_began >= kTurn) {
             write_batch();
             run_tick_timer(kAtOnce);
             return;
         }
     }
     write_batch();
+}
+
+void AcquisitionLoop::take_read(std::string_view bytes) {
+    const StampFlags flags = stamp_flags(settings_);
+    while (!bytes.empty()) {
+        if (drop_to_line_end_) {
+            drop_to_line_end_ = !line_.skip_bytes(bytes);
+        } else if (auto record = line_.take_bytes(bytes, read_clock_, flags)) {
+            complete_record(std::move(*record));
+        }
+    }
 }
 
 void AcquisitionLoop::complete_record(std::string record) {

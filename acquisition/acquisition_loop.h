@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "acquisition/data_channel.h"
@@ -100,8 +101,10 @@ class AcquisitionLoop {
     // One chunk of the synchronisation; leaves it at the last line end to skip.
     void synchronise();
     void begin_receiving();
-    // Takes the waiting characters back to back for one turn.
+    // Takes the waiting characters back to back for one turn, a read of the port at a time.
     void receive();
+    // The records of one read's bytes join the batch.
+    void take_read(std::string_view bytes);
     // The record of the line that has just ended joins the batch of the port's last read.
     void complete_record(std::string record);
     // Writes the batch's records to their data files (one opening and one write per file),

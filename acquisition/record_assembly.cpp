@@ -4,6 +4,8 @@
 #include "core/digits.h"
 #include "core/text_room.h"
 
+#include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace sorvanta {
@@ -41,6 +43,40 @@ bool LineEnds::take(std::string_view chunk) {
         return true;
     }
     return chunk == "\r\n" || chunk == "\n\r";
+}
+
+std::size_t LineEnds::find(std::string_view bytes) const {
+    // The index in `in` of the first `byte` before `before`, or npos.
+    const auto index_in = [](std::string_view in, char byte, std::size_t before) {
+        const void* const found = std::memchr(in.data(), byte, before);
+        return found == nullptr ? std::string_view::npos
+                                : static_cast<std::size_t>(static_cast<const char*>(found) -
+                                                           in.data());
+    };
+    switch (end_) {
+        case LineEnd::kCr:
+            return index_in(bytes, '\r', bytes.size());
+        case LineEnd::kLf:
+            return index_in(bytes, '\n', bytes.size());
+        case LineEnd::kCrOrLf:
+            break;
+    }
+    // The byte that completes the pair just taken ends no line of its own.
+    const std::size_t from = !bytes.empty() && pair_ != 0 && bytes.front() == pair_ ? 1 : 0;
+    const std::string_view rest = bytes.substr(from);
+    std::size_t cr = index_in(rest, '\r', rest.size());
+    const std::size_t lf = index_in(rest, '\n', cr == std::string_view::npos ? rest.size() : cr);
+    if (lf != std::string_view::npos) {
+        cr = lf;
+    }
+    return cr == std::string_view::npos ? cr : cr + from;
+}
+
+void LineEnds::took_end(char byte) {
+    pair_ = 0;
+    if (end_ == LineEnd::kCrOrLf) {
+        pair_ = byte == '\r' ? '\n' : '\r';
+    }
 }
 
 std::string format_stamp(const LocalTime& t, bool with_msec) {
@@ -91,6 +127,79 @@ std::optional<std::string> LineAssembler::take(std::string_view chunk, const Clo
     return std::nullopt;
 }
 
+std::optional<std::string> LineAssembler::take_bytes(std::string_view& bytes, const Clock& clock,
+                                                     StampFlags flags) {
+    while (!bytes.empty()) {
+        const std::size_t end = ends_.find(bytes);
+        const std::string_view run = bytes.substr(0, end);
+        if (!run.empty()) {
+            std::size_t used = 0;
+            auto record = take_run(run, used, clock, flags);
+            ends_.took_line_characters();
+            if (record) {
+                bytes.remove_prefix(used);
+                return record;
+            }
+        }
+        if (end == std::string_view::npos) {
+            bytes = {};
+            return std::nullopt;
+        }
+        ends_.took_end(bytes[end]);
+        bytes.remove_prefix(end + 1);
+        return end_line(clock, flags);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> LineAssembler::take_run(std::string_view run, std::size_t& used,
+                                                   const Clock& clock, StampFlags flags) {
+    // Every byte of the run renews the stamp while the line is still empty; they were all read
+    // at one moment, so the first does it for them all.
+    if (kept_.empty()) {
+        take_stamp(clock, flags.stamp_milliseconds);
+        stamped_ = true;
+    }
+    const auto* const data = reinterpret_cast<const unsigned char*>(run.data());
+    std::size_t i = 0;
+    while (i < run.size()) {
+        while (i < run.size() && !kept_byte(data[i])) {
+            ++i;
+        }
+        std::size_t kept_end = i;
+        while (kept_end < run.size() && kept_byte(data[kept_end])) {
+            ++kept_end;
+        }
+        const std::size_t room = kLongestLine - kept_.size();
+        const std::size_t taken = std::min(kept_end - i, room);
+        kept_.append(run.data() + i, taken);
+        if (kept_.size() >= kLongestLine) {
+            used = i + taken;
+            return end_line(clock, flags);
+        }
+        i = kept_end;
+    }
+    used = run.size();
+    return std::nullopt;
+}
+
+bool LineAssembler::skip_bytes(std::string_view& bytes) {
+    const std::size_t end = ends_.find(bytes);
+    if (end == std::string_view::npos) {
+        if (!bytes.empty()) {
+            ends_.took_line_characters();
+        }
+        bytes = {};
+        return false;
+    }
+    if (end > 0) {
+        ends_.took_line_characters();
+    }
+    ends_.took_end(bytes[end]);
+    bytes.remove_prefix(end + 1);
+    return true;
+}
+
 std::string LineAssembler::end_line(const Clock& clock, StampFlags flags) {
     std::string record;
     if (flags.stamp_date_time) {
@@ -112,11 +221,21 @@ std::string LineAssembler::end_line(const Clock& clock, StampFlags flags) {
 }
 
 void LineAssembler::take_stamp(const Clock& clock, bool with_msec) {
-    stamp_time_ = clock();
-    stamp_ = format_stamp(stamp_time_, with_msec);
-    if (!with_msec) {
-        stamp_time_.millisecond = 0;
+    const LocalTime now = clock();
+    LocalTime second = now;
+    second.millisecond = 0;
+    LocalTime last_second = stamp_time_;
+    last_second.millisecond = 0;
+    if (stamp_.size() == stamp_size(with_msec) && second == last_second) {
+        // Within the second of the last stamp only the milliseconds can differ.
+        if (with_msec) {
+            stamp_.resize(stamp_size(false) + 1);
+            append_digits(stamp_, now.millisecond, 3);
+        }
+    } else {
+        stamp_ = format_stamp(now, with_msec);
     }
+    stamp_time_ = with_msec ? now : second;
 }
 
 void LineAssembler::begin(LineEnd end) {

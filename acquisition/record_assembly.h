@@ -27,6 +27,15 @@ class LineEnds {
     // Whether the chunk ends a line; it is remembered for the next.
     [[nodiscard]] bool take(std::string_view chunk);
 
+    // For bytes that are each a chunk of their own: the index of the first that would end a
+    // line, npos for none. Nothing is remembered: took_line_characters() and took_end() say
+    // what was taken.
+    [[nodiscard]] std::size_t find(std::string_view bytes) const;
+    // One or more bytes were taken that end no line.
+    void took_line_characters() { pair_ = 0; }
+    // The byte find() named was taken.
+    void took_end(char byte);
+
   private:
     LineEnd end_;
     char pair_ = 0;  // the byte that would only complete the line end just taken; 0 for none
@@ -75,9 +84,21 @@ class LineAssembler {
     [[nodiscard]] std::optional<std::string> take(std::string_view chunk, const Clock& clock,
                                                   StampFlags flags);
 
+    // The bytes of one read of the port, taken as one chunk each would be by take(), with the
+    // same records, stamps included: the clock gives the moment of the read, read at most once
+    // for each line that begins or ends in it. Takes bytes from the front of `bytes` up to the
+    // end of the next record and returns it, or takes them all and returns nothing. A line is
+    // handled in runs, not byte by byte: its line end is found with memchr and its kept
+    // characters are appended at once.
+    [[nodiscard]] std::optional<std::string> take_bytes(std::string_view& bytes,
+                                                        const Clock& clock, StampFlags flags);
+
     // A chunk that is not assembled (the synchronisation's, or a line dropped after the port
     // reopened): whether it ends a line, counted as take() would count it.
     [[nodiscard]] bool skip(std::string_view chunk) { return ends_.take(chunk); }
+    // Bytes that are not assembled, each a chunk: takes them from the front of `bytes` up to
+    // and with the first that ends a line and returns true, or takes them all and returns false.
+    [[nodiscard]] bool skip_bytes(std::string_view& bytes);
 
     // A run begins: lines end as `end` says, and nothing of an earlier line is left.
     void begin(LineEnd end);
@@ -94,6 +115,10 @@ class LineAssembler {
     [[nodiscard]] std::string end_line(const Clock& clock, StampFlags flags);
     // Reads the clock once for the stamp of the line being received.
     void take_stamp(const Clock& clock, bool with_msec);
+    // Takes line characters (none of which ends a line) from the front of `run`; a record when
+    // the line reaches kLongestLine, and `used` says how far it got.
+    [[nodiscard]] std::optional<std::string> take_run(std::string_view run, std::size_t& used,
+                                                      const Clock& clock, StampFlags flags);
 
     LineEnds ends_;
     std::string kept_;

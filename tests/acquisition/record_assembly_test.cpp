@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "acquisition/record_assembly.h"
@@ -247,6 +250,139 @@ TEST(RecordAssembly, ClearForgetsTheLineBeingReceived) {
     clock.set(may25(1, 0, 9));
     // The line end after the clear is an empty line with a stamp of its own.
     EXPECT_EQ(line.take("\r", clock.clock(), stamped), "2005/05/25,01:00:09,");
+}
+
+// A record with the time its stamp shows.
+struct Assembled {
+    std::string text;
+    LocalTime stamp_time;
+
+    friend bool operator==(const Assembled&, const Assembled&) = default;
+};
+
+void PrintTo(const Assembled& a, std::ostream* out) {
+    *out << testing::PrintToString(a.text) << " @" << a.stamp_time.second << "."
+         << a.stamp_time.millisecond;
+}
+
+// A stream of reads: each read's bytes and the moment it was read. The first lines may be
+// dropped as the loop drops the rest of a line after the port reopened.
+struct Reads {
+    std::vector<std::string> blocks;
+    std::vector<LocalTime> at;
+    bool drop_first_line = false;
+};
+
+// What the loop made of the reads one byte at a time, each byte a chunk of its own.
+std::vector<Assembled> byte_by_byte(const Reads& reads, LineEnd end, StampFlags flags) {
+    FixedClock clock(may25(0, 0, 0));
+    LineAssembler line(end);
+    bool drop = reads.drop_first_line;
+    std::vector<Assembled> records;
+    for (std::size_t r = 0; r < reads.blocks.size(); ++r) {
+        clock.set(reads.at[r]);
+        for (const char byte : reads.blocks[r]) {
+            const std::string_view chunk(&byte, 1);
+            if (drop) {
+                drop = !line.skip(chunk);
+            } else if (auto record = line.take(chunk, clock.clock(), flags)) {
+                records.push_back({std::move(*record), line.stamp_time()});
+            }
+        }
+    }
+    return records;
+}
+
+// The same reads, a read at a time.
+std::vector<Assembled> read_by_read(const Reads& reads, LineEnd end, StampFlags flags) {
+    FixedClock clock(may25(0, 0, 0));
+    LineAssembler line(end);
+    bool drop = reads.drop_first_line;
+    std::vector<Assembled> records;
+    for (std::size_t r = 0; r < reads.blocks.size(); ++r) {
+        clock.set(reads.at[r]);
+        std::string_view bytes = reads.blocks[r];
+        while (!bytes.empty()) {
+            if (drop) {
+                drop = !line.skip_bytes(bytes);
+            } else if (auto record = line.take_bytes(bytes, clock.clock(), flags)) {
+                records.push_back({std::move(*record), line.stamp_time()});
+            }
+        }
+    }
+    return records;
+}
+
+// Random reads of bytes an instrument may send: line ends of every kind, dropped codes, tabs,
+// text and bytes above 127, read in blocks of 1 to 40 bytes, each read some milliseconds after
+// the last, so stamps fall within a second and across one.
+Reads random_reads(unsigned seed) {
+    std::mt19937 random(seed);
+    const std::string alphabet("AB9 \t\r\n\r\n\x01\x0f\x10\x80\xff", 15);
+    Reads reads;
+    reads.drop_first_line = seed % 2 == 1;
+    LocalTime at = may25(23, 59, 58, 0);
+    for (int r = 0; r < 400; ++r) {
+        std::string block(std::uniform_int_distribution<std::size_t>(1, 40)(random), ' ');
+        for (char& byte : block) {
+            byte = alphabet[std::uniform_int_distribution<std::size_t>(0, alphabet.size() - 1)(
+                random)];
+        }
+        reads.blocks.push_back(std::move(block));
+        const unsigned ms = at.millisecond + std::uniform_int_distribution<unsigned>(0, 120)(random);
+        at.millisecond = static_cast<std::uint16_t>(ms % 1000);
+        at.second = static_cast<std::uint16_t>(at.second + ms / 1000);
+        reads.at.push_back(at);
+    }
+    return reads;
+}
+
+// Taking a read's bytes at once gives exactly what taking them one by one gives: the same
+// records, the same stamps, under every line end and stamp setting.
+TEST(ReadAtOnce, GivesTheRecordsOfOneByteAtATime) {
+    for (unsigned seed = 1; seed <= 24; ++seed) {
+        const Reads reads = random_reads(seed);
+        for (const LineEnd end : {LineEnd::kCr, LineEnd::kLf, LineEnd::kCrOrLf}) {
+            for (const StampFlags flags : {StampFlags{}, StampFlags{true, false},
+                                           StampFlags{true, true}, StampFlags{false, true}}) {
+                const auto expected = byte_by_byte(reads, end, flags);
+                ASSERT_FALSE(expected.empty());
+                for (const Assembled& record : expected) {
+                    if (flags.stamp_date_time) {
+                        // A stamp reused within its second still shows its own milliseconds.
+                        ASSERT_EQ(record.text.substr(0, stamp_size(flags.stamp_milliseconds)),
+                                  format_stamp(record.stamp_time, flags.stamp_milliseconds));
+                    }
+                }
+                ASSERT_EQ(read_by_read(reads, end, flags), expected)
+                    << "seed " << seed << ", line end " << static_cast<int>(end) << ", stamps "
+                    << flags.stamp_date_time << flags.stamp_milliseconds;
+            }
+        }
+    }
+}
+
+// Lines around the bound, in reads of 8 KiB: cut where the bound falls, a line end right after
+// the cut, dropped codes and an LF that pairs with the CR before the cut.
+TEST(ReadAtOnce, CutsALongLineWhereOneByteAtATimeDoes) {
+    const std::size_t bound = LineAssembler::kLongestLine;
+    std::string stream = "A\r\n";
+    stream += std::string(bound - 1, 'x') + "\x01" + "yz\r\n";  // cut after the y
+    stream += std::string(bound, 'q') + "\r\n";                 // the CR ends an empty line
+    stream += std::string(2 * bound + 3, 'w') + "\n\r";
+    Reads reads;
+    LocalTime at = may25(4, 0, 0, 0);
+    for (std::size_t from = 0; from < stream.size(); from += 8192) {
+        reads.blocks.push_back(stream.substr(from, 8192));
+        at.millisecond = static_cast<std::uint16_t>((at.millisecond + 7) % 1000);
+        reads.at.push_back(at);
+    }
+    for (const LineEnd end : {LineEnd::kCr, LineEnd::kLf, LineEnd::kCrOrLf}) {
+        const StampFlags flags{true, true};
+        const auto expected = byte_by_byte(reads, end, flags);
+        ASSERT_GE(expected.size(), 5u);
+        EXPECT_EQ(read_by_read(reads, end, flags), expected) << static_cast<int>(end);
+    }
 }
 
 }  // namespace
