@@ -218,6 +218,8 @@ inline constexpr std::string_view kCsvFilter = "CSV files (*.csv)";
 [[nodiscard]] std::string trend_not_saved(std::string_view path, std::string_view why);
 // The why of a picture the PNG encoder refused.
 inline constexpr std::string_view kPngNotEncoded = "the picture could not be encoded as PNG";
+// The why of an export whose name a FIFO, a device or a socket holds, which is not replaced.
+inline constexpr std::string_view kExportNotAFile = "what stands there is not a regular file";
 // "Last 12.5 g   Min 12.1   Max 13   Mean 12.4", the values as the trend writes them and the
 // unit after the last; kNoValuesShown while the span has none.
 [[nodiscard]] std::string trend_statistics(std::string_view last, std::string_view minimum,

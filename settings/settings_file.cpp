@@ -2,19 +2,16 @@
 #include "settings/settings_file.h"
 
 #include <fcntl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <filesystem>
 #include <optional>
-#include <string_view>
 #include <system_error>
 
 #include "core/regular_file.h"
 #include "core/texts.h"
+#include "core/whole_file.h"
 #include "serial/port_names.h"
 #include "settings/ini_file.h"
 #include "settings/ini_text.h"
@@ -27,11 +24,9 @@ namespace {
 // settings file: it is neither read nor written over.
 constexpr int kNotASettingsFile = EINVAL;
 
-// The whole file and its mode, or the errno that kept it from being read (ENOENT: there is
-// none).
+// The whole file, or the errno that kept it from being read (ENOENT: there is none).
 struct FileBytes {
     std::string bytes;
-    mode_t mode = 0;
     int error = 0;
 };
 
@@ -39,9 +34,9 @@ FileBytes read_all(const std::string& path) {
     FileSystem& files = posix_file_system();
     RegularFile file = open_regular_file(files, path, O_RDONLY, 0, kNotASettingsFile);
     if (file.error != 0) {
-        return {{}, 0, file.error};
+        return {{}, file.error};
     }
-    FileBytes read{{}, file.info.st_mode, 0};
+    FileBytes read;
     char chunk[4096];
     while (true) {
         const ssize_t n =
@@ -75,97 +70,6 @@ ini::File::Entries entries_of(const Settings& settings) {
         entries.emplace_back(key, ini::quoted_text(text));
     }
     return entries;
-}
-
-// Where a write to path goes: the file a symbolic link there leads to, through at most 127
-// links, as QSettings wrote it (the link stays); path itself when there is no link or too
-// many.
-std::string write_target(const std::string& path) {
-    std::filesystem::path at = path;
-    for (int links = 0; links < 127; ++links) {
-        struct stat info {};
-        std::error_code failed;
-        if (::lstat(at.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
-            return at.string();
-        }
-        const std::filesystem::path target = std::filesystem::read_symlink(at, failed);
-        if (failed) {
-            return at.string();
-        }
-        at = (target.is_absolute() ? target : at.parent_path() / target).lexically_normal();
-    }
-    return path;
-}
-
-// A name beside path that no file has yet: path, '.' and six letters or digits.
-std::string temporary_name(const std::string& path) {
-    constexpr std::string_view kLetters =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    unsigned char random[6] = {};
-    if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
-        auto mix = static_cast<unsigned long long>(
-                       std::chrono::steady_clock::now().time_since_epoch().count()) ^
-                   (static_cast<unsigned long long>(::getpid()) << 32);
-        for (unsigned char& byte : random) {
-            byte = static_cast<unsigned char>(mix);
-            mix = mix * 6364136223846793005ULL + 1442695040888963407ULL;
-        }
-    }
-    std::string name = path + '.';
-    for (const unsigned char byte : random) {
-        name += kLetters[byte % kLetters.size()];
-    }
-    return name;
-}
-
-// Replaces the file at path whole with bytes, so a reader never sees half of it: a new file
-// beside it, on the disk before it takes the name. It keeps the permissions of the one it
-// replaces; a new one has those the umask leaves, and its owner may always read and write it.
-// 0, or the errno of the step that failed.
-int replace_file(const std::string& path, std::string_view bytes, std::optional<mode_t> kept) {
-    std::string temporary;
-    int fd = -1;
-    for (int tries = 0; fd < 0 && tries < 100; ++tries) {
-        temporary = temporary_name(path);
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kept ? 0600 : 0666);
-        if (fd < 0 && errno != EEXIST) {
-            return errno;
-        }
-    }
-    if (fd < 0) {
-        return EEXIST;
-    }
-    FileDescriptor file(posix_file_system(), fd);
-    int failure = 0;
-    for (std::size_t written = 0; failure == 0 && written < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n > 0) {
-            written += static_cast<std::size_t>(n);
-        } else if (n < 0 && errno != EINTR) {
-            failure = errno;
-        }
-    }
-    struct stat made {};
-    if (failure == 0 && !kept && ::fstat(fd, &made) != 0) {
-        failure = errno;
-    }
-    const mode_t mode = kept ? (*kept & 0777) : (made.st_mode & 0777) | S_IRUSR | S_IWUSR;
-    if (failure == 0 && (kept || mode != (made.st_mode & 0777)) && ::fchmod(fd, mode) != 0) {
-        failure = errno;
-    }
-    if (failure == 0 && ::fdatasync(fd) != 0) {
-        failure = errno;
-    }
-    if (const int closed = file.close(); failure == 0) {
-        failure = closed;
-    }
-    if (failure == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) {
-        failure = errno;
-    }
-    if (failure != 0) {
-        ::unlink(temporary.c_str());
-    }
-    return failure;
 }
 
 }  // namespace
@@ -211,14 +115,8 @@ int write_settings_file(const std::string& path, const Settings& settings) {
     if (!file.well_formed()) {
         return EINVAL;  // what is there is no INI file: it is not written over
     }
-    const bool exists = existing.error == 0;
-    if (exists && ::access(target.c_str(), W_OK) != 0) {
-        // A file made read-only is left as it is; the directory refusing it is the usual reason.
-        return ::access(dir.c_str(), W_OK) != 0 ? errno : EACCES;
-    }
     file.set_group(kSettingsGroup, entries_of(settings));
-    return replace_file(target, file.bytes(),
-                        exists ? std::optional<mode_t>(existing.mode) : std::nullopt);
+    return write_whole_file(posix_file_system(), target, file.bytes(), kNotASettingsFile);
 }
 
 std::optional<Message> save_settings(const Settings& settings, const std::string& path) {
