@@ -95,7 +95,7 @@ std::string write_target(const std::string& path) {
 }
 
 int write_whole_file(FileSystem& files, const std::string& path, const WholeFileContent& content,
-                     int not_regular) {
+                     int not_regular, mode_t new_mode) {
     if (path.empty()) {
         return ENOENT;
     }
@@ -121,8 +121,8 @@ int write_whole_file(FileSystem& files, const std::string& path, const WholeFile
     RegularFile made;
     for (int tries = 0; tries < kNameTries; ++tries) {
         temporary = temporary_name(target);
-        made = open_regular_file(files, temporary, O_WRONLY | O_CREAT | O_EXCL, kept ? 0600 : 0666,
-                                 not_regular);
+        made = open_regular_file(files, temporary, O_WRONLY | O_CREAT | O_EXCL,
+                                 kept ? 0600 : new_mode, not_regular);
         if (made.error != EEXIST) {
             break;
         }
@@ -160,9 +160,9 @@ int write_whole_file(FileSystem& files, const std::string& path, const WholeFile
 }
 
 int write_whole_file(FileSystem& files, const std::string& path, std::string_view bytes,
-                     int not_regular) {
+                     int not_regular, mode_t new_mode) {
     return write_whole_file(
-        files, path, [bytes](const WholeFileSink& write) { write(bytes); }, not_regular);
+        files, path, [bytes](const WholeFileSink& write) { write(bytes); }, not_regular, new_mode);
 }
 
 }  // namespace sorvanta
