@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <QApplication>
 
+#include <utility>
+
 #include "core/settings.h"
 #include "acquisition/rescue_file.h"
 #include "core/texts.h"
@@ -24,7 +26,9 @@ int main(int argc, char* argv[]) {
 
     // The settings file's, or with --default-settings the start values, the file then waiting
     // for the next Close.
-    sorvanta::MainProgram program(sorvanta::start_settings(!command.default_settings));
+    sorvanta::SettingsRead start = sorvanta::start_settings_read(!command.default_settings);
+    sorvanta::MainProgram program(std::move(start.settings));
+    program.settings_file_refused = std::move(start.refused);
 
     // A shutdown, a logout or Ctrl+C presses END: the port is closed, records still kept get
     // their last try, and the status is 0. One that comes before the window is shown waits in

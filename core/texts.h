@@ -92,12 +92,22 @@ inline constexpr std::string_view kDisconnectionDetected = "Disconnection detect
 [[nodiscard]] std::string kept_records_partly_rescued(std::size_t rescued, std::string_view path,
                                                       std::size_t lost, std::string_view why);
 // Standard error at start, one line for each value of the settings file that cannot be used:
-// "sorvanta: <file>: data_bits "9" is not 7 or 8; the start value 8 is used".
+// "sorvanta: <file>: data_bits "9" is not 7 or 8; the start value 8 is used". A value is quoted
+// by its first 200 bytes at most, "..." after them, each byte that is no UTF-8 as \xNN.
 [[nodiscard]] std::string unusable_setting(std::string_view file, std::string_view key,
                                            std::string_view value, std::string_view expected,
                                            std::string_view start_value);
+// "sorvanta: <file>: port "/dev/xxx..." is longer than 4096 bytes; the start value COM1 is used".
+[[nodiscard]] std::string setting_too_long(std::string_view file, std::string_view key,
+                                           std::string_view value, std::size_t most_bytes,
+                                           std::string_view start_value);
+// A value as a line on standard error quotes it: its first 200 bytes at most, "..." after them,
+// each byte that is no UTF-8 as \xNN.
+[[nodiscard]] std::string quoted_value(std::string_view value);
 // "sorvanta: <file> cannot be read (<why>); the start values are used".
 [[nodiscard]] std::string settings_file_unreadable(std::string_view file, std::string_view why);
+// The why of a settings file past the most it may hold: "larger than 1 MiB".
+[[nodiscard]] std::string settings_file_too_large(std::size_t most_bytes);
 // What a value of each key of the settings file must be, for unusable_setting.
 inline constexpr std::string_view kExpectedPort = "COM<n>, <n> or a device path";
 inline constexpr std::string_view kExpectedDataBits = "7 or 8";
@@ -106,9 +116,13 @@ inline constexpr std::string_view kExpectedStopBits = "1 or 2";
 inline constexpr std::string_view kExpectedFlowControl = "none, rts_cts or xon_xoff";
 inline constexpr std::string_view kExpectedTruth = "true or false";
 inline constexpr std::string_view kExpectedDirectory = "an absolute path";
+inline constexpr std::string_view kExpectedTextPath = "a path in UTF-8";
 // "Unable to save the settings to <file>.  <n>": the Settings window's Close could not write
 // the settings file.
 [[nodiscard]] std::string settings_not_saved(std::string_view file, int failure);
+// Close, when the settings file was refused at start: it is left as it is. "The settings are
+// not saved: <file> could not be read at start (<why>), so it is left as it is."
+[[nodiscard]] std::string settings_file_kept(std::string_view file, std::string_view why);
 
 // Standard error at start when a logout, a shutdown or Ctrl+C would end the program at once
 // instead of as END does.

@@ -8,9 +8,13 @@
 #include <filesystem>
 #include <optional>
 #include <system_error>
+#include <utility>
+#include <vector>
 
+#include "core/one_line.h"
 #include "core/regular_file.h"
 #include "core/texts.h"
+#include "core/utf8.h"
 #include "core/whole_file.h"
 #include "serial/port_names.h"
 #include "settings/ini_file.h"
@@ -30,11 +34,17 @@ struct FileBytes {
     int error = 0;
 };
 
+// A file past the most a settings file holds: not read at all.
+constexpr int kTooLarge = EFBIG;
+
 FileBytes read_all(const std::string& path) {
     FileSystem& files = posix_file_system();
     RegularFile file = open_regular_file(files, path, O_RDONLY, 0, kNotASettingsFile);
     if (file.error != 0) {
         return {{}, file.error};
+    }
+    if (file.info.st_size > static_cast<off_t>(kSettingsFileMostBytes)) {
+        return {{}, kTooLarge};
     }
     FileBytes read;
     char chunk[4096];
@@ -43,6 +53,9 @@ FileBytes read_all(const std::string& path) {
             files.pread(file.fd.get(), chunk, sizeof chunk, static_cast<off_t>(read.bytes.size()));
         if (n > 0) {
             read.bytes.append(chunk, static_cast<std::size_t>(n));
+            if (read.bytes.size() > kSettingsFileMostBytes) {  // it grew meanwhile
+                return {{}, kTooLarge};
+            }
         } else if (n == 0) {
             break;
         } else if (errno != EINTR) {
@@ -54,10 +67,18 @@ FileBytes read_all(const std::string& path) {
 }
 
 // The text of each key of the settings group, read as the versions before read it through
-// QSettings.
-SettingsTexts texts_in(const ini::File& file) {
+// QSettings. A path the program makes or opens (the data directory) written in bytes that are
+// no UTF-8 would read with U+FFFD in their place, which names another path: it is left out, with
+// a warning, and keeps its start value.
+SettingsTexts texts_in(const ini::File& file, std::string_view path, const Settings& start,
+                       std::vector<std::string>& warnings) {
     SettingsTexts texts;
     for (const auto& [key, written] : file.values(kSettingsGroup)) {
+        if (key == settings_key::kDataDirectory && !is_utf8(written)) {
+            warnings.push_back(text::unusable_setting(
+                path, key, one_line(written), text::kExpectedTextPath, texts_of(start).at(key)));
+            continue;
+        }
         texts[key] = ini::unquoted_text(written);
     }
     return texts;
@@ -82,18 +103,33 @@ std::string settings_file_path() {
 SettingsRead read_settings_file(const std::string& path, const Settings& start) {
     const FileBytes file = read_all(path);
     if (file.error == ENOENT) {
-        return {start, {}};
+        SettingsRead missing;
+        missing.settings = start;
+        missing.missing = true;
+        return missing;
+    }
+    const auto refused = [&](std::string why) {
+        SettingsRead read;
+        read.settings = start;
+        read.warnings.push_back(text::settings_file_unreadable(path, why));
+        read.refused = std::move(why);
+        return read;
+    };
+    if (file.error == kTooLarge) {
+        return refused(text::settings_file_too_large(kSettingsFileMostBytes));
     }
     if (file.error != 0) {
-        return {
-            start,
-            {text::settings_file_unreadable(path, std::generic_category().message(file.error))}};
+        return refused(std::generic_category().message(file.error));
     }
     const ini::File ini = ini::File::parse(file.bytes);
     if (!ini.well_formed()) {
-        return {start, {text::settings_file_unreadable(path, "not an INI file")}};
+        return refused("not an INI file");
     }
-    return settings_from_texts(texts_in(ini), start, path);
+    std::vector<std::string> not_text;
+    const SettingsTexts texts = texts_in(ini, path, start, not_text);
+    SettingsRead read = settings_from_texts(texts, start, path);
+    read.warnings.insert(read.warnings.end(), not_text.begin(), not_text.end());
+    return read;
 }
 
 int write_settings_file(const std::string& path, const Settings& settings) {
@@ -119,7 +155,11 @@ int write_settings_file(const std::string& path, const Settings& settings) {
     return write_whole_file(posix_file_system(), target, file.bytes(), kNotASettingsFile);
 }
 
-std::optional<Message> save_settings(const Settings& settings, const std::string& path) {
+std::optional<Message> save_settings(const Settings& settings, const std::string& path,
+                                     const std::string& refused_at_start) {
+    if (!refused_at_start.empty()) {
+        return Message(text::settings_file_kept(path, refused_at_start));
+    }
     if (const int failure = write_settings_file(path, settings); failure != 0) {
         return Message(text::settings_not_saved(path, failure));
     }

@@ -8,6 +8,7 @@
 
 #include "core/one_line.h"
 #include "core/texts.h"
+#include "core/utf8.h"
 
 namespace sorvanta {
 
@@ -118,14 +119,25 @@ std::optional<PortLocation> parse_port(std::string_view text) {
 
 SettingsRead settings_from_texts(const SettingsTexts& texts, const Settings& start,
                                  std::string_view file) {
-    SettingsRead read{start, {}};
+    SettingsRead read;
+    read.settings = start;
     Settings& settings = read.settings;
     const SettingsTexts start_texts = texts_of(start);
     // Runs take(text) for the key's text when the file has the key; a take that cannot use
     // the text returns false and the key keeps its start value.
     const auto with = [&](std::string_view name, std::string_view expected, auto take) {
         const auto found = texts.find(name);
-        if (found == texts.end() || take(found->second)) {
+        if (found == texts.end()) {
+            return;
+        }
+        // No value of ours needs more; the comment is any text.
+        if (found->second.size() > kMostValueBytes && name != key::kComment) {
+            read.warnings.push_back(text::setting_too_long(file, name, one_line(found->second),
+                                                           kMostValueBytes,
+                                                           start_texts.at(std::string(name))));
+            return;
+        }
+        if (take(found->second)) {
             return;
         }
         // A hand-made value may hold a line break; the warning stays one line.

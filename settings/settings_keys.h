@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <string>
@@ -33,17 +34,29 @@ inline constexpr std::string_view kComment = "comment";                       //
 // Each key the file holds with the text of its value.
 using SettingsTexts = std::map<std::string, std::string, std::less<>>;
 
+// The most bytes of a value: a longer one is no value of ours and keeps the start value. The
+// comment is any text.
+inline constexpr std::size_t kMostValueBytes = 4096;
+
 struct SettingsRead {
     Settings settings;
     // One line for each value that could not be used, naming its key.
     std::vector<std::string> warnings;
+    // Why the file as a whole was not read when it is there (what stands in its place is no
+    // regular file, it is too large, no INI file, or not to be read): the reason its warning
+    // gives. Such a file is left as it is, and never written over. Empty when it was read or
+    // there is none.
+    std::string refused;
+    // There is no file: the start values, quietly.
+    bool missing = false;
 };
 
 // The settings a file's texts give over start (the start values): a key the file lacks keeps
 // start's value, and so does a value that cannot be used, with a warning naming file and key.
 // Keys of no meaning here are left alone. The speed is kept as it stands, as the speed box
 // keeps it: a text that is no speed fails when the port is set up. A port is COM<n> or <n>
-// (1-32767), or a device path from the root. The comment is put on one line.
+// (1-32767), or a device path from the root; a data directory an absolute path. No value is
+// longer than kMostValueBytes but the comment, which is put on one line.
 [[nodiscard]] SettingsRead settings_from_texts(const SettingsTexts& texts, const Settings& start,
                                                std::string_view file);
 

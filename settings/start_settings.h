@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/settings.h"
+#include "settings/settings_keys.h"
 
 namespace sorvanta {
 
@@ -10,5 +11,8 @@ namespace sorvanta {
 // (--default-settings: the file is left alone until the next Close writes it). Each value of
 // the file that cannot be used is told in one line on standard error and keeps its start value.
 [[nodiscard]] Settings start_settings(bool read_file);
+// The same, with why the settings file was refused when it was (SettingsRead::refused), which
+// the Setting window's Close is to know: such a file is left as it is.
+[[nodiscard]] SettingsRead start_settings_read(bool read_file);
 
 }  // namespace sorvanta
