@@ -5,6 +5,7 @@
 #include <system_error>
 #include <variant>
 
+#include "core/one_line.h"
 #include "core/utf8.h"
 
 namespace sorvanta::text {
@@ -226,6 +227,20 @@ std::string setting_too_long(std::string_view file, std::string_view key, std::s
            " bytes; the start value " + std::string(start_value) + " is used";
 }
 
+namespace {
+// "comment is longer than 1024 bytes; its first 1022 are used, cut at the end of a character".
+std::string comment_cut_words(std::string_view comment, std::size_t kept_bytes) {
+    return std::string(comment) + " is longer than " + std::to_string(kMostCommentBytes) +
+           " bytes; its first " + std::to_string(kept_bytes) +
+           " are used, cut at the end of a character";
+}
+}  // namespace
+
+std::string comment_cut(std::string_view file, std::size_t kept_bytes) {
+    return std::string(kProgram) + std::string(file) + ": " +
+           comment_cut_words("comment", kept_bytes);
+}
+
 std::string settings_file_unreadable(std::string_view file, std::string_view why) {
     return std::string(kProgram) + std::string(file) + " cannot be read (" + std::string(why) +
            "); the start values are used";
@@ -348,6 +363,10 @@ std::string logger_bad_value(std::string_view option, std::string_view value,
                              std::string_view expected) {
     return std::string(kLogger) + std::string(option) + " " + quoted_value(value) + " is not " +
            std::string(expected);
+}
+
+std::string logger_comment_cut(std::size_t kept_bytes) {
+    return std::string(kLogger) + comment_cut_words("--comment", kept_bytes);
 }
 
 std::string logger_settings_unreadable(std::string_view path, std::string_view why) {

@@ -101,6 +101,9 @@ inline constexpr std::string_view kDisconnectionDetected = "Disconnection detect
 [[nodiscard]] std::string setting_too_long(std::string_view file, std::string_view key,
                                            std::string_view value, std::size_t most_bytes,
                                            std::string_view start_value);
+// "sorvanta: <file>: comment is longer than 1024 bytes; its first 1022 are used, cut at the end
+// of a character".
+[[nodiscard]] std::string comment_cut(std::string_view file, std::size_t kept_bytes);
 // A value as a line on standard error quotes it: its first 200 bytes at most, "..." after them,
 // each byte that is no UTF-8 as \xNN.
 [[nodiscard]] std::string quoted_value(std::string_view value);
@@ -166,6 +169,9 @@ inline constexpr std::string_view kLoggerUsage = "Usage: sorvanta-logger [option
 [[nodiscard]] std::string logger_unexpected_argument(std::string_view argument);
 [[nodiscard]] std::string logger_bad_value(std::string_view option, std::string_view value,
                                            std::string_view expected);
+// "sorvanta-logger: --comment is longer than 1024 bytes; its first 1022 are used, cut at the end
+// of a character".
+[[nodiscard]] std::string logger_comment_cut(std::size_t kept_bytes);
 inline constexpr std::string_view kLoggerTryHelp = "Try 'sorvanta-logger --help' for the options.";
 // What the value of each option must be, for logger_bad_value, besides the port's and the flow
 // control's, which are the settings file's kExpectedPort and kExpectedFlowControl.

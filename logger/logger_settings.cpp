@@ -6,6 +6,7 @@
 #include <system_error>
 #include <utility>
 
+#include "core/one_line.h"
 #include "core/texts.h"
 #include "settings/data_directory.h"
 #include "settings/settings_file.h"
@@ -50,6 +51,9 @@ LoggerStart logger_start(const LoggerOptions& options, const SettingsSources& so
         start.lines = std::move(read.warnings);
     }
     settings = with_options(std::move(settings), options);
+    if (options.comment && one_line(*options.comment).size() > settings.comment.size()) {
+        start.lines.push_back(text::logger_comment_cut(settings.comment.size()));
+    }
     if (settings.data_directory.empty() && sources.default_data_directory) {
         settings.data_directory = sources.default_data_directory();
     }

@@ -130,7 +130,7 @@ SettingsRead settings_from_texts(const SettingsTexts& texts, const Settings& sta
         if (found == texts.end()) {
             return;
         }
-        // No value of ours needs more; the comment is any text.
+        // No value of ours needs more; the comment is cut to its own bound instead.
         if (found->second.size() > kMostValueBytes && name != key::kComment) {
             read.warnings.push_back(text::setting_too_long(file, name, one_line(found->second),
                                                            kMostValueBytes,
@@ -200,7 +200,10 @@ SettingsRead settings_from_texts(const SettingsTexts& texts, const Settings& sta
         return true;
     });
     with(key::kComment, {}, [&](std::string_view text) {
-        settings.comment = one_line(text);
+        settings.comment = file_comment(text);
+        if (settings.comment.size() < one_line(text).size()) {
+            read.warnings.push_back(text::comment_cut(file, settings.comment.size()));
+        }
         return true;
     });
     return read;

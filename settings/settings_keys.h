@@ -35,7 +35,7 @@ inline constexpr std::string_view kComment = "comment";                       //
 using SettingsTexts = std::map<std::string, std::string, std::less<>>;
 
 // The most bytes of a value: a longer one is no value of ours and keeps the start value. The
-// comment is any text.
+// comment is cut to its own bound (kMostCommentBytes) instead.
 inline constexpr std::size_t kMostValueBytes = 4096;
 
 struct SettingsRead {
@@ -56,7 +56,8 @@ struct SettingsRead {
 // Keys of no meaning here are left alone. The speed is kept as it stands, as the speed box
 // keeps it: a text that is no speed fails when the port is set up. A port is COM<n> or <n>
 // (1-32767), or a device path from the root; a data directory an absolute path. No value is
-// longer than kMostValueBytes but the comment, which is put on one line.
+// longer than kMostValueBytes; the comment is put on one line and cut to kMostCommentBytes, with
+// a warning.
 [[nodiscard]] SettingsRead settings_from_texts(const SettingsTexts& texts, const Settings& start,
                                                std::string_view file);
 

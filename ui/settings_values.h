@@ -34,7 +34,7 @@ struct SettingsForm {
 [[nodiscard]] std::optional<std::int16_t> port_number(std::string_view entry);
 
 // Close: the settings the controls give, over those the window opened with (the comment on one
-// line). A port entry that gives no number leaves the port as it was.
+// line, at most kMostCommentBytes). A port entry that gives no number leaves the port as it was.
 [[nodiscard]] Settings settings_from(const SettingsForm& form, const Settings& before);
 
 }  // namespace sorvanta

@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "app/main_program.h"
+#include "core/one_line.h"
 #include "settings/settings_file.h"
 #include "settings/start_settings.h"
 #include "tests/support/case_name.h"
@@ -166,6 +167,11 @@ const HostileFile kHostileFiles[] = {
          write_file(path, "[settings]\nspeed=" + std::string(5000, '9') + "\n");
      },
      nullptr, "speed"},
+    {"LongComment",
+     [](const std::string& path) {
+         write_file(path, "[settings]\ncomment=" + std::string(3000, 'c') + "\n");
+     },
+     nullptr, "comment"},
     {"DirectoryNotUtf8",
      [](const std::string& path) { write_file(path, "[settings]\ndata_directory=/srv/\xFF\n"); },
      nullptr, "data_directory"},
@@ -196,6 +202,7 @@ TEST_P(HostileSettingsFile, IsNeverWrittenOverWhenRefusedAtStart) {
         EXPECT_LT(told.size(), file().size() + 300) << told;
     }
     EXPECT_EQ(read.settings.speed, "9600");
+    EXPECT_LE(read.settings.comment.size(), kMostCommentBytes);
 
     MainProgram program(read.settings);
     program.settings_file_refused = read.refused;
@@ -220,6 +227,8 @@ TEST_P(HostileSettingsFile, IsNeverWrittenOverWhenRefusedAtStart) {
     const std::string written = read_file(file());
     EXPECT_NE(written.find("\nspeed=9600\n"), std::string::npos);
     EXPECT_NE(written.find("\ndata_directory=" + start_dir + "\n"), std::string::npos) << written;
+    const std::string comment = written.substr(written.find("comment="));
+    EXPECT_LE(comment.find('\n'), std::string("comment=").size() + kMostCommentBytes);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, HostileSettingsFile, testing::ValuesIn(kHostileFiles),

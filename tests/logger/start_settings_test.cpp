@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/one_line.h"
 #include "settings/settings_file.h"
 #include "tests/support/case_name.h"
 
@@ -84,6 +85,20 @@ TEST_F(LoggerStartSettings, NoDirectoryGivenIsTheWindowsAtStart) {
     EXPECT_EQ(start.settings->data_directory, dir.file("program"));
 }
 
+// The comment of --comment is kept to the bound of the settings file's: it goes into the header
+// of every new data file.
+TEST_F(LoggerStartSettings, ALongCommentIsCutWithALine) {
+    LoggerOptions options;
+    options.comment = std::string(1022, 'c') + "\xE6\xB8\xAC";
+    options.data_directory = dir.file("data");
+    const LoggerStart start = logger_start(options, files.sources("", ""));
+    ASSERT_TRUE(start.settings);
+    EXPECT_EQ(start.settings->comment, std::string(1022, 'c'));
+    EXPECT_EQ(start.lines, std::vector<std::string>{
+                               "sorvanta-logger: --comment is longer than 1024 bytes; its first "
+                               "1022 are used, cut at the end of a character"});
+}
+
 TEST_F(LoggerStartSettings, AFileNamedThatCannotBeReadStopsTheStart) {
     const SettingsSources real{"", read_settings_file, [] { return std::string(); }};
     const std::string missing = dir.file("missing.conf");
@@ -149,6 +164,17 @@ const HostileFile kHostileFiles[] = {
          return ": port \"/dev/" + std::string(195, 'x') +
                 "...\" is longer than 4096 bytes; the start value COM1 is used";
      }},
+    // Cut before the character that would end past the bound.
+    {"LongComment",
+     [](const std::string& path) {
+         settings_text(path, "comment=" + std::string(1023, 'c') + "\xC3\xA9 and more\n");
+     },
+     nullptr,
+     [](const std::string&) {
+         return std::string(
+             ": comment is longer than 1024 bytes; its first 1023 are used, cut at the end of a "
+             "character");
+     }},
     {"DirectoryNotUtf8",
      [](const std::string& path) { settings_text(path, "data_directory=/srv/lab\xFF\xFE\n"); },
      nullptr,
@@ -188,6 +214,7 @@ TEST_P(HostileSettingsAtLoggerStart, NamedStopsOnlyWhenTheWholeFileIsRefused) {
     EXPECT_EQ(start.lines, std::vector<std::string>{"sorvanta: " + file + c.line(start_dir)});
     EXPECT_EQ(start.settings->port, PortLocation{ComPort{1}});
     EXPECT_EQ(start.settings->data_directory, start_dir);
+    EXPECT_LE(start.settings->comment.size(), kMostCommentBytes);
 }
 
 TEST_P(HostileSettingsAtLoggerStart, AsTheWindowsOwnFileGivesTheStartValuesWithALine) {
