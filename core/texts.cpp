@@ -453,8 +453,9 @@ std::string trend_filled(std::uint64_t values, std::uint64_t files, std::uint64_
     return read;
 }
 
-std::string trend_fill_failed(int failure) {
-    return "A data file of today could not be read.  " + std::to_string(failure);
+std::string trend_fill_skipped(std::string_view name, int failure) {
+    return "; " + std::string(name) + " skipped: " + std::generic_category().message(failure) +
+           " (" + std::to_string(failure) + ")";
 }
 
 }  // namespace sorvanta::text

@@ -255,7 +255,8 @@ inline constexpr std::string_view kFillingProgress = "Reading today's data files
 // out, which is told after: "...; 35 lines without a stamp left out".
 [[nodiscard]] std::string trend_filled(std::uint64_t values, std::uint64_t files,
                                        std::uint64_t unstamped);
-// "A data file of today could not be read.  <n>".
-[[nodiscard]] std::string trend_fill_failed(int failure);
+// After trend_filled, for an entry among today's file names that could not be read (a
+// directory, a FIFO, a file refused): "; 20261220_10.txt skipped: Is a directory (21)".
+[[nodiscard]] std::string trend_fill_skipped(std::string_view name, int failure);
 
 }  // namespace sorvanta::text

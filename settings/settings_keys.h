@@ -46,7 +46,7 @@ struct SettingsRead {
     // regular file, it is too large, no INI file, or not to be read): the reason its warning
     // gives. Such a file is left as it is, and never written over. Empty when it was read or
     // there is none.
-    std::string refused;
+    std::string refused{};
     // There is no file: the start values, quietly.
     bool missing = false;
 };

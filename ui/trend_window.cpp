@@ -215,9 +215,12 @@ void TrendWindow::start_filling() {
 void TrendWindow::filled(FillWork work) {
     const FillResult& result = work.result;
     records_->merge_filled(work.history, result);
-    message_label_->setText(qtext(
-        result.error != 0 ? text::trend_fill_failed(result.error)
-                          : text::trend_filled(result.values, result.files, result.unstamped)));
+    // The counts of what was read, and the entry left out, if one was.
+    std::string told = text::trend_filled(result.values, result.files, result.unstamped);
+    if (result.error != 0) {
+        told += text::trend_fill_skipped(result.skipped, result.error);
+    }
+    message_label_->setText(qtext(told));
     fill_bar_->setValue(kPermille);
     fill_bar_->hide();
     fill_ = 0;
