@@ -14,10 +14,10 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QPromise>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <array>
@@ -189,8 +189,8 @@ void TrendWindow::start_filling() {
     fill_bar_->setValue(0);
     fill_bar_->show();
     // On the pool, touching only what it is given; the window takes what it made at its end.
-    fill_ = jobs_.watch<FillWork>(
-        QtConcurrent::run([request](QPromise<FillWork>& promise) {
+    fill_ = jobs_.start<FillWork>(
+        [request](QPromise<void>& promise) {
             promise.setProgressRange(0, kPermille);
             FillHooks hooks;
             hooks.cancelled = [&promise] { return promise.isCanceled(); };
@@ -200,14 +200,10 @@ void TrendWindow::start_filling() {
             };
             FillWork work;
             work.result = fill_from_data_files(request, work.history, hooks);
-            promise.addResult(std::move(work));
-        }),
+            return work;
+        },
         [this](int permille) { fill_bar_->setValue(permille); },
-        [this](QFuture<FillWork> over) {
-            if (over.resultCount() > 0) {
-                filled(over.takeResult());
-            }
-        });
+        [this](FillWork over) { filled(std::move(over)); });
 }
 
 // Taken whole: the filled history's memory goes on return, not with the next reading.
@@ -454,10 +450,9 @@ void TrendWindow::save_csv(const QString& path) {
 void TrendWindow::run_save(const QString& path, std::function<std::string()> save) {
     // On the pool, and never cancelled: a file asked for is written, the window waiting for it
     // if it goes meanwhile. Empty when written, otherwise why not.
-    (void)jobs_.watch<std::string>(
-        QtConcurrent::run(std::move(save)), nullptr,
-        [this, path](const QFuture<std::string>& over) {
-            const std::string why = over.result();
+    (void)jobs_.start<std::string>(
+        [save = std::move(save)](QPromise<void>&) { return save(); }, nullptr,
+        [this, path](const std::string& why) {
             const std::string where = path.toStdString();
             message_label_->setText(
                 qtext(why.empty() ? text::trend_saved(where) : text::trend_not_saved(where, why)));
