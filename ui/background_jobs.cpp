@@ -30,7 +30,7 @@ void BackgroundJobs::give_up(Id job) {
     }
     given_up.future.waitForFinished();
     // What the job made goes here, on this thread, once the job is done with it.
-    static_cast<void>(given_up.over->load(std::memory_order_acquire));
+    given_up.let_go();
 }
 
 void BackgroundJobs::give_up_all() {

@@ -5,7 +5,6 @@
 #include <QFutureWatcher>
 #include <QPromise>
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -13,71 +12,19 @@
 #include <utility>
 #include <vector>
 
+#include "core/handoff.h"
+
 namespace sorvanta {
-
-namespace background_job {
-
-// What a job made, handed from its thread to the window's.
-template <typename T>
-struct Outcome {
-    // Set, with release, once the job is done with everything it touches; read with acquire
-    // before anything the job made is: Qt's pool and futures order the two threads too, but
-    // inside a library whose locks ThreadSanitizer does not see, and these atomics it does.
-    std::atomic<bool> over{false};
-    std::optional<T> made;
-};
-
-// What Qt's pool runs for a job: the work, once it has been handed over whole.
-template <typename T, typename Work>
-class PoolTask {
-  public:
-    PoolTask(Work work, std::shared_ptr<QPromise<void>> promise,
-             std::shared_ptr<Outcome<T>> outcome)
-        : work_(std::move(work)), promise_(std::move(promise)), outcome_(std::move(outcome)) {}
-    // std::function asks for a copy; the pool only ever moves the one it is given.
-    PoolTask(const PoolTask& other)
-        : work_(other.work_), promise_(other.promise_), outcome_(other.outcome_) {}
-    PoolTask& operator=(const PoolTask&) = delete;
-    ~PoolTask() = default;
-
-    // On the window's thread, the last it does to the task before the pool has it: everything
-    // done before is seen done by the job.
-    void hand_over() { handed_.store(true, std::memory_order_release); }
-
-    void operator()() {
-        static_cast<void>(handed_.load(std::memory_order_acquire));
-        if (!promise_->isCanceled()) {
-            try {
-                outcome_->made.emplace(std::invoke(*work_, *promise_));
-            } catch (...) {
-                // Nothing made: the job's end hands nothing over.
-            }
-        }
-        // What the work holds goes on this thread, before the window may take the outcome.
-        work_.reset();
-        outcome_->over.store(true, std::memory_order_release);
-        outcome_.reset();
-        promise_->finish();
-        promise_.reset();
-    }
-
-  private:
-    std::atomic<bool> handed_{false};
-    std::optional<Work> work_;
-    std::shared_ptr<QPromise<void>> promise_;
-    std::shared_ptr<Outcome<T>> outcome_;
-};
-
-}  // namespace background_job
 
 // A window's background jobs (reading the day's data files, writing an export), each run by
 // Qt's thread pool with a QPromise where the job reports progress or heeds a cancel, and the
-// one place they are joined. What a job reports comes on the thread that watches it, the
-// window's, through its future: its progress as it goes, and its end once it is over, with what
-// it made, so nothing the job touches is read before it is done. A job given up (give_up,
-// give_up_all, the owner gone) is cancelled, or left to finish when it is one that must, and
-// waited for either way, and its end is not handed over: no job outlives the window that gave it
-// its work, and no handler runs after the window has let the job go.
+// one place they are joined. The work is handed over, and what it made back, as core/handoff.h
+// does, so ThreadSanitizer sees the two threads ordered. What a job reports comes on the thread
+// that watches it, the window's, through its future: its progress as it goes, and its end once it
+// is over, with what it made, so nothing the job touches is read before it is done. A job given up
+// (give_up, give_up_all, the owner gone) is cancelled, or left to finish when it is one that must,
+// and waited for either way, and its end is not handed over: no job outlives the window that gave
+// it its work, and no handler runs after the window has let the job go.
 class BackgroundJobs {
   public:
     using Id = std::uint64_t;  // 0 is no job
@@ -114,7 +61,7 @@ class BackgroundJobs {
         QFuture<void> future;
         std::unique_ptr<QFutureWatcherBase> watcher;
         GivenUp given_up;
-        std::shared_ptr<const std::atomic<bool>> over;  // the outcome's
+        std::function<void()> let_go;  // what the job made, let go once it is over
     };
 
     // The job is over and its end is about to be handed over: it is let go.
@@ -130,7 +77,8 @@ BackgroundJobs::Id BackgroundJobs::start(Work work, std::function<void(int)> pro
                                          std::function<void(T)> ended, GivenUp given_up) {
     const Id id = next_++;
     auto promise = std::make_shared<QPromise<void>>();
-    auto outcome = std::make_shared<background_job::Outcome<T>>();
+    // Held here until the job is over: the job's thread only ever reaches it through this.
+    auto made = std::make_shared<HandedBack<T>>();
     auto watcher = std::make_unique<QFutureWatcher<void>>();
     QFutureWatcher<void>* seen = watcher.get();
     if (progressed) {
@@ -138,26 +86,33 @@ BackgroundJobs::Id BackgroundJobs::start(Work work, std::function<void(int)> pro
                          std::move(progressed));
     }
     QObject::connect(seen, &QFutureWatcherBase::finished, seen,
-                     [this, id, outcome, ended = std::move(ended)] {
-                         static_cast<void>(outcome->over.load(std::memory_order_acquire));
-                         // Copies: forget() lets the watcher, and this handler, go.
-                         std::optional<T> made = std::move(outcome->made);
+                     [this, id, made, ended = std::move(ended)] {
+                         std::optional<T> result = made->take();
+                         // A copy: forget() lets the watcher, and this handler, go.
                          const std::function<void(T)> hand_over = ended;
                          forget(id);
-                         if (hand_over && made) {
-                             hand_over(std::move(*made));
+                         if (hand_over && result) {
+                             hand_over(std::move(*result));
                          }
                      });
     // Connected first, so nothing the job reports is missed.
     promise->start();
     seen->setFuture(promise->future());
-    jobs_.push_back(Job{id, promise->future(), std::move(watcher), given_up,
-                        std::shared_ptr<const std::atomic<bool>>(outcome, &outcome->over)});
-
-    using Task = background_job::PoolTask<T, Work>;
-    std::function<void()> task(Task(std::move(work), std::move(promise), std::move(outcome)));
-    task.template target<Task>()->hand_over();
-    run_on_pool(std::move(task));
+    jobs_.push_back(
+        Job{id, promise->future(), std::move(watcher), given_up, [made] { made->forget(); }});
+    run_on_pool(handed_task(
+        [work = std::move(work), promise = std::move(promise), made = made.get()]() mutable {
+            if (promise->isCanceled()) {
+                made->close();
+            } else {
+                try {
+                    made->put(std::invoke(work, *promise));
+                } catch (...) {
+                    made->close();  // nothing made: the job's end hands nothing over
+                }
+            }
+            promise->finish();
+        }));
     return id;
 }
 
