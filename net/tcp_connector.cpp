@@ -12,6 +12,8 @@
 #include <cstring>
 #include <utility>
 
+#include "core/handoff.h"
+
 namespace sorvanta {
 
 namespace {
@@ -74,29 +76,31 @@ void TcpConnector::start(const std::string& host, std::uint16_t port,
     last_error_ = 0;
     limit_timer_->start(limit);
 
-    // The promise is shared with the job; the watcher lives here and hears of the result from
-    // this thread's event loop. A cancelled attempt's watcher is gone, so its result is dropped.
-    auto promise = std::make_shared<QPromise<Resolution>>();
-    resolving_ = new QFutureWatcher<Resolution>(this);
-    connect(resolving_, &QFutureWatcherBase::finished, this, [this, watcher = resolving_] {
-        if (watcher == resolving_) {
-            resolving_ = nullptr;
-            watcher->deleteLater();
-            // A job that ended without a result (it threw) found nothing.
-            const QFuture<Resolution> future = watcher->future();
-            on_resolved(future.resultCount() > 0 ? future.result() : Resolution{ENOENT, {}});
-        }
-    });
+    // The promise and the result are shared with the job; the watcher lives here and hears of
+    // the end from this thread's event loop. A cancelled attempt's watcher is gone, so its
+    // result is dropped. The job is handed over, and its result back, as core/handoff.h does.
+    auto promise = std::make_shared<QPromise<void>>();
+    auto resolved = std::make_shared<HandedBack<Resolution>>();
+    resolving_ = new QFutureWatcher<void>(this);
+    connect(resolving_, &QFutureWatcherBase::finished, this,
+            [this, watcher = resolving_, resolved] {
+                if (watcher == resolving_) {
+                    resolving_ = nullptr;
+                    watcher->deleteLater();
+                    // A job that ended without a result (it threw) found nothing.
+                    on_resolved(resolved->take().value_or(Resolution{ENOENT, {}}));
+                }
+            });
     resolving_->setFuture(promise->future());
     promise->start();
-    resolver_pool().start([promise, resolver = resolver_, host, port] {
+    resolver_pool().start(handed_task([promise, resolved, resolver = resolver_, host, port] {
         try {
-            promise->addResult(resolver(host, port));
+            resolved->put(resolver(host, port));
         } catch (...) {
-            // No result: the name is taken as not resolving.
+            resolved->close();  // no result: the name is taken as not resolving
         }
         promise->finish();
-    });
+    }));
 }
 
 void TcpConnector::cancel() {
