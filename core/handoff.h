@@ -2,8 +2,6 @@
 #pragma once
 
 #include <atomic>
-#include <functional>
-#include <memory>
 #include <optional>
 #include <utility>
 
@@ -13,38 +11,26 @@
 // the task made, would then be reported as raced. Plain C++, no Qt.
 namespace sorvanta {
 
-// A task for a pool that runs a std::function<void()>: work, run once everything its giver did
-// before handing it over is seen done.
-template <typename Work>
-class HandedTask {
-  public:
-    explicit HandedTask(Work work) : work_(std::move(work)) {}
-    // std::function asks for a copy; a pool only moves the one it is given.
-    HandedTask(const HandedTask& other) : work_(other.work_) {}
-    HandedTask& operator=(const HandedTask&) = delete;
-    ~HandedTask() = default;
+namespace handoff {
+// Counts the tasks handed over. Static and constant-initialised, so no thread has written it
+// but through these atomics: the memory of a task is written by its giver, and a pool's
+// threads are made and fed inside the library, so nothing else orders a task's first reading
+// of its own memory for ThreadSanitizer.
+inline std::atomic<unsigned long long> handed_over{0};
+}  // namespace handoff
 
-    // On the giver's thread, the last it does to the task before the pool has it.
-    void hand_over() { handed_.store(true, std::memory_order_release); }
+// The giver's side of handing a task to another thread: called once the task is made, before
+// the pool has it. What the giver did before is seen done by the task once it has called
+// take_over().
+inline void hand_over() {
+    handoff::handed_over.fetch_add(1, std::memory_order_release);
+}
 
-    void operator()() {
-        static_cast<void>(handed_.load(std::memory_order_acquire));
-        (*work_)();
-        work_.reset();  // what the work holds goes on this thread, with the work
-    }
-
-  private:
-    std::atomic<bool> handed_{false};
-    std::optional<Work> work_;
-};
-
-// work as a std::function<void()> for a pool, handed over: nothing more is to be done to it but
-// give it to the pool.
-template <typename Work>
-[[nodiscard]] std::function<void()> handed_task(Work work) {
-    std::function<void()> task{HandedTask<Work>(std::move(work))};
-    task.template target<HandedTask<Work>>()->hand_over();
-    return task;
+// The task's side: the first thing it does, before it reads anything of its own (a task the
+// pool runs is best an object of the giver's own making, such as a QRunnable, whose memory no
+// code of the library's has written).
+inline void take_over() {
+    static_cast<void>(handoff::handed_over.load(std::memory_order_acquire));
 }
 
 // What a task made, put by its thread and taken by the giver's once the task is over: `put`

@@ -6,10 +6,13 @@
 
 #include <QFutureWatcher>
 #include <QPromise>
+#include <QRunnable>
 #include <QSocketNotifier>
 #include <QThreadPool>
 #include <cerrno>
 #include <cstring>
+#include <memory>
+#include <string>
 #include <utility>
 
 #include "core/handoff.h"
@@ -28,6 +31,37 @@ QThreadPool& resolver_pool() {
     }();
     return *kPool;
 }
+
+// What the resolver's pool runs: a lookup, once it has been handed over (core/handoff.h).
+// Made here, so that no code of the library's has written it; the pool deletes it.
+class Resolving final : public QRunnable {
+  public:
+    Resolving(std::shared_ptr<QPromise<void>> promise,
+              std::shared_ptr<HandedBack<Resolution>> resolved, Resolver resolver, std::string host,
+              std::uint16_t port)
+        : promise_(std::move(promise)),
+          resolved_(std::move(resolved)),
+          resolver_(std::move(resolver)),
+          host_(std::move(host)),
+          port_(port) {}
+
+    void run() override {
+        take_over();
+        try {
+            resolved_->put(resolver_(host_, port_));
+        } catch (...) {
+            resolved_->close();  // no result: the name is taken as not resolving
+        }
+        promise_->finish();
+    }
+
+  private:
+    std::shared_ptr<QPromise<void>> promise_;
+    std::shared_ptr<HandedBack<Resolution>> resolved_;
+    Resolver resolver_;
+    std::string host_;
+    std::uint16_t port_;
+};
 
 }  // namespace
 
@@ -93,14 +127,9 @@ void TcpConnector::start(const std::string& host, std::uint16_t port,
             });
     resolving_->setFuture(promise->future());
     promise->start();
-    resolver_pool().start(handed_task([promise, resolved, resolver = resolver_, host, port] {
-        try {
-            resolved->put(resolver(host, port));
-        } catch (...) {
-            resolved->close();  // no result: the name is taken as not resolving
-        }
-        promise->finish();
-    }));
+    auto* resolving = new Resolving(std::move(promise), std::move(resolved), resolver_, host, port);
+    hand_over();  // the last done to it before the pool has it
+    resolver_pool().start(resolving);
 }
 
 void TcpConnector::cancel() {

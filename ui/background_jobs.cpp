@@ -39,8 +39,9 @@ void BackgroundJobs::give_up_all() {
     }
 }
 
-void BackgroundJobs::run_on_pool(std::function<void()> task) {
-    QThreadPool::globalInstance()->start(std::move(task));
+void BackgroundJobs::run_on_pool(QRunnable* task) {
+    hand_over();
+    QThreadPool::globalInstance()->start(task);
 }
 
 void BackgroundJobs::forget(Id job) {

@@ -4,6 +4,7 @@
 #include <QFuture>
 #include <QFutureWatcher>
 #include <QPromise>
+#include <QRunnable>
 
 #include <cstdint>
 #include <functional>
@@ -64,9 +65,25 @@ class BackgroundJobs {
         std::function<void()> let_go;  // what the job made, let go once it is over
     };
 
+    // What Qt's pool runs: the job, once it has been handed over (core/handoff.h). Made here,
+    // so that no code of the library's has written it.
+    template <typename Task>
+    class PoolTask final : public QRunnable {
+      public:
+        explicit PoolTask(Task task) : task_(std::move(task)) {}
+        void run() override {
+            take_over();
+            task_();
+        }
+
+      private:
+        Task task_;
+    };
+
     // The job is over and its end is about to be handed over: it is let go.
     void forget(Id job);
-    static void run_on_pool(std::function<void()> task);
+    // Hands the task over and gives it to the pool, which deletes it once it has run.
+    static void run_on_pool(QRunnable* task);
 
     std::vector<Job> jobs_;
     Id next_ = 1;
@@ -100,7 +117,7 @@ BackgroundJobs::Id BackgroundJobs::start(Work work, std::function<void(int)> pro
     seen->setFuture(promise->future());
     jobs_.push_back(
         Job{id, promise->future(), std::move(watcher), given_up, [made] { made->forget(); }});
-    run_on_pool(handed_task(
+    run_on_pool(new PoolTask(
         [work = std::move(work), promise = std::move(promise), made = made.get()]() mutable {
             if (promise->isCanceled()) {
                 made->close();
