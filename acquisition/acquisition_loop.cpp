@@ -15,7 +15,6 @@
 namespace sorvanta {
 
 namespace {
-constexpr std::int16_t kSyncLineEnds = 3;  // line ends skipped before the first record
 // Characters of one line taken between two looks at the clock: a megabyte without a line end
 // still lets the window have its turn.
 constexpr unsigned kChunksPerLook = 4096;
@@ -39,6 +38,7 @@ AcquisitionLoop::AcquisitionLoop(const Settings& settings, Port& port, SessionOb
       tick_timer_(tick_timer),
       set_up_port_(std::move(set_up_port)),
       clock_(std::move(clock)),
+      read_clock_([this] { return read_time(); }),
       channel_(channel),
       notices_(observers),
       kept_(kept_limit_bytes) {}
@@ -52,8 +52,12 @@ bool AcquisitionLoop::start() {
     set_up_port_();
     // A port that failed to open still synchronises: it simply finds nothing waiting until STOP.
     port_.discard();
-    sync_line_ends_ = 1;
+    line_.begin(settings_.line_end);
+    line_ends_to_skip_ = settings_.skip_lines;
     run_tick_timer(std::nullopt);
+    if (line_ends_to_skip_ <= 0) {
+        begin_receiving();  // the first line after what was waiting is a record
+    }
     return true;
 }
 
@@ -72,6 +76,8 @@ bool AcquisitionLoop::stop() {
 }
 
 void AcquisitionLoop::sync_files() {
+    // The data file kept open between passes is let go: the next record opens its path afresh.
+    channel_.close();
     channel_.sync_now();
 }
 
@@ -85,6 +91,7 @@ void AcquisitionLoop::end() {
     if (port_.is_open()) {
         port_.close();
     }
+    channel_.close();
     write_kept_at_end();
 }
 
@@ -124,16 +131,22 @@ void AcquisitionLoop::take_waiting() {
     }
 }
 
-void AcquisitionLoop::note_reconnected() {
+LocalTime AcquisitionLoop::read_time() {
+    if (!read_time_) {
+        read_time_ = clock_();
+    }
+    return *read_time_;
+}
+
+void AcquisitionLoop::note_reconnected(bool asked) {
     line_.clear();
-    drop_to_line_end_ = true;
+    drop_to_line_end_ = !asked;
 }
 
 void AcquisitionLoop::synchronise() {
     // One chunk (a character) per tick at most; the port buffers the rest.
-    if (port_.waiting() > 0 && is_line_end(port_.read(1).bytes)) {
-        ++sync_line_ends_;
-        if (sync_line_ends_ > kSyncLineEnds) {
+    if (port_.waiting() > 0 && line_.skip(port_.read(1).bytes)) {
+        if (--line_ends_to_skip_ <= 0) {
             begin_receiving();
             receive();
             return;
@@ -160,19 +173,20 @@ void AcquisitionLoop::receive() {
             // before the port is read again, so none waits for more bytes to come.
             write_batch();
             left_of_read = static_cast<int>(port_.waiting());
+            read_time_.reset();
             if (left_of_read <= 0) {
                 run_tick_timer(std::nullopt);  // sleeps until the port has received something
                 return;
             }
         }
-        // One character at a time: a line ends at a chunk that is exactly CR.
+        // One character at a time: a line ends at a chunk that is exactly its line end.
         const Received taken = port_.read(1);
         const std::string& chunk = taken.bytes;
         left_of_read -= static_cast<int>(chunk.size());
         bool look_at_clock = ++chunks % kChunksPerLook == 0;
         if (drop_to_line_end_) {
-            drop_to_line_end_ = !is_line_end(chunk);
-        } else if (auto record = line_.take(chunk, clock_, stamp_flags(settings_))) {
+            drop_to_line_end_ = !line_.skip(chunk);
+        } else if (auto record = line_.take(chunk, read_clock_, stamp_flags(settings_))) {
             complete_record(std::move(*record));
             look_at_clock = true;
         }
@@ -189,18 +203,12 @@ void AcquisitionLoop::receive() {
 
 void AcquisitionLoop::complete_record(std::string record) {
     // The file is the one of the moment the line ended, whenever the batch is written.
-    const LocalTime line_ended = clock_();
-    // The first record since the program started is shown only: it is neither written nor kept.
-    const bool write_this = !first_record_;
-    first_record_ = false;
+    const LocalTime line_ended = read_time();
     // The moment a stamped record stands for is its stamp's, which the line assembler took.
     const std::size_t stamp = settings_.stamp_date_time ? stamp_length(record) : 0;
     const LocalTime at = stamp != 0 ? line_.stamp_time() : line_ended;
-    batch_.push_back(Completed{.text = std::move(record),
-                               .line_ended = line_ended,
-                               .at = at,
-                               .stamp = stamp,
-                               .write = write_this});
+    batch_.push_back(
+        Completed{.text = std::move(record), .line_ended = line_ended, .at = at, .stamp = stamp});
 }
 
 std::size_t AcquisitionLoop::note_batch_file() {
@@ -217,6 +225,7 @@ void AcquisitionLoop::write_batch() {
     }
     // Records that could not be written earlier go first, each into the file of the moment its
     // line ended, so every file stays in order.
+    const std::size_t kept_before = kept_.size();
     const FileWrite kept_write =
         write_kept_records(kept_, settings_, data_file_, channel_, notices_);
     bool files_take = kept_write.done();
@@ -236,36 +245,29 @@ void AcquisitionLoop::write_batch() {
                                                      batch_[end].line_ended, settings_.file_span)) {
             ++end;
         }
-        std::size_t to_write = 0;
-        for (std::size_t i = first; i < end; ++i) {
-            to_write += batch_[i].write ? 1 : 0;
-        }
+        const std::size_t to_write = end - first;
         bool written = false;
-        // The file is made even for the first record alone, which it does not take.
         if (files_take) {
             // Should the file fail, its box counts these records among the kept ones.
             const bool opened = open_data_file(settings_, data_file_, channel_, notices_,
-                                          batch_[first].line_ended, kept_.size() + to_write);
+                                               batch_[first].line_ended, kept_.size() + to_write);
             if (opened) {
                 lines_.clear();
                 for (std::size_t i = first; i < end; ++i) {
-                    if (batch_[i].write) {
-                        lines_ += batch_[i].text;
-                        lines_ += "\r\n";
-                    }
+                    lines_ += batch_[i].text;
+                    lines_ += "\r\n";
                 }
                 // A write that fails part-way is cut back whole: all of them stay kept.
-                write_failure = lines_.empty() ? 0 : channel_.write_bytes(lines_);
+                write_failure = channel_.write_bytes(lines_);
                 written = write_failure == 0;
             }
-            channel_.close();
+            // Kept open for the next pass when it took them all; closed otherwise.
+            channel_.keep_open();
             files_take = written;
         }
-        const std::size_t file = written && to_write > 0 ? note_batch_file() : 0;
+        const std::size_t file = written ? note_batch_file() : 0;
         for (std::size_t i = first; i < end; ++i) {
-            if (!batch_[i].write) {
-                batch_[i].fate = RecordFate::kShownOnly;
-            } else if (written) {
+            if (written) {
                 batch_[i].fate = RecordFate::kWritten;
                 batch_[i].file = file;
             } else {
@@ -275,7 +277,8 @@ void AcquisitionLoop::write_batch() {
         first = end;
     }
     if (files_take) {
-        notices_.spell_over();  // the files took everything they were given
+        // The files took everything they were given, the records kept before among them.
+        notices_.spell_over(kept_before > kept_.size() ? kept_before - kept_.size() : 0);
     }
     clear_text(lines_);
 

@@ -12,18 +12,18 @@
 #include "acquisition/data_channel.h"
 #include "acquisition/failure_notices.h"
 #include "acquisition/kept_records.h"
-#include "core/settings.h"
+#include "acquisition/record_assembly.h"
 #include "core/local_time.h"
 #include "core/port.h"
-#include "core/ticker.h"
-#include "acquisition/record_assembly.h"
 #include "core/session_events.h"
+#include "core/settings.h"
+#include "core/ticker.h"
 
 namespace sorvanta {
 
 // The program's main loop as a state machine on the application's event loop. START sets the
-// port up and synchronises on the third line end; from then on the characters the port
-// receives become records, each written to its data file and told, until STOP. Each input is
+// port up and skips the line ends the settings name (skip_lines); from then on the characters the
+// port receives become records, each written to its data file and told, until STOP. Each input is
 // a call that returns: start(), stop(), end(), on_readable() when the port has received
 // something, on_tick() at each tick of its timer. What happens is told to the observers' session
 // listeners: the phases, each record, each data file made, the data files' failures (one for a
@@ -34,7 +34,7 @@ class AcquisitionLoop {
   public:
     enum class Phase {
         kIdle,           // no run: the port is not touched
-        kSynchronising,  // skipping up to the third line end, one chunk a tick
+        kSynchronising,  // skipping up to the last line end to skip, one chunk a tick
         kReceiving,      // every line a record
     };
 
@@ -50,7 +50,8 @@ class AcquisitionLoop {
                     std::size_t kept_limit_bytes = KeptRecords::kDefaultLimitBytes);
 
     // START: only while Idle. Tells kInitializing, sets the port up (set_up_port), discards what
-    // is waiting and begins synchronising. Returns whether anything changed.
+    // is waiting and begins synchronising, or with no line ends to skip receiving at once.
+    // Returns whether anything changed.
     bool start();
     // STOP: only while a run is going on: tells kStopped, closes the port and returns to
     // Idle; nothing touches the port after it. Returns whether anything changed.
@@ -65,15 +66,16 @@ class AcquisitionLoop {
     // the tick timer's handler.
     void on_tick();
 
-    // Asks for what the data files took to be put on the disk now, not within the second: the
-    // run is over, or its line went away.
+    // Closes the data file kept open between passes and asks for what the data files took to
+    // be put on the disk now, not within the second: the run is over, or its line went away.
     void sync_files();
 
     // The port came back after it went away during this run. The line being received lost its
-    // end with the old connection and the new one starts inside a line: both are dropped, and
-    // records go on after the first line end the new connection brings. Synchronisation, if
-    // still going on, simply counts on.
-    void note_reconnected();
+    // end with the old connection: it is dropped. The new connection starts inside a line, so
+    // records go on after the first line end it brings; unless `asked`: what it brought has been
+    // discarded and a request sent, so the instrument's answer is the first line. Synchronisation,
+    // if still going on, simply counts on.
+    void note_reconnected(bool asked = false);
 
     [[nodiscard]] Phase phase() const { return phase_; }
     // A run is going on (START was pressed and no STOP since).
@@ -92,7 +94,10 @@ class AcquisitionLoop {
 
   private:
     void take_waiting();
-    // One chunk of the synchronisation; leaves it at the third line end.
+    // The local time of the port's latest read, from the clock read once for it when first
+    // needed: a line's stamp and the moment it ended cost no more than that.
+    [[nodiscard]] LocalTime read_time();
+    // One chunk of the synchronisation; leaves it at the last line end to skip.
     void synchronise();
     void begin_receiving();
     // Takes the waiting characters back to back for one turn.
@@ -116,6 +121,8 @@ class AcquisitionLoop {
     Timer& tick_timer_;
     std::function<void()> set_up_port_;
     Clock clock_;
+    std::optional<LocalTime> read_time_;  // read_time(), once read for this read of the port
+    Clock read_clock_;                    // read_time() as the line assembler's clock
     DataChannel& channel_;
     // The data files' messages: one box for a spell of the same failure.
     FailureNotices notices_;
@@ -125,8 +132,7 @@ class AcquisitionLoop {
     bool taking_ = false;  // a pass over the waiting characters is under way
     std::optional<std::chrono::milliseconds> tick_interval_;  // empty while it rests
 
-    bool first_record_ = true;          // the next record is the first since the program started
-    std::int16_t sync_line_ends_ = 1;   // line ends counted during synchronisation
+    int line_ends_to_skip_ = 0;      // left of the synchronisation
     bool drop_to_line_end_ = false;  // the port reopened inside a line: skip to its end
     LineAssembler line_;             // the line being received
     std::string data_file_;
@@ -137,9 +143,8 @@ class AcquisitionLoop {
         LocalTime line_ended;
         LocalTime at;           // the stamp's time; line_ended without a stamp
         std::size_t stamp = 0;  // the stamp's length at the head of text; 0 without one
-        bool write = true;      // false for the first record since the program started
-        RecordFate fate = RecordFate::kShownOnly;  // once the batch is written
-        std::size_t file = 0;                      // a kWritten record's data file in batch_files_
+        RecordFate fate = RecordFate::kKept;  // once the batch is written
+        std::size_t file = 0;                 // a kWritten record's data file in batch_files_
     };
     std::vector<Completed> batch_;
     // The data files the batch's records went to, the first batch_file_count_ of them; the

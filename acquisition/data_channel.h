@@ -2,22 +2,28 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "acquisition/sync_worker.h"
 #include "core/file_system.h"
-#include "core/regular_file.h"
+#include "core/local_time.h"
 
 namespace sorvanta {
-
-class SyncWorker;
 
 // The single data channel: at most one data file open at a time. Every operation returns 0 or
 // the failure number (errno). Opening while a file is open fails with EBUSY and leaves the
 // open one as it is. A data file is a regular file, whichever way it is opened: a symbolic link
 // fails with ELOOP, a directory with EISDIR, a FIFO or a device with ENXIO, and no opening ever
-// waits. A file that took records is handed, when the channel closes, to the sync worker, when
-// there is one, which puts them on the disk.
+// waits. A file that took records is handed, when the channel closes or keeps it open, to the sync
+// worker, when there is one, which puts them on the disk through the channel's own descriptor.
+//
+// Between the acquisition loop's passes the data file of the day (or hour) stays open
+// (keep_open()), so a pass costs one write and one fstat instead of an opening and a closing.
+// Before each pass the file kept is checked: still the file the channel wrote, still linked,
+// regular and as long as the channel left it, and at least once a second still the file its path
+// leads to; otherwise it is closed and the path opened afresh.
 class DataChannel {
   public:
     explicit DataChannel(FileSystem& files = posix_file_system(), SyncWorker* sync = nullptr);
@@ -33,9 +39,16 @@ class DataChannel {
 
     // Opens for appending the file the channel last noted whole (note_whole()), when `path`
     // still leads to that very file (the same device and inode), still regular and as long as
-    // the channel left it: a record can go straight to its end. Otherwise the channel forgets
-    // it and stays closed.
-    [[nodiscard]] bool reopen_whole(const std::string& path);
+    // the channel left it: a record can go straight to its end. A file kept open (keep_open())
+    // is taken again as it is after the same checks through its descriptor, with its path
+    // looked at once for each second of `now`, the moment of the records it is to take.
+    // Otherwise the channel forgets it and stays closed.
+    [[nodiscard]] bool reopen_whole(const std::string& path, const LocalTime& now);
+    // The pass is over, the file stays open for the next: a file noted whole is kept (its
+    // records are handed to the sync worker now), any other is closed.
+    void keep_open();
+    // A file is kept open between passes.
+    [[nodiscard]] bool keeps_open() const { return kept_; }
     // The open file's last line is ended, as it should be before a record: until a write or an
     // opening fails, reopen_whole() may take it.
     void note_whole();
@@ -54,13 +67,13 @@ class DataChannel {
     // Writes bytes as they stand, in one write, cut back in the same way.
     int write_bytes(std::string_view bytes);
 
-    // Closing a closed channel does nothing.
+    // Closes the file, kept open or not. Closing a closed channel does nothing.
     int close();
 
     // Removes a file; the channel must not hold it open.
     int remove(const std::string& path);
 
-    [[nodiscard]] bool is_open() const { return fd_.is_open(); }
+    [[nodiscard]] bool is_open() const { return fd_ >= 0; }
 
     // The sync worker's, when there is one: a run ends (sync now), the program ends (sync now,
     // wait for it and end the worker's thread).
@@ -70,16 +83,27 @@ class DataChannel {
   private:
     int open_with(const std::string& path, int flags);
     void forget_whole() { whole_path_.clear(); }
+    // The file kept open is the one noted whole, as the channel left it, and (once a second)
+    // the one at its path.
+    [[nodiscard]] bool kept_file_whole(const LocalTime& now);
+    [[nodiscard]] bool path_leads_to_open_file();
+    // Hands the records written since the last time to the sync worker, with the descriptor.
+    void tell_sync_worker();
 
     FileSystem& files_;
     SyncWorker* sync_;
-    FileDescriptor fd_;
+    int fd_ = -1;
     // The open file: its name, which file it is, and its length with what was written since.
     std::string path_;
     FileId id_;
     off_t size_ = 0;
-    bool took_records_ = false;  // a write to the open file got out
+    bool took_records_ = false;  // a write to the open file got out, not told to the worker yet
     bool made_ = false;
+    bool kept_ = false;  // open between passes, not in use
+    // The open file's descriptor as shared with the sync worker, once it has been told of it.
+    SyncWorker::SharedDescriptor shared_;
+    // The second of the records' moment at which the path was last found to lead to the file.
+    std::optional<LocalTime> path_checked_at_;
     std::string line_;  // reused for every record, so writing one allocates nothing
     // The file last noted whole, and written to since without a failure.
     std::string whole_path_;

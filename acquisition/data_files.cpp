@@ -65,10 +65,11 @@ bool open_data_file(const Settings& settings, std::string& data_file, DataChanne
     data_file = data_file_path(settings.data_directory, data_file_name(now, settings.file_span));
 
     // The very file the channel found whole when it last opened it, and has written to since
-    // without a failure, takes the record straight away. Anything else (it is gone, another file
+    // without a failure, takes the record straight away (kept open from the last pass, or
+    // opened again). Anything else (it is gone, another file
     // stands at its name, it may no longer be written to) takes the whole way below, which looks
     // at its end and tells the user what it finds.
-    if (channel.reopen_whole(data_file)) {
+    if (channel.reopen_whole(data_file, now)) {
         return true;
     }
 

@@ -21,7 +21,8 @@ namespace sorvanta {
 [[nodiscard]] bool same_data_file(const LocalTime& a, const LocalTime& b, FileSpan span);
 
 // data_directory, "/" and the name. The separator is added whatever data_directory ends with.
-[[nodiscard]] std::string data_file_path(const std::string& data_directory, const std::string& name);
+[[nodiscard]] std::string data_file_path(const std::string& data_directory,
+                                         const std::string& name);
 
 // The first line of a new data file, without its line end:
 // " Recive Data ,yy/mm/dd,hh:mm:ss,<comment>".
@@ -36,7 +37,7 @@ namespace sorvanta {
 // message says what the failure means and that `kept` records (those waiting for a data file,
 // the caller's record among them should it fail too) are kept meanwhile. Returns true only when
 // the channel is open for appending to data_file; the caller writes the record and closes the
-// channel in every case.
+// channel (or keeps it open for the next records: DataChannel::keep_open) in every case.
 [[nodiscard]] bool open_data_file(const Settings& settings, std::string& data_file,
                                   DataChannel& channel, FailureNotices& notices,
                                   const LocalTime& now, std::size_t kept);

@@ -10,10 +10,37 @@ namespace sorvanta {
 
 namespace {
 constexpr unsigned char kHighestDroppedCode = 15;
+
+// Codes 0-15 are dropped, except a tab: it keeps an instrument's fields apart ("12.5\t13.4"
+// must not become the number 12.513.4).
+bool kept_byte(unsigned char byte) {
+    return byte > kHighestDroppedCode || byte == '\t';
+}
 }  // namespace
 
 bool is_line_end(std::string_view chunk) {
     return chunk == "\r" || chunk == "\r\n";
+}
+
+bool LineEnds::take(std::string_view chunk) {
+    switch (end_) {
+        case LineEnd::kCr:
+            return is_line_end(chunk);
+        case LineEnd::kLf:
+            return chunk == "\n" || chunk == "\r\n";
+        case LineEnd::kCrOrLf:
+            break;
+    }
+    if (chunk.size() == 1 && chunk.front() == pair_) {
+        pair_ = 0;  // the second byte of CR LF or LF CR
+        return false;
+    }
+    pair_ = 0;
+    if (chunk == "\r" || chunk == "\n") {
+        pair_ = chunk.front() == '\r' ? '\n' : '\r';
+        return true;
+    }
+    return chunk == "\r\n" || chunk == "\n\r";
 }
 
 std::string format_stamp(const LocalTime& t, bool with_msec) {
@@ -42,19 +69,20 @@ std::string read_stamp(const Clock& clock, bool with_msec) {
 }
 
 StampFlags stamp_flags(const Settings& settings) {
-    return StampFlags{.stamp_date_time = settings.stamp_date_time, .stamp_milliseconds = settings.stamp_milliseconds};
+    return StampFlags{.stamp_date_time = settings.stamp_date_time,
+                      .stamp_milliseconds = settings.stamp_milliseconds};
 }
 
 std::optional<std::string> LineAssembler::take(std::string_view chunk, const Clock& clock,
                                                StampFlags flags) {
-    if (is_line_end(chunk)) {
+    if (ends_.take(chunk)) {
         return end_line(clock, flags);
     }
     if (kept_.empty()) {
         take_stamp(clock, flags.stamp_milliseconds);
         stamped_ = true;
     }
-    if (!chunk.empty() && static_cast<unsigned char>(chunk.front()) > kHighestDroppedCode) {
+    if (!chunk.empty() && kept_byte(static_cast<unsigned char>(chunk.front()))) {
         kept_ += chunk;
         if (kept_.size() >= kLongestLine) {
             return end_line(clock, flags);
@@ -89,6 +117,11 @@ void LineAssembler::take_stamp(const Clock& clock, bool with_msec) {
     if (!with_msec) {
         stamp_time_.millisecond = 0;
     }
+}
+
+void LineAssembler::begin(LineEnd end) {
+    ends_ = LineEnds(end);
+    clear();
 }
 
 void LineAssembler::clear() {

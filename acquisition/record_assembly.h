@@ -7,14 +7,30 @@
 #include <string>
 #include <string_view>
 
-#include "core/settings.h"
 #include "core/local_time.h"
+#include "core/settings.h"
 
 namespace sorvanta {
 
 // A chunk ends a line when it is exactly CR or CR LF. Anything else, a lone LF included, is a
 // line character.
 [[nodiscard]] bool is_line_end(std::string_view chunk);
+
+// Which chunks end a line, for the line end chosen: CR (as is_line_end), LF (exactly LF or
+// CR LF), or either (CR, LF, CR LF or LF CR). With either, the LF right after a CR that ended a
+// line, or the CR right after such an LF, ends no line of its own: it is a line character, which
+// only renews the stamp, so a pair ends one line and not two.
+class LineEnds {
+  public:
+    explicit LineEnds(LineEnd end = LineEnd::kCr) : end_(end) {}
+
+    // Whether the chunk ends a line; it is remembered for the next.
+    [[nodiscard]] bool take(std::string_view chunk);
+
+  private:
+    LineEnd end_;
+    char pair_ = 0;  // the byte that would only complete the line end just taken; 0 for none
+};
 
 // "yyyy/mm/dd,hh:mm:ss", then ".mmm" when with_msec. The separators are fixed characters,
 // whatever the locale says.
@@ -30,8 +46,8 @@ namespace sorvanta {
 
 // The settings a record is built with.
 struct StampFlags {
-    bool stamp_date_time = false;  // records carry the stamp
-    bool stamp_milliseconds = false;      // the stamp carries milliseconds
+    bool stamp_date_time = false;     // records carry the stamp
+    bool stamp_milliseconds = false;  // the stamp carries milliseconds
 
     friend bool operator==(const StampFlags&, const StampFlags&) = default;
 };
@@ -41,22 +57,31 @@ struct StampFlags {
 // character. The acquisition loop owns one.
 class LineAssembler {
   public:
+    explicit LineAssembler(LineEnd end = LineEnd::kCr) : ends_(end) {}
+
     // A line whose kept characters reach this many bytes without a line end becomes a record
     // there, and what follows is the next line with a stamp of its own: no instrument can make
     // a line take more memory than this.
     static constexpr std::size_t kLongestLine = std::size_t{1} << 20;  // 1 MiB
 
-    // Takes the next chunk from the port and returns the record when the chunk ends the line.
+    // Takes the next chunk from the port and returns the record when the chunk ends the line
+    // (LineEnds: CR unless begin() chose another line end).
     // A line character renews the stamp while the line is still empty and is kept when its
-    // first byte is above 15 (bytes, not characters: 0x80-0xFF are kept as they are). At the
-    // line end the record is the stamp, "," and the kept characters with stamping on
+    // first byte is above 15 or a tab (bytes, not characters: 0x80-0xFF are kept as they are). At
+    // the line end the record is the stamp, "," and the kept characters with stamping on
     // (stamp_date_time), the kept characters alone otherwise; an empty line gets a stamp of its
     // own, so it never repeats the previous record. A line that reaches kLongestLine ends there.
     // The clock is read only for a stamp.
     [[nodiscard]] std::optional<std::string> take(std::string_view chunk, const Clock& clock,
                                                   StampFlags flags);
 
-    // Forgets the line being received, as at the start of a run.
+    // A chunk that is not assembled (the synchronisation's, or a line dropped after the port
+    // reopened): whether it ends a line, counted as take() would count it.
+    [[nodiscard]] bool skip(std::string_view chunk) { return ends_.take(chunk); }
+
+    // A run begins: lines end as `end` says, and nothing of an earlier line is left.
+    void begin(LineEnd end);
+    // Forgets the line being received; the line end just taken still pairs with what follows.
     void clear();
 
     // The kept characters of the line being received.
@@ -70,6 +95,7 @@ class LineAssembler {
     // Reads the clock once for the stamp of the line being received.
     void take_stamp(const Clock& clock, bool with_msec);
 
+    LineEnds ends_;
     std::string kept_;
     std::string stamp_;
     LocalTime stamp_time_;

@@ -180,7 +180,9 @@ std::vector<SyncWorker::Due> SyncWorker::take_due(TimePoint now, bool all) {
     for (File& f : pending_) {
         if (f.dirty && (all || std::max(f.since, f.synced_at + kInterval) <= now)) {
             // Records that come from here on wait for the next sync: this one may miss them.
-            due.push_back(Due{f.path, f.id, f.open, f.made});
+            // The writer's descriptor goes with the sync: once synced, the worker holds the
+            // file open no longer, and the next note brings it again.
+            due.push_back(Due{f.path, f.id, std::move(f.open), f.made});
             f.dirty = false;
             f.made = false;
         }

@@ -56,7 +56,8 @@ class SyncWorker {
     // when the opening that wrote them made the file, so its directory goes to the disk too.
     // With `open`, the writer's descriptor of the file, the file is synced through it (its name
     // is the file's all the same, for its directory and to tell files apart); without, the
-    // worker opens the name. A file is reached the way its last note says.
+    // worker opens the name. A file is reached the way its last note says; the worker holds
+    // the descriptor until the sync that follows the note, no longer.
     void took_records(const std::string& path, FileId file, bool made,
                       SharedDescriptor open = nullptr);
 
@@ -78,9 +79,9 @@ class SyncWorker {
         std::string path;
         FileId id;
         SharedDescriptor open;  // the writer's descriptor, when it shares one
-        bool made = false;   // its directory's entry for it is not synced yet
-        bool dirty = false;  // records came since its last sync began
-        TimePoint since{};   // the first of them
+        bool made = false;      // its directory's entry for it is not synced yet
+        bool dirty = false;     // records came since its last sync began
+        TimePoint since{};      // the first of them
         TimePoint synced_at = TimePoint::min();
     };
     struct Due {

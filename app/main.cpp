@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <QApplication>
 
-#include <utility>
-
-#include "core/settings.h"
 #include "acquisition/rescue_file.h"
-#include "core/texts.h"
 #include "app/command_line.h"
 #include "app/main_program.h"
-#include "settings/start_settings.h"
+#include "app/start_notices.h"
+#include "core/settings.h"
+#include "core/texts.h"
 #include "session/termination_signals.h"
+#include "settings/settings_file.h"
+#include "settings/start_settings.h"
 #include "ui/icon.h"
 
 int main(int argc, char* argv[]) {
@@ -26,9 +26,9 @@ int main(int argc, char* argv[]) {
 
     // The settings file's, or with --default-settings the start values, the file then waiting
     // for the next Close.
-    sorvanta::SettingsRead start = sorvanta::start_settings_read(!command.default_settings);
-    sorvanta::MainProgram program(std::move(start.settings));
-    program.settings_file_refused = std::move(start.refused);
+    const sorvanta::SettingsRead read = sorvanta::read_start_settings(!command.default_settings);
+    sorvanta::MainProgram program(read.settings);
+    program.settings_file_refused = read.unreadable;
 
     // A shutdown, a logout or Ctrl+C presses END: the port is closed, records still kept get
     // their last try, and the status is 0. One that comes before the window is shown waits in
@@ -40,5 +40,13 @@ int main(int argc, char* argv[]) {
     }
 
     program.window.show();
+    // What standard error told at start, where the user looks.
+    for (const auto& notice : {sorvanta::settings_notice(read, sorvanta::settings_file_path()),
+                               sorvanta::rescue_notice(sorvanta::rescue_files_not_named(
+                                   sorvanta::user_rescue_directory()))}) {
+        if (notice) {
+            program.window.view().message_box(*notice);
+        }
+    }
     return QApplication::exec();
 }

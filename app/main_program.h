@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "acquisition/rescue_file.h"
+#include "app/window_publishing.h"
 #include "core/session_events.h"
 #include "core/settings.h"
 #include "serial/port_device.h"
@@ -28,26 +29,29 @@ class RescueOnStandardError final : public SessionListener {
 // The program with its window: the main window and the acquisition session it drives, whose
 // events the window shows. main() makes one; tests of the whole window do too. A device path
 // given as the port gets its COM number at once; the settings are written to the settings file
-// at each Close of the Setting window, unless that file was refused at start. Every timer of the
-// window's and the session's comes from the program's one ticker, the program's own unless the
-// options give one.
+// at each Close of the Setting window, unless that file was refused at start, and the records
+// are published to a broker when they name one. Every timer of the window's and the session's
+// comes from the program's one ticker, the program's own unless the options give one.
 struct MainProgram {
     explicit MainProgram(Settings settings, SessionOptions options = {})
         : ticker(options.ticker != nullptr ? *options.ticker : own_ticker),
           window(ticker),
           session(with_com_number(std::move(settings), numbering_failure),
                   on(ticker, std::move(options))),
-          rescue_listening(session.subscribe(rescue_line)) {
+          rescue_listening(session.subscribe(rescue_line)),
+          publishing(window, ticker, session, settings_file_path()) {
         window.attach(session);
         if (numbering_failure) {
             window.view().message_box(*numbering_failure);
         }
+        publishing.start(session.settings());
         QObject::connect(
             &window, &MainWindow::settings_closed, &window, [this](const Settings& closed) {
                 if (const std::optional<Message> failure =
                         save_settings(closed, settings_file_path(), settings_file_refused)) {
                     window.view().message_box(*failure);
                 }
+                publishing.follow(closed);
             });
     }
     // The session goes first: what the window shows of it stops listening before it.
@@ -64,6 +68,9 @@ struct MainProgram {
     RescueOnStandardError rescue_line;
     AcquisitionSession session;
     SessionObservers::Subscription rescue_listening;
+    // Publishing to a broker when the settings name one; it stops listening before the session
+    // goes.
+    WindowPublishing publishing;
 
   private:
     static SessionOptions on(Ticker& ticker, SessionOptions options) {

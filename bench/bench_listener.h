@@ -10,7 +10,7 @@
 namespace sorvanta::bench {
 
 // What the benchmarks look at of the session's events: the phase, the records (counted as they
-// are told; the first since START is shown only), the last record and the failures.
+// are told), the last record and the failures.
 class BenchListener final : public SessionListener {
   public:
     void on_phase(SessionPhase phase) override { phase_ = phase; }

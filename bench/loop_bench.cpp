@@ -98,8 +98,9 @@ int records_in_order(const std::string& dir, int count, std::string& problem) {
             }
             const std::string_view line(all.data() + at, end - at);
             at = end + 2;
-            if (line.starts_with(" Recive Data ,")) {
-                continue;
+            if (line.starts_with(" Recive Data ,") ||
+                (line.size() == 29 && line.substr(23) == ",FIRST")) {
+                continue;  // the header, and the line the run began on
             }
             // "yyyy/mm/dd,hh:mm:ss.mmm," then the line.
             const std::string expected = numbered_line(next);
@@ -152,7 +153,7 @@ int run(int lines) {
         sent.store(instrument.write_all(blast, std::chrono::minutes(5)));
     });
 
-    // Records counted as they are told: the first since START is shown only.
+    // Records counted as they are told, from the blast's first.
     std::uint64_t shown_before = 0;
     std::uint64_t shown = 0;
 

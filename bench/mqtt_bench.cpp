@@ -44,8 +44,8 @@
 #include "mqtt/position_store.h"
 #include "mqtt/record_publisher.h"
 #include "session/qt_ticker.h"
-#include "tests/support/manual_ticker.h"
 #include "tests/mqtt/test_broker.h"
+#include "tests/support/manual_ticker.h"
 #include "tests/support/temp_dir.h"
 
 namespace sorvanta {
@@ -373,8 +373,10 @@ double line_cpu(RecordPublisher* publisher, const std::string& file, int seconds
         std::ofstream(file, std::ios::binary | std::ios::app) << batch;
         if (publisher != nullptr) {
             for (const std::string& text : texts) {
-                publisher->on_record(
-                    RecordEvent{.text = text, .line_ended = LocalTime{2027, 1, 2, 12, 0, 0, 0}, .at = LocalTime{2027, 1, 2, 12, 0, 0, 0}, .data_file = file});
+                publisher->on_record(RecordEvent{.text = text,
+                                                 .line_ended = LocalTime{2027, 1, 2, 12, 0, 0, 0},
+                                                 .at = LocalTime{2027, 1, 2, 12, 0, 0, 0},
+                                                 .data_file = file});
             }
         }
         if (elapsed >= seconds) {

@@ -34,8 +34,8 @@
 #include <vector>
 
 #include "net/network_port.h"
-#include "session/qt_ticker.h"
 #include "net/telnet.h"
+#include "session/qt_ticker.h"
 
 namespace sorvanta {
 namespace {

@@ -4,12 +4,15 @@
 # pseudo-terminal and an empty directory: runs the program on its own virtual X server with
 # the line as COM1 and its data files in the directory, and presses START.
 #
-#   bash bench/peers_window.sh DEVICE DIRECTORY
+#   bash bench/peers_window.sh [--milliseconds] [--program PATH] DEVICE DIRECTORY
 #
 # For a harness that substitutes {dev} and {dir}, waits until the port is open and counts the
 # records in the directory's files: --cmd 'exec bash bench/peers_window.sh {dev} {dir}', and
 # leave Xvfb and xdotool out of its figures. Build first (bash scripts/build.sh); the X server
 # and xdotool come with: bash scripts/setup.sh xvfb xauth x11-utils xdotool
+#
+# --milliseconds: records stamped with the date and time to the millisecond (a settings file
+# of the run's own says so); --program: another build of the program than this tree's.
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -56,13 +59,22 @@ if [[ "${1:-}" == "--on-display" ]]; then
     exec "$dir/sorvanta"
 fi
 
+stamps=false
+program=$repo/build/sorvanta
+while [[ $# -gt 2 ]]; do
+    case "$1" in
+        --milliseconds) stamps=true; shift ;;
+        --program) program=$2; shift 2 ;;
+        *) break ;;
+    esac
+done
 if [[ $# -ne 2 || ! -c "$1" || ! -d "$2" ]]; then
-    echo "usage: bash bench/peers_window.sh DEVICE DIRECTORY (a serial line and an existing directory)" >&2
+    echo "usage: bash bench/peers_window.sh [--milliseconds] [--program PATH] DEVICE DIRECTORY (a serial line and an existing directory)" >&2
     exit 2
 fi
 dev=$1
 dir=$(cd "$2" && pwd)
-if [[ ! -x "$repo/build/sorvanta" ]]; then
+if [[ ! -x "$program" ]]; then
     echo "peers_window: build the program first: bash scripts/build.sh" >&2
     exit 1
 fi
@@ -74,8 +86,12 @@ config=$(mktemp -d /tmp/sorvanta-peers.XXXXXX)
 mkdir -p "$config/sorvanta/ports"
 ln -s "$dev" "$config/sorvanta/ports/com1"
 touch "$config/Xauthority"
+if $stamps; then
+    printf '[settings]\nstamp_date_time=true\nstamp_milliseconds=true\n' \
+        >"$config/sorvanta/sorvanta.conf"
+fi
 # Data files go beside the program: it runs from a copy in the directory.
-cp "$repo/build/sorvanta" "$dir/sorvanta"
+cp "$program" "$dir/sorvanta"
 
 export XDG_CONFIG_HOME=$config QT_QPA_PLATFORM=xcb
 PATH=/usr/bin:$PATH exec xvfb-run --auto-servernum --auth-file="$config/Xauthority" \

@@ -233,6 +233,9 @@ DiskCheck check_files(const std::string& dir, std::int64_t sent) {
                 first = false;
                 continue;
             }
+            if (line.size() == 30 && line.substr(23) == ",FIRST") {
+                continue;  // the line the run began on, before the readings
+            }
             // "yyyy/mm/dd,hh:mm:ss.mmm," then the reading.
             std::int64_t n = 0;
             const char* number = line.data() + 25;
@@ -364,8 +367,8 @@ int run(int seconds, double speed) {
                 break;
             }
             case Phase::Restart:
-                // The new run synchronises on three line ends of its own; its first record is
-                // written, as the loop has not been left.
+                // The new run synchronises on three line ends of its own; every record after
+                // them is written.
                 if (window.phase() == SessionPhase::kInitializing) {
                     line.write_all("s1\r\ns2\r\ns3\r\n");
                     instrument.send();

@@ -1,19 +1,23 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The window path as a user runs it: the real program binary with its main window on an X
-// server, the real serial component on a pseudo-terminal aliased as COM1, driven from outside
-// by clicks (xdotool) and measured from /proc. Run through bench/window_bench.sh, which starts
-// a virtual X server; by hand: build/bench/window_bench [options] with DISPLAY set.
+// server, the real serial component on a pseudo-terminal aliased as COM1 (or, with --tcp, the
+// network port on a plain TCP server of the bench's on loopback, as on a device server), driven
+// from outside by clicks (xdotool) and measured from /proc. Run through bench/window_bench.sh,
+// which starts a virtual X server; by hand: build/bench/window_bench [options] with DISPLAY set.
 //
 // Phases: idle while stopped; START, then lines to synchronise on until the day file is made;
 // idle while receiving with no input; a burst of numbered lines as fast as the line takes them;
 // lines paced at a wire's rate, with the stamps compared to the moment each line was sent;
 // STOP, idle again, END. Every line is read back from the data files: once each, in order.
-// With --trend the trend window is opened once synchronised and stays open, following.
+// With --trend the trend window is opened once synchronised and stays open, following; with
+// --monitor the line monitor likewise, following the newest line.
 //
-// Two runs of their own instead of the burst and the paced lines, for a program left alone:
+// Runs of their own instead of the burst and the paced lines, for a program left alone:
 // --outage-seconds, a full disk for that long under lines paced at 115,200 baud on a line that
 // refuses what is not read in time (the data directory is a small tmpfs of its own, filled up
-// and freed again: needs root); --long-line-mb, that many megabytes without a line end.
+// and freed again: needs root); --long-line-mb, that many megabytes without a line end;
+// --poll-seconds, an instrument that answers only when asked, the program set (in its settings
+// file) to ask it every --poll-every seconds.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -36,6 +40,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,6 +48,7 @@
 #include <vector>
 
 #include "bench/child_process.h"
+#include "bench/line_feed.h"
 #include "bench/process_figures.h"
 #include "bench/record_files.h"
 #include "pty/pty_instrument.h"
@@ -58,7 +64,8 @@ using namespace std::chrono_literals;
 
 constexpr const char* kUsage =
     "Usage: window_bench [--lines L] [--pace-seconds S] [--pace-baud B] [--idle-seconds S]\n"
-    "                    [--bare-records] [--trend | --trend-minute] [--program PATH]\n"
+    "                    [--bare-records] [--trend | --trend-minute] [--monitor] [--tcp]\n"
+    "                    [--program PATH]\n"
     "Runs the program's main window on the X server of DISPLAY with a pseudo-terminal as COM1\n"
     "and prints its figures. bench/window_bench.sh runs it on a virtual X server.\n"
     "\n"
@@ -70,13 +77,22 @@ constexpr const char* kUsage =
     "  --trend           open the trend window (the Trend button) once synchronised, and\n"
     "                    leave it following its first span, the last 10 minutes\n"
     "  --trend-minute    the same, following the last minute: drawn ten times a second\n"
+    "  --monitor         open the line monitor (the Monitor button) once synchronised, and\n"
+    "                    leave it following the newest line\n"
+    "  --tcp             the lines come from a plain TCP server on loopback instead, the\n"
+    "                    program's port tcp://127.0.0.1:PORT, as from a device server\n"
     "  --program PATH    the program to run (default: sorvanta beside the bench's folder)\n"
     "  --outage-seconds S  instead of the burst and the paced lines: the data directory's disk\n"
     "                    full for S seconds under lines paced at 115,200 baud on a line that\n"
     "                    refuses what is not taken in time; bytes refused, records missing and\n"
     "                    doubled (needs root: the data directory is a small tmpfs)\n"
     "  --long-line-mb M  instead of the burst and the paced lines: M megabytes without a line\n"
-    "                    end, then one; peak resident memory and every byte in the files\n";
+    "                    end, then one; peak resident memory and every byte in the files\n"
+    "  --poll-seconds S  instead of the burst and the paced lines: S seconds of an instrument\n"
+    "                    that answers only when asked, asked SI CR LF (the settings file's\n"
+    "                    request); requests, answers recorded and lost, the program's CPU and\n"
+    "                    how late each request came against its schedule\n"
+    "  --poll-every S    seconds between requests, 0.1 to 86400 (default 0.1)\n";
 
 // Where the main window and the Settings window keep their controls, in pixels of their
 // client areas: the centres of the layouts' boxes.
@@ -91,7 +107,8 @@ constexpr Point kEnd{456, 292};
 constexpr Point kDateTimeBox{76, 40};
 constexpr Point kMilliSecondBox{160, 40};
 constexpr Point kClose{320, 220};
-constexpr Point kTrend{456, 32};
+constexpr Point kTrend{432, 32};
+constexpr Point kMonitor{481, 32};
 // In the trend window: its first span button, the last minute.
 constexpr Point kTrendMinute{45, 25};
 
@@ -110,12 +127,22 @@ struct Options {
     double pace_baud = 921600;
     double idle_seconds = 5;
     bool stamped = true;
+    bool tcp = false;  // the lines come over a loopback TCP connection
     // The trend window open through the runs: 0 none, else its span in minutes.
     int trend_minutes = 0;
+    bool monitor = false;  // the line monitor open through the runs
     std::string program;
     double outage_seconds = 0;
     std::uint64_t long_line_mb = 0;
+    double poll_seconds = 0;
+    double poll_every = 0.1;
 };
+
+// What the polled instrument is asked, as the program sends it and as its settings file holds it.
+constexpr std::string_view kRequest = "SI\r\n";
+constexpr const char* kRequestSetting = "\"SI\\\\r\\\\n\"";
+// Answers the synchronisation skips: START skips three line ends.
+constexpr std::uint64_t kSkippedAnswers = 3;
 
 constexpr double kOutageBaud = 115200;
 constexpr auto kBeforeOutage = 3s;  // lines written before the disk fills, and after it frees
@@ -182,12 +209,6 @@ double seconds_between(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration<double>(to - from).count();
 }
 
-double realtime_ms() {
-    timespec now{};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-}
-
 template <typename Condition>
 bool wait_until(Condition done, std::chrono::milliseconds limit,
                 std::chrono::milliseconds step = 20ms) {
@@ -216,66 +237,6 @@ bool click(const std::string& window, Point at) {
                .exit_status == 0;
 }
 
-// Writes `bytes` as fast as the line takes them, until done or told to give up.
-void write_fast(PtyInstrument& instrument, std::string_view bytes, const std::atomic<bool>& quit) {
-    std::size_t sent = 0;
-    while (sent < bytes.size() && !quit.load() && instrument.live()) {
-        sent += instrument.write_some(bytes.substr(sent));
-        if (sent < bytes.size()) {
-            pollfd room{instrument.master_fd(), POLLOUT, 0};
-            ::poll(&room, 1, 100);
-        }
-    }
-}
-
-// Sends lines first..first+count-1, each whole at the moment its first byte is due on a wire of
-// `bytes_per_second`, and notes when the line took each one's first byte (real time, ms): the
-// stamps are compared to that. A line that finds the kernel's buffer full is held up, as a
-// wire never is, and the pacing falls behind; those lines are counted, and a line held up for
-// kStallLimit ends the pacing.
-struct PacedLines {
-    std::vector<double> first_byte_ms;
-    std::uint64_t held_up = 0;
-};
-PacedLines write_paced(PtyInstrument& instrument, std::uint64_t first, std::uint64_t count,
-                       double bytes_per_second) {
-    PacedLines paced;
-    paced.first_byte_ms.reserve(count);
-    const auto start = Clock::now();
-    const double line_seconds = static_cast<double>(kLineBytes) / bytes_per_second;
-    for (std::uint64_t i = 0; i < count; ++i) {
-        const auto due = start + std::chrono::duration_cast<Clock::duration>(
-                                     std::chrono::duration<double>(line_seconds * i));
-        std::this_thread::sleep_until(due);
-        const std::string line = numbered_line(first + i) + "\r\n";
-        const auto tried = Clock::now();
-        double first_byte_ms = 0;
-        std::size_t sent = 0;
-        bool held = false;
-        while (sent < line.size()) {
-            const double now_ms = realtime_ms();
-            const std::size_t took = instrument.write_some(std::string_view(line).substr(sent));
-            if (sent == 0 && took > 0) {
-                first_byte_ms = now_ms;
-            }
-            sent += took;
-            if (sent == line.size()) {
-                break;
-            }
-            held = true;
-            // A line cut short here is no line: it is not counted as sent.
-            if (!instrument.live() || Clock::now() - tried > kStallLimit) {
-                return paced;
-            }
-            pollfd room{instrument.master_fd(), POLLOUT, 0};
-            ::poll(&room, 1, 100);
-        }
-        paced.first_byte_ms.push_back(first_byte_ms);
-        paced.held_up += held ? 1 : 0;
-    }
-    return paced;
-}
-
 double percentile(std::vector<double> values, double share) {
     if (values.empty()) {
         return 0;
@@ -296,6 +257,18 @@ std::string format(const char* pattern, auto... values) {
     return text;
 }
 
+// The machine's load averages (1, 5 and 15 minutes) and its cores: what the figures were
+// measured beside.
+std::string machine_load() {
+    std::ifstream file("/proc/loadavg");
+    double one = 0;
+    double five = 0;
+    double fifteen = 0;
+    file >> one >> five >> fifteen;
+    return format("%.2f %.2f %.2f on %u cores", one, five, fifteen,
+                  std::thread::hardware_concurrency());
+}
+
 std::string load_text(const std::optional<Rates>& rates) {
     if (!rates) {
         return "(the program is gone)";
@@ -314,6 +287,7 @@ class WindowBench {
     bool start_program();
     bool turn_stamps_on();
     bool open_trend();
+    bool open_monitor();
     std::optional<Rates> idle_phase();
     // Lines until `until` records are on disk; false when none came for kStallLimit.
     bool wait_for_records(std::uint64_t until, Clock::time_point* last_seen);
@@ -322,9 +296,16 @@ class WindowBench {
     void check_all();
     bool outage();
     bool long_line();
+    // The settings file the program starts with, for a polled instrument.
+    bool write_request_settings();
+    bool polled();
+    // Peak memory, STOP, idle again, END: the run's last phases.
+    int stop_and_end();
 
     Options options_;
+    // XDG_CONFIG_HOME is its scratch directory, where the settings file goes too.
     test::AliasedInstrument com1_;
+    std::unique_ptr<LineFeed> feed_;
     test::TempDir scratch_;
     std::string data_dir_;
     std::string log_path_;
@@ -370,6 +351,12 @@ bool WindowBench::start_program() {
         std::fprintf(stderr, "window_bench: cannot copy %s: %s\n", options_.program.c_str(),
                      ec.message().c_str());
         return false;
+    }
+    if (options_.tcp) {
+        // The port the program connects to, as the settings file gives it.
+        fs::create_directories(com1_.config().file("sorvanta"), ec);
+        std::ofstream(com1_.config().file("sorvanta/sorvanta.conf"))
+            << "[settings]\nport=" << feed_->port() << "\n";
     }
     ::setenv("QT_QPA_PLATFORM", "xcb", 1);
     std::string error;
@@ -426,6 +413,27 @@ bool WindowBench::open_trend() {
     return true;
 }
 
+bool WindowBench::open_monitor() {
+    if (!click(window_, kMonitor)) {
+        return false;
+    }
+    std::optional<std::string> monitor;
+    if (!wait_until(
+            [&] { return (monitor = window_of(program_->pid(), "^Line monitor$")).has_value(); },
+            kWindowLimit, 100ms)) {
+        return false;
+    }
+    // Clear of the main window, whose buttons the later clicks must find uncovered; below it
+    // when the trend stands beside it.
+    const char* x = options_.trend_minutes > 0 ? "0" : "560";
+    const char* y = options_.trend_minutes > 0 ? "380" : "0";
+    if (run_tool({"xdotool", "windowmove", *monitor, x, y}).exit_status != 0) {
+        return false;
+    }
+    print_figure("monitor:", "open, following the newest line");
+    return true;
+}
+
 std::optional<Rates> WindowBench::idle_phase() {
     const auto from = sample_process(program_->pid());
     std::this_thread::sleep_for(std::chrono::duration<double>(options_.idle_seconds));
@@ -465,7 +473,7 @@ bool WindowBench::burst() {
     const auto program0 = sample_process(program_->pid());
     const auto x0 = x_server_ ? sample_process(*x_server_) : std::nullopt;
     const auto start = Clock::now();
-    std::thread writer([&] { write_fast(com1_.instrument(), blast, quit); });
+    std::thread writer([&] { write_fast(*feed_, blast, quit); });
     Clock::time_point last_seen;
     const bool complete = wait_for_records(base_records_ + options_.lines, &last_seen);
     const auto program1 = sample_process(program_->pid());
@@ -511,7 +519,7 @@ bool WindowBench::paced() {
     const auto program0 = sample_process(program_->pid());
     const auto x0 = x_server_ ? sample_process(*x_server_) : std::nullopt;
     const auto start = Clock::now();
-    const PacedLines sent = write_paced(com1_.instrument(), first, count, bytes_per_second);
+    const PacedLines sent = write_paced(*feed_, first, count, bytes_per_second, kStallLimit);
     const double sending_seconds = seconds_between(start, Clock::now());
     paced_sent_ms_ = sent.first_byte_ms;
     const auto program1 = sample_process(program_->pid());
@@ -522,9 +530,11 @@ bool WindowBench::paced() {
     Clock::time_point last_seen;
     const bool complete = wait_for_records(base_records_ + lines_sent_, &last_seen);
 
-    print_figure("paced:",
-                 format("%.0f baud, %.0f lines/s for %.1f s", options_.pace_baud,
-                        bytes_per_second / static_cast<double>(kLineBytes), options_.pace_seconds));
+    print_figure(
+        "paced:",
+        format("%.0f baud, %.0f lines/s for %.1f s, one line at a time", options_.pace_baud,
+               bytes_per_second / static_cast<double>(kLineBytes), options_.pace_seconds));
+    print_figure("paced, machine load after:", machine_load());
     print_figure("paced, lines sent:",
                  format("%zu in %.2f s", paced_sent_ms_.size(), sending_seconds));
     if (program0 && program1) {
@@ -568,8 +578,9 @@ void WindowBench::check_all() {
                                       [](double lag) { return lag > -1.0 && lag <= 2.0; });
     print_figure(
         "paced, stamp minus first byte sent:",
-        format("median %.2f ms, 99 %% %.2f ms, max %.2f ms, min %.2f ms", percentile(lag_ms, 0.5),
-               percentile(lag_ms, 0.99), percentile(lag_ms, 1.0), percentile(lag_ms, 0.0)));
+        format("median %.2f ms, 99 %% %.2f ms, 99.9 %% %.2f ms, max %.2f ms, min %.2f ms",
+               percentile(lag_ms, 0.5), percentile(lag_ms, 0.99), percentile(lag_ms, 0.999),
+               percentile(lag_ms, 1.0), percentile(lag_ms, 0.0)));
     print_figure("paced, stamps within 2 ms:",
                  format("%.2f %% of %zu records",
                         100.0 * static_cast<double>(within) / static_cast<double>(lag_ms.size()),
@@ -612,7 +623,7 @@ bool WindowBench::outage() {
             freed = true;
         }
         const std::string line = numbered_line(lines_sent_ + i + 1) + "\r\n";
-        const std::size_t took = com1_.instrument().write_some(line);
+        const std::size_t took = feed_->write_some(line);
         refused += line.size() - took;
         ++sent;
     }
@@ -671,10 +682,10 @@ bool WindowBench::long_line() {
         for (std::uint64_t sent = 0; sent < bytes && !quit.load();) {
             const std::size_t n =
                 static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), bytes - sent));
-            write_fast(com1_.instrument(), std::string_view(chunk).substr(0, n), quit);
+            write_fast(*feed_, std::string_view(chunk).substr(0, n), quit);
             sent += n;
         }
-        write_fast(com1_.instrument(), "\r\n", quit);
+        write_fast(*feed_, "\r\n", quit);
     });
     // A record for every mebibyte and one for the rest.
     const std::uint64_t records = bytes / (std::uint64_t{1} << 20) + 1;
@@ -708,6 +719,123 @@ bool WindowBench::long_line() {
     return complete && tally.record_bytes == bytes && tally.problem.empty();
 }
 
+bool WindowBench::write_request_settings() {
+    const std::string dir = com1_.config().file("sorvanta");
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    std::ofstream file(dir + "/sorvanta.conf", std::ios::binary | std::ios::trunc);
+    file << "[settings]\nrequest=" << kRequestSetting
+         << "\nrequest_interval=" << format("%.3f", options_.poll_every) << "\n";
+    return static_cast<bool>(file);
+}
+
+// START with an instrument that answers only when asked: each request read from the line gets
+// "sync" for the three line ends START skips, then the next numbered line. When each request came
+// is noted, to set against its schedule: the first, sent at START, then one every interval.
+bool WindowBench::polled() {
+    PtyInstrument& instrument = com1_.instrument();
+    std::atomic<bool> quit{false};
+    std::atomic<bool> silent{false};         // requests are read but not answered
+    std::atomic<std::uint64_t> answered{0};  // numbered answers
+    std::atomic<std::uint64_t> unanswered{0};
+    std::vector<Clock::time_point> asked;
+    std::thread balance([&] {
+        std::string heard;
+        while (!quit.load() && instrument.live()) {
+            pollfd readable{instrument.master_fd(), POLLIN, 0};
+            if (::poll(&readable, 1, 50) <= 0) {
+                continue;
+            }
+            const auto at = Clock::now();
+            heard += instrument.read_available();
+            for (std::size_t found = heard.find(kRequest); found != std::string::npos;
+                 found = heard.find(kRequest)) {
+                heard.erase(0, found + kRequest.size());
+                if (silent.load()) {
+                    ++unanswered;
+                    continue;
+                }
+                asked.push_back(at);
+                const std::uint64_t n = asked.size();
+                const std::string answer = n <= kSkippedAnswers
+                                               ? std::string(kSyncLine)
+                                               : numbered_line(n - kSkippedAnswers);
+                instrument.write_all(answer + "\r\n", 1s);
+                if (n > kSkippedAnswers) {
+                    answered.store(n - kSkippedAnswers);
+                }
+            }
+        }
+    });
+    const auto quit_balance = [&] {
+        quit.store(true);
+        balance.join();
+    };
+    // Listening already, so the request START sends is heard as it comes.
+    if (!click(window_, kStart) ||
+        !wait_until([&] { return holds_open(program_->pid(), instrument.slave_path()); },
+                    kPortLimit)) {
+        quit_balance();
+        std::fprintf(stderr, "window_bench: START did not open the port\n");
+        return false;
+    }
+    if (!wait_until([&] { return has_data_file(data_dir_); }, kFirstFileLimit)) {
+        quit_balance();
+        std::fprintf(stderr, "window_bench: no data file appeared: is the request answered?\n");
+        return false;
+    }
+    const auto program0 = sample_process(program_->pid());
+    const auto x0 = x_server_ ? sample_process(*x_server_) : std::nullopt;
+    std::this_thread::sleep_for(std::chrono::duration<double>(options_.poll_seconds));
+    const auto program1 = sample_process(program_->pid());
+    const auto x1 = x_server_ ? sample_process(*x_server_) : std::nullopt;
+    // Then the instrument says nothing: the program's cost of asking alone, with no record.
+    silent.store(true);
+    Clock::time_point last_seen;
+    (void)wait_for_records(answered.load(), &last_seen);
+    const auto quiet_span = std::min(std::chrono::duration<double>(options_.poll_seconds),
+                                     std::chrono::duration<double>(10));
+    const auto quiet0 = sample_process(program_->pid());
+    std::this_thread::sleep_for(quiet_span);
+    const auto quiet1 = sample_process(program_->pid());
+    quit_balance();
+    const std::uint64_t answers = answered.load();
+    const RecordCheck check = check_records(data_dir_, answers, options_.stamped);
+
+    const auto interval = std::chrono::duration<double>(options_.poll_every);
+    std::vector<double> late_ms;
+    for (std::size_t k = 0; k < asked.size(); ++k) {
+        const auto due = asked.front() + std::chrono::duration_cast<Clock::duration>(interval * k);
+        late_ms.push_back(std::chrono::duration<double, std::milli>(asked[k] - due).count());
+    }
+    print_figure("polled:", format("asked %s every %.3f s for %.0f s", "SI CR LF",
+                                   options_.poll_every, options_.poll_seconds));
+    print_figure("polled, requests the instrument got:", format("%zu", asked.size()));
+    print_figure("polled, answers recorded in order:",
+                 format("%llu of %llu (lost or wrong: %llu)%s%s",
+                        static_cast<unsigned long long>(check.in_order),
+                        static_cast<unsigned long long>(answers),
+                        static_cast<unsigned long long>(answers - check.in_order),
+                        check.problem.empty() ? "" : " - ", check.problem.c_str()));
+    print_figure(
+        "polled, request behind its schedule:",
+        format("median %.2f ms, 99 %% %.2f ms, max %.2f ms, min %.2f ms", percentile(late_ms, 0.5),
+               percentile(late_ms, 0.99), percentile(late_ms, 1.0), percentile(late_ms, 0.0)));
+    if (program0 && program1) {
+        print_figure("polled, program:", load_text(rates_between(*program0, *program1)));
+    }
+    if (x0 && x1) {
+        print_figure("polled, X server:", load_text(rates_between(*x0, *x1)));
+    }
+    if (quiet0 && quiet1) {
+        print_figure("polled, no answers:",
+                     format("%s over %.0f s, %llu requests",
+                            load_text(rates_between(*quiet0, *quiet1)).c_str(), quiet_span.count(),
+                            static_cast<unsigned long long>(unanswered.load())));
+    }
+    return check.problem.empty() && check.in_order == answers && answers > 0;
+}
+
 int WindowBench::run() {
     const char* display = std::getenv("DISPLAY");
     if (display == nullptr || *display == '\0') {
@@ -715,6 +843,14 @@ int WindowBench::run() {
     }
     if (!com1_.aliased()) {
         return fail("cannot alias the pseudo-terminal as COM1: " + com1_.error());
+    }
+    if (options_.poll_seconds > 0 && !write_request_settings()) {
+        return fail("cannot write the program's settings file");
+    }
+    if (options_.tcp) {
+        feed_ = std::make_unique<TcpFeed>();
+    } else {
+        feed_ = std::make_unique<PtyFeed>(com1_.instrument(), com1_.com_port());
     }
     if (!start_program()) {
         return 1;
@@ -728,6 +864,9 @@ int WindowBench::run() {
     }
     window_ = *window;
     print_figure("program:", options_.program + " (run as a copy in " + data_dir_ + ")");
+    print_figure("machine load:", machine_load());
+    print_figure("port:", feed_->port() + (options_.tcp ? " (a loopback TCP server of the bench's)"
+                                                        : " (a pseudo-terminal)"));
     print_figure("lines:", format("%zu bytes, CR LF included; %s", kLineBytes,
                                   options_.stamped ? "stamped to the millisecond"
                                                    : "bare records, no stamps"));
@@ -738,17 +877,23 @@ int WindowBench::run() {
 
     print_figure("idle, stopped:", load_text(idle_phase()));
 
-    PtyInstrument& instrument = com1_.instrument();
-    if (!click(window_, kStart) ||
-        !wait_until([&] { return holds_open(pid, instrument.slave_path()); }, kPortLimit)) {
+    if (options_.poll_seconds > 0) {
+        // The requests' answers are the lines to synchronise on.
+        all_well_ = polled() && all_well_;
+        if (!program_->running()) {
+            return fail("the program ended while polled");
+        }
+        return stop_and_end();
+    }
+    if (!click(window_, kStart) || !wait_until([&] { return feed_->open_in(pid); }, kPortLimit)) {
         return fail("START did not open the port");
     }
     // The program discards what waits at START and skips up to the third line end; the first
-    // record after that makes the day file but is not written. Lines are sent until the file is
-    // there, whatever number of them that takes.
+    // record after that makes the day file. Lines are sent until the file is there, whatever
+    // number of them that takes.
     if (!wait_until(
             [&] {
-                instrument.write_all(std::string(kSyncLine) + "\r\n", 1s);
+                feed_->write_all(std::string(kSyncLine) + "\r\n", 1s);
                 return has_data_file(data_dir_);
             },
             kFirstFileLimit, kSyncEvery)) {
@@ -764,6 +909,12 @@ int WindowBench::run() {
     if (options_.trend_minutes > 0) {
         if (!open_trend()) {
             return fail("the trend window did not open");
+        }
+        std::this_thread::sleep_for(kSettle);
+    }
+    if (options_.monitor) {
+        if (!open_monitor()) {
+            return fail("the line monitor did not open");
         }
         std::this_thread::sleep_for(kSettle);
     }
@@ -801,11 +952,15 @@ int WindowBench::run() {
         }
         check_all();
     }
+    return stop_and_end();
+}
+
+int WindowBench::stop_and_end() {
+    const pid_t pid = program_->pid();
     print_figure("peak resident memory:",
                  format("%.1f MiB (VmHWM)", static_cast<double>(peak_resident_kib(pid)) / 1024.0));
 
-    if (!click(window_, kStop) ||
-        !wait_until([&] { return !holds_open(pid, instrument.slave_path()); }, kPortLimit)) {
+    if (!click(window_, kStop) || !wait_until([&] { return !feed_->open_in(pid); }, kPortLimit)) {
         return fail("STOP did not close the port");
     }
     print_figure("idle, stopped after the run:", load_text(idle_phase()));
@@ -839,8 +994,16 @@ std::optional<Options> parse_options(int argc, char** argv) {
             options.stamped = false;
             continue;
         }
+        if (arg == "--tcp") {
+            options.tcp = true;
+            continue;
+        }
         if (arg == "--trend" || arg == "--trend-minute") {
             options.trend_minutes = arg == "--trend" ? 10 : 1;
+            continue;
+        }
+        if (arg == "--monitor") {
+            options.monitor = true;
             continue;
         }
         const std::string_view value = i + 1 < argc ? argv[++i] : "";
@@ -862,6 +1025,12 @@ std::optional<Options> parse_options(int argc, char** argv) {
         } else if (arg == "--long-line-mb") {
             ok = parse_number(value, options.long_line_mb) && options.long_line_mb > 0 &&
                  options.long_line_mb <= 100000;
+        } else if (arg == "--poll-seconds") {
+            ok = parse_number(value, options.poll_seconds) && options.poll_seconds > 0 &&
+                 options.poll_seconds <= 86400;
+        } else if (arg == "--poll-every") {
+            ok = parse_number(value, options.poll_every) && options.poll_every >= 0.1 &&
+                 options.poll_every <= 86400;
         } else if (arg == "--program") {
             ok = !value.empty();
             options.program = std::string(value);

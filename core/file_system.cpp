@@ -27,12 +27,13 @@ class PosixFileSystem final : public FileSystem {
         // Without the times: once they have been asked for, the kernel stamps the next write
         // to the file with fine-grained times, which costs an inode update for every record.
         struct statx x {};
-        if (::statx(fd, "", AT_EMPTY_PATH, STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE, &x) !=
-            0) {
+        if (::statx(fd, "", AT_EMPTY_PATH,
+                    STATX_TYPE | STATX_MODE | STATX_NLINK | STATX_INO | STATX_SIZE, &x) != 0) {
             return -1;
         }
         *info = {};
         info->st_mode = x.stx_mode;
+        info->st_nlink = x.stx_nlink;
         info->st_dev = makedev(x.stx_dev_major, x.stx_dev_minor);
         info->st_ino = x.stx_ino;
         info->st_size = static_cast<off_t>(x.stx_size);

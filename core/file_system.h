@@ -18,7 +18,7 @@ class FileSystem {
     virtual int open(const char* path, int flags, mode_t mode) = 0;
     virtual ssize_t write(int fd, const void* data, std::size_t size) = 0;
     virtual ssize_t pread(int fd, void* data, std::size_t size, off_t offset) = 0;
-    // Fills in st_mode, st_dev, st_ino and st_size; nothing else is asked of it.
+    // Fills in st_mode, st_nlink, st_dev, st_ino and st_size; nothing else is asked of it.
     virtual int fstat(int fd, struct stat* info) = 0;
     virtual int ftruncate(int fd, off_t length) = 0;
     virtual int close(int fd) = 0;

@@ -58,6 +58,7 @@ class Observers {
 
     [[nodiscard]] Subscription subscribe(Listener& listener) {
         listeners_.push_back(&listener);
+        ++live_;
         return Subscription(this, &listener);
     }
 
@@ -83,18 +84,18 @@ class Observers {
         tell([&](Listener& listener) { (listener.*event)(args...); });
     }
 
-    [[nodiscard]] bool empty() const { return count() == 0; }
+    // No listener is subscribed: a source whose telling costs something (making the event's
+    // data) asks first. One load, so it may ask for every byte.
+    [[nodiscard]] bool empty() const { return live_ == 0; }
     // The listeners subscribed now.
-    [[nodiscard]] std::size_t count() const {
-        return static_cast<std::size_t>(std::count_if(
-            listeners_.begin(), listeners_.end(), [](const Listener* l) { return l != nullptr; }));
-    }
+    [[nodiscard]] std::size_t count() const { return live_; }
 
   private:
     void remove(Listener* listener) {
         for (Listener*& l : listeners_) {
             if (l == listener) {
                 l = nullptr;
+                --live_;
                 removed_ = true;
                 break;
             }
@@ -112,6 +113,7 @@ class Observers {
 
     int depth_ = 0;
     bool removed_ = false;
+    std::size_t live_ = 0;  // the entries of listeners_ that are not nullptr
     std::vector<Listener*> listeners_;
 };
 

@@ -12,12 +12,13 @@
 
 namespace sorvanta {
 
-enum class Parity { kNone, kEven, kOdd };
+// Mark and space: the parity bit always 1 or always 0 (CMSPAR).
+enum class Parity { kNone, kEven, kOdd, kMark, kSpace };
 enum class FlowControl { kNone, kRtsCts, kXonXoff };
 
 // How the bytes are framed on the line.
 struct LineFormat {
-    int data_bits = 8;  // 7 or 8
+    int data_bits = 8;  // 5 to 8
     Parity parity = Parity::kNone;
     int stop_bits = 1;  // 1 or 2
     FlowControl flow_control = FlowControl::kNone;
@@ -93,6 +94,10 @@ class PortListener {
     virtual ~PortListener() = default;
     virtual void on_readable() = 0;
     virtual void on_line_event(LineEvent event) = 0;
+    // The line of an opening that goes on after open() has returned (a device server's, reached
+    // over the network) is up: bytes may come from now on. A port whose open() opens the line
+    // itself never tells this.
+    virtual void on_line_up() {}
 };
 
 // A line to an instrument: a serial device, or a device server on the network. Nothing above

@@ -23,9 +23,8 @@ enum class SessionPhase {
 
 // What became of a record besides being shown.
 enum class RecordFate {
-    kWritten,    // in its data file
-    kKept,       // its data file did not take it: kept for a later try (or the rescue file)
-    kShownOnly,  // the first record since the program started: shown, never written nor kept
+    kWritten,  // in its data file
+    kKept,     // its data file did not take it: kept for a later try (or the rescue file)
 };
 
 // A record as it completes. The views are valid only during the call.
@@ -49,9 +48,11 @@ struct RecordEvent {
 // Something that happened on the port during a run. The views are valid only during the call.
 struct PortEvent {
     enum class Kind {
-        kLineEvent,    // a line error or the disconnection (line_event)
-        kReconnected,  // the port that went away during the run is open again
-        kCleared,      // a run opened the port again: the disconnection told last holds no more
+        kLineEvent,       // a line error or the disconnection (line_event)
+        kReconnected,     // the port that went away during the run is open again
+        kConnected,       // the port that was not there at START has appeared and is open
+        kCleared,         // a run opened the port again: the disconnection told last holds no more
+        kRequestNotSent,  // the port refused the request to the instrument (once for a spell)
     };
     Kind kind = Kind::kLineEvent;
     LineEvent line_event = LineEvent::kHangUp;  // for kLineEvent
@@ -86,7 +87,7 @@ class SessionListener {
   public:
     virtual ~SessionListener() = default;
     virtual void on_phase(SessionPhase /*phase*/) {}
-    // Each record once it has been written (or kept, or neither for the first).
+    // Each record once it has been written (or kept).
     virtual void on_record(const RecordEvent& /*record*/) {}
     // A data file that was not there is being made for a record: told before it is made, whether
     // or not that then succeeds.
@@ -95,10 +96,34 @@ class SessionListener {
     // A failure the user must be told of, with its advice. The data files tell one for a spell
     // of the same failure, and none at END.
     virtual void on_failure(const Message& /*message*/) {}
+    // The data files' failure told last still holds, and its informative text says more now
+    // (the records kept meanwhile): told whenever that text changes. A listener that tells a
+    // failure once (a line on standard error) leaves it.
+    virtual void on_failure_changed(const Message& /*message*/) {}
+    // The data files' failure told last is over: records reach their files again, and with them
+    // `written` records that had been kept.
+    virtual void on_failure_over(const Message& /*message*/, std::size_t /*written*/) {}
     // At END, when records were still kept: once, after their last try.
     virtual void on_rescued(const RescueEvent& /*rescue*/) {}
 };
 
 using SessionObservers = Observers<SessionListener>;
+
+// The line byte for byte, for whoever watches it (the line monitor): the bytes as the record
+// assembly takes them from the port, with the time they reached it; the bytes sent; and the
+// port's events where they fell among the bytes. Told only while someone watches, so the record
+// path pays nothing for it otherwise. Every call comes on the session's thread; the views are
+// valid only during the call.
+class LineListener {
+  public:
+    virtual ~LineListener() = default;
+    virtual void on_received(std::string_view /*bytes*/, LocalTime /*arrived*/) {}
+    virtual void on_sent(std::string_view /*bytes*/, LocalTime /*sent*/) {}
+    // A line error or the disconnection after the bytes received before it; the port opened
+    // again before the first bytes after it.
+    virtual void on_line_event(const PortEvent& /*event*/, LocalTime /*at*/) {}
+};
+
+using LineObservers = Observers<LineListener>;
 
 }  // namespace sorvanta

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/texts.h"
 
+#include <cctype>
 #include <cerrno>
 #include <system_error>
 #include <variant>
@@ -103,6 +104,16 @@ std::string port_setup_error(std::string_view device, int failure) {
     return "Error : <" + std::string(device) + "> " + std::to_string(failure);
 }
 
+std::string data_files_written_again(std::size_t written) {
+    if (written == 0) {
+        return "Writing works again.";
+    }
+    return "Writing works again: " +
+           (written == 1 ? std::string("1 kept record was")
+                         : std::to_string(written) + " kept records were") +
+           " written to their data files.";
+}
+
 std::string kept_records_dropped(std::size_t limit_bytes) {
     // Bounds are whole mebibytes in practice; a smaller one (a test's) is told in bytes.
     constexpr std::size_t kMebibyte = std::size_t{1} << 20;
@@ -116,6 +127,12 @@ std::string no_com_number(std::string_view device, int failure) {
     return "Unable to give " + std::string(device) + " a COM number.  " + std::to_string(failure);
 }
 
+std::string not_a_network_address(std::string_view entry) {
+    return std::string(entry) +
+           " is no network address: a device server is rfc2217://HOST:PORT or tcp://HOST:PORT, "
+           "HOST a name, an IPv4 address or an IPv6 address in brackets, PORT from 1 to 65535.";
+}
+
 std::string numbered_device_choice(std::int16_t com_port, std::string_view device) {
     return "COM" + std::to_string(com_port) + ": " + std::string(device);
 }
@@ -126,6 +143,10 @@ std::string_view parity_name(Parity parity) {
             return "Even";
         case Parity::kOdd:
             return "Odd";
+        case Parity::kMark:
+            return "Mark";
+        case Parity::kSpace:
+            return "Space";
         case Parity::kNone:
             break;
     }
@@ -146,6 +167,40 @@ std::string_view flow_control_name(FlowControl flow) {
 
 std::string flow_control_tip(FlowControl flow) {
     return "Flow control: " + std::string(flow_control_name(flow));
+}
+
+std::string_view line_end_name(LineEnd end) {
+    switch (end) {
+        case LineEnd::kLf:
+            return "LF";
+        case LineEnd::kCrOrLf:
+            return "CR or LF";
+        case LineEnd::kCr:
+            break;
+    }
+    return "CR";
+}
+
+std::string_view line_end_panel_text(LineEnd end) {
+    switch (end) {
+        case LineEnd::kLf:
+            return "LF";
+        case LineEnd::kCrOrLf:
+            return "CR|LF";
+        case LineEnd::kCr:
+            break;
+    }
+    return {};
+}
+
+std::string request_not_taken(std::string_view typed) {
+    return "The request \"" + std::string(typed) +
+           "\" has an escape that is none of \\r, \\n, \\t, \\e, \\xHH and \\\\.";
+}
+
+std::string request_stays(std::string_view request) {
+    return request.empty() ? std::string("The request stays empty.")
+                           : "The request stays \"" + std::string(request) + "\".";
 }
 
 std::string settings_not_saved(std::string_view file, int failure) {
@@ -215,9 +270,11 @@ std::string quoted_value(std::string_view value) {
 
 std::string unusable_setting(std::string_view file, std::string_view key, std::string_view value,
                              std::string_view expected, std::string_view start_value) {
+    // An empty start value (the request's) is shown as the empty text it is.
+    const std::string start = start_value.empty() ? "\"\"" : std::string(start_value);
     return std::string(kProgram) + std::string(file) + ": " + std::string(key) + " " +
-           quoted_value(value) + " is not " + std::string(expected) + "; the start value " +
-           std::string(start_value) + " is used";
+           quoted_value(value) + " is not " + std::string(expected) + "; the start value " + start +
+           " is used";
 }
 
 std::string setting_too_long(std::string_view file, std::string_view key, std::string_view value,
@@ -236,6 +293,10 @@ std::string comment_cut_words(std::string_view comment, std::size_t kept_bytes) 
 }
 }  // namespace
 
+std::string comment_kept(std::size_t kept_bytes) {
+    return "its first " + std::to_string(kept_bytes) + " bytes";
+}
+
 std::string comment_cut(std::string_view file, std::size_t kept_bytes) {
     return std::string(kProgram) + std::string(file) + ": " +
            comment_cut_words("comment", kept_bytes);
@@ -248,6 +309,39 @@ std::string settings_file_unreadable(std::string_view file, std::string_view why
 
 std::string settings_file_too_large(std::size_t most_bytes) {
     return "larger than " + std::to_string(most_bytes >> 20) + " MiB";
+}
+
+std::string settings_file_values_unused(std::string_view file) {
+    return "The settings file " + std::string(file) + " holds values that cannot be used.";
+}
+
+std::string unusable_setting_line(std::string_view key, std::string_view value,
+                                  std::string_view expected, std::string_view used) {
+    std::string line = std::string(key) + " " + quoted_value(value);
+    if (!expected.empty()) {
+        line += " is not " + std::string(expected);
+    }
+    return line + ": " + (used.empty() ? std::string("an empty value") : std::string(used)) +
+           " is used.";
+}
+
+std::string settings_file_not_read(std::string_view file) {
+    return "The settings file " + std::string(file) + " cannot be read.";
+}
+
+std::string settings_file_not_read_advice(std::string_view why) {
+    std::string advice(why);
+    if (!advice.empty()) {
+        advice[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(advice[0])));
+    }
+    return advice + "; the start values are used.";
+}
+
+std::string records_rescued_advice(std::size_t files) {
+    return std::string(files == 1 ? "It was" : "They were") +
+           " made when the program ended with records that no data file took; those records are "
+           "in no data file. Copy them where they belong, then remove the " +
+           (files == 1 ? "file:" : "files:");
 }
 
 std::string signals_not_handled(int failure) {
@@ -313,30 +407,51 @@ std::string logger_help() {
            "record, optionally stamped with the local date and time, appended to a text\n"
            "file per day or per hour. The run starts at once; each record is printed on\n"
            "standard output, messages go to standard error, one line each. A port that\n"
-           "is not there yet is waited for. SIGTERM, SIGINT and SIGHUP end it.\n"
+           "is not there yet is waited for; a device server that cannot be reached, or\n"
+           "whose connection is lost, is connected to again and again, at first after a\n"
+           "second, then up to every 30 seconds. SIGTERM, SIGINT and SIGHUP end it.\n"
            "\n"
            "Options (each wins over the settings file):\n"
            "  --settings FILE        read the settings from FILE instead of\n"
            "                         $XDG_CONFIG_HOME/sorvanta/sorvanta.conf\n"
-           "  --port PORT            COM6 (or 6), or a device path such as\n"
-           "                         /dev/serial/by-id/..., opened directly\n"
+           "  --port PORT            COM6 (or 6), a device path such as\n"
+           "                         /dev/serial/by-id/..., opened directly, or a\n"
+           "                         device server: rfc2217://HOST:PORT, tcp://HOST:PORT\n"
            "  --speed N              the speed in baud, such as 9600 or 115200\n"
-           "  --format FORMAT        data bits, parity (N, E, O) and stop bits: 8N1, 7E1\n"
+           "  --format FORMAT        data bits (5 to 8), parity (N, E, O, M for mark, S\n"
+           "                         for space) and stop bits (1, 2): 8N1, 7E1, 8M1\n"
            "  --flow FLOW            flow control: none, rts_cts or xon_xoff\n"
            "  --data-directory DIR   where the data files go; made when missing\n"
            "  --stamp STAMP          none, date-time or milliseconds\n"
            "  --hourly, --daily      one data file per hour, or per day\n"
            "  --comment TEXT         the comment in each new data file's header\n"
+           "  --line-end END         what ends the instrument's lines: cr, lf or cr_or_lf\n"
+           "                         (either; CR LF is then one line end)\n"
+           "  --skip-lines N         line ends skipped at the start, 0 to 9 (3 at first);\n"
+           "                         with 0 the first line is a record\n"
+           "  --request TEXT         asks a polled instrument TEXT once the port is open,\n"
+           "                         then every --every; escapes \\r \\n \\t \\e (ESC),\n"
+           "                         \\xHH and \\\\, such as SI\\r\\n; \"\" asks nothing\n"
+           "  --every SECONDS        how often --request asks: 0.1 to 86400 (1 at first),\n"
+           "                         such as 0.5\n"
            "  --quiet                do not print the records on standard output\n"
+           "  --mqtt-broker URL      publish each record to the MQTT broker at\n"
+           "                         mqtt://host[:port] or mqtts://host[:port] (TLS);\n"
+           "                         empty: publish nothing\n"
+           "  --mqtt-topic TOPIC     the topic; {host} and {port} are filled in\n"
+           "                         (sorvanta/{host}/{port} at the start)\n"
+           "  --mqtt-qos QOS         0 or 1 (at the start 1: every record acknowledged)\n"
+           "  --mqtt-payload FORM    line (the record as in its file) or json\n"
            "  -h, --help             show this text and exit\n"
            "  --version              show the version and exit\n"
            "\n"
            "Settings neither the file nor an option gives take the start values: COM1\n"
-           "at 9600, 8N1, no flow control, no stamps, daily files in the directory the\n"
-           "window would start with.\n"
+           "at 9600, 8N1, no flow control, lines ended by CR, three line ends skipped,\n"
+           "no stamps, daily files in the directory the window would start with.\n"
            "\n"
            "Exit status: 0 when ended by a signal; 1 when it cannot start (the --settings\n"
-           "file cannot be read, the data directory cannot be made); 2 for a bad option.\n";
+           "file cannot be read, the data directory cannot be made); 2 for a bad option,\n"
+           "or --every without --request.\n";
 }
 
 std::string logger_version(std::string_view version) {
@@ -369,6 +484,10 @@ std::string logger_comment_cut(std::size_t kept_bytes) {
     return std::string(kLogger) + comment_cut_words("--comment", kept_bytes);
 }
 
+std::string logger_every_without_request() {
+    return std::string(kLogger) + "--every needs --request";
+}
+
 std::string logger_settings_unreadable(std::string_view path, std::string_view why) {
     return std::string(kLogger) + "the settings file " + std::string(path) +
            " cannot be read: " + std::string(why);
@@ -391,7 +510,10 @@ std::string port_name(const PortLocation& port) {
         return device->path;
     }
     const auto& address = std::get<NetworkAddress>(port);
-    return address.scheme + "://" + address.host + ":" + std::to_string(address.port);
+    // An IPv6 address's colons would run into the port's.
+    const std::string host =
+        address.host.find(':') != std::string::npos ? "[" + address.host + "]" : address.host;
+    return address.scheme + "://" + host + ":" + std::to_string(address.port);
 }
 
 std::string logger_port(std::string_view name, std::string_view device) {
@@ -434,6 +556,10 @@ std::string trend_statistics(std::string_view last, std::string_view minimum,
            std::string(mean);
 }
 
+std::string trend_paused_at(std::string_view time) {
+    return "Paused at " + std::string(time);
+}
+
 std::string records_without_number(std::uint64_t records) {
     return "Without a number: " + std::to_string(records);
 }
@@ -456,6 +582,19 @@ std::string trend_filled(std::uint64_t values, std::uint64_t files, std::uint64_
 std::string trend_fill_skipped(std::string_view name, int failure) {
     return "; " + std::string(name) + " skipped: " + std::generic_category().message(failure) +
            " (" + std::to_string(failure) + ")";
+}
+
+std::string monitor_not_found(std::string_view needle) {
+    return "Not found: " + std::string(needle);
+}
+
+std::string monitor_not_sent(int failure) {
+    return "Not sent: the port did not take it (" + std::to_string(failure) + ": " +
+           std::generic_category().message(failure) + ").";
+}
+
+std::string monitor_sent(std::size_t bytes) {
+    return bytes == 1 ? std::string("Sent 1 byte.") : "Sent " + std::to_string(bytes) + " bytes.";
 }
 
 }  // namespace sorvanta::text

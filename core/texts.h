@@ -22,6 +22,10 @@ inline constexpr std::string_view kNoPortEvent = ".";
 // The line-event label's "Com<n> : Reconnected": the port that went away during a run is open
 // again.
 inline constexpr std::string_view kReconnected = "Reconnected";
+// "Com<n> : Connected": the port that was not there at START has appeared and is open.
+inline constexpr std::string_view kConnected = "Connected";
+// "Com<n> : Request not sent": the port refused the request to a polled instrument.
+inline constexpr std::string_view kRequestNotSent = "Request not sent";
 
 // "Data file output error.  <n>": a data file could not be made, headed or written.
 [[nodiscard]] std::string data_file_output_error(int failure);
@@ -33,10 +37,23 @@ inline constexpr std::string_view kReconnected = "Reconnected";
 // records are kept in memory meanwhile (`kept`, none told when 0), and what to do.
 [[nodiscard]] std::string data_file_advice(int failure, std::string_view data_file,
                                            std::size_t kept);
+// In the data file box once records reach their files again: "Writing works again: 30 kept
+// records were written to their data files."
+[[nodiscard]] std::string data_files_written_again(std::size_t written);
 // "Error : <COM<port>> <n>": the port could not be set up or opened.
 [[nodiscard]] std::string port_setup_error(std::int16_t com_port, int failure);
-// "Error : <<device>> <n>": the same for a port given by its device path.
+// "Error : <<device>> <n>": the same for a port given by its device path, or a device server's
+// address ("Error : <rfc2217://host:4001> 111").
 [[nodiscard]] std::string port_setup_error(std::string_view device, int failure);
+// The last words of a failed START's box: the run goes on waiting until STOP, or, for a port
+// that is not there, until it appears.
+inline constexpr std::string_view kStopEndsTheAttempt = "STOP ends the attempt.";
+inline constexpr std::string_view kOpenedWhenItAppears =
+    "The port will be opened when it appears; STOP ends the attempt.";
+// ... or, for a device server that could not be reached at START, how it is tried again.
+inline constexpr std::string_view kTriedAgain =
+    "It is tried again by itself, a second from now and then less and less often, up to every "
+    "30 seconds; STOP ends the attempt.";
 // Told once when records that could not be written pile up past the limit of the kept records:
 // "Records that could not be written exceed 64 MiB: the oldest are being dropped."
 [[nodiscard]] std::string kept_records_dropped(std::size_t limit_bytes);
@@ -44,6 +61,9 @@ inline constexpr std::string_view kReconnected = "Reconnected";
 // "Unable to give <device> a COM number.  <n>": the Settings window could not make the alias of
 // a device chosen from its port list.
 [[nodiscard]] std::string no_com_number(std::string_view device, int failure);
+// "<entry> is no network address: ...": the Settings window's port entry begins as a network
+// address does but is none.
+[[nodiscard]] std::string not_a_network_address(std::string_view entry);
 // "COM<port>: <device>": a device in the port list that a COM number already reaches.
 [[nodiscard]] std::string numbered_device_choice(std::int16_t com_port, std::string_view device);
 // Stands for each control character of a device's name where the name is shown (U+FFFD, in
@@ -57,12 +77,30 @@ inline constexpr std::string_view kDataBitsCaption = "Data Bits";
 inline constexpr std::string_view kParityCaption = "Parity";
 inline constexpr std::string_view kStopBitsCaption = "Stop Bits";
 inline constexpr std::string_view kFlowControlCaption = "Flow Control";
-// "None", "Even", "Odd".
+// "None", "Even", "Odd", "Mark", "Space".
 [[nodiscard]] std::string_view parity_name(Parity parity);
 // "None", "RTS/CTS", "XON/XOFF".
 [[nodiscard]] std::string_view flow_control_name(FlowControl flow);
 // Status panel 2's tooltip: "Flow control: RTS/CTS".
 [[nodiscard]] std::string flow_control_tip(FlowControl flow);
+
+// The Settings window's instrument column: its frame, the captions of its controls, and the line
+// ends as its list shows them.
+inline constexpr std::string_view kInstrumentCaption = "Instrument";
+inline constexpr std::string_view kLineEndCaption = "Line end";
+inline constexpr std::string_view kSkipCaption = "Skip at START";
+inline constexpr std::string_view kRequestCaption = "Request";
+inline constexpr std::string_view kEveryCaption = "Every (s)";
+// "CR", "LF", "CR or LF".
+[[nodiscard]] std::string_view line_end_name(LineEnd end);
+// Status panel 2 after the port, the speed and a format that is not 8N1: "LF", "CR|LF"; nothing
+// for CR, the start value.
+[[nodiscard]] std::string_view line_end_panel_text(LineEnd end);
+// At the Setting window's Close, for a request whose escapes do not all stand for bytes: the
+// message, "The request "SI\q" has an escape that is none of \r, \n, \t, \e, \xHH and \\.",
+// and below it "The request stays "SI\r\n"." (or "stays empty").
+[[nodiscard]] std::string request_not_taken(std::string_view typed);
+[[nodiscard]] std::string request_stays(std::string_view request);
 
 // What the line-event label says happened on the line, after "Com<port> : ".
 inline constexpr std::string_view kBreakDetected = "Break signal detected";
@@ -92,8 +130,8 @@ inline constexpr std::string_view kDisconnectionDetected = "Disconnection detect
 [[nodiscard]] std::string kept_records_partly_rescued(std::size_t rescued, std::string_view path,
                                                       std::size_t lost, std::string_view why);
 // Standard error at start, one line for each value of the settings file that cannot be used:
-// "sorvanta: <file>: data_bits "9" is not 7 or 8; the start value 8 is used". A value is quoted
-// by its first 200 bytes at most, "..." after them, each byte that is no UTF-8 as \xNN.
+// "sorvanta: <file>: data_bits "9" is not 5, 6, 7 or 8; the start value 8 is used". A value is
+// quoted by its first 200 bytes at most, "..." after them, each byte that is no UTF-8 as \xNN.
 [[nodiscard]] std::string unusable_setting(std::string_view file, std::string_view key,
                                            std::string_view value, std::string_view expected,
                                            std::string_view start_value);
@@ -112,14 +150,40 @@ inline constexpr std::string_view kDisconnectionDetected = "Disconnection detect
 // The why of a settings file past the most it may hold: "larger than 1 MiB".
 [[nodiscard]] std::string settings_file_too_large(std::size_t most_bytes);
 // What a value of each key of the settings file must be, for unusable_setting.
-inline constexpr std::string_view kExpectedPort = "COM<n>, <n> or a device path";
-inline constexpr std::string_view kExpectedDataBits = "7 or 8";
-inline constexpr std::string_view kExpectedParity = "none, even or odd";
+inline constexpr std::string_view kExpectedPort =
+    "COM<n>, <n>, a device path, rfc2217://HOST:PORT or tcp://HOST:PORT";
+inline constexpr std::string_view kExpectedRecentPorts =
+    "rfc2217://HOST:PORT and tcp://HOST:PORT addresses between spaces";
+inline constexpr std::string_view kExpectedDataBits = "5, 6, 7 or 8";
+inline constexpr std::string_view kExpectedParity = "none, even, odd, mark or space";
 inline constexpr std::string_view kExpectedStopBits = "1 or 2";
 inline constexpr std::string_view kExpectedFlowControl = "none, rts_cts or xon_xoff";
 inline constexpr std::string_view kExpectedTruth = "true or false";
 inline constexpr std::string_view kExpectedDirectory = "an absolute path";
 inline constexpr std::string_view kExpectedTextPath = "a path in UTF-8";
+inline constexpr std::string_view kExpectedAtMostValueBytes = "a value of at most 4096 bytes";
+inline constexpr std::string_view kExpectedComment = "a text of at most 1024 bytes";
+// What of a comment cut to its bound is used, for the box at start: "its first 1022 bytes".
+[[nodiscard]] std::string comment_kept(std::size_t kept_bytes);
+// The box at start for the settings file: "The settings file <file> holds values that cannot be
+// used.", below it a line a value: "data_bits "9" is not 7 or 8: 8 is used."; or, for a file
+// that cannot be read, "The settings file <file> cannot be read." and below it "<why>; the start
+// values are used."
+[[nodiscard]] std::string settings_file_values_unused(std::string_view file);
+[[nodiscard]] std::string unusable_setting_line(std::string_view key, std::string_view value,
+                                                std::string_view expected, std::string_view used);
+[[nodiscard]] std::string settings_file_not_read(std::string_view file);
+[[nodiscard]] std::string settings_file_not_read_advice(std::string_view why);
+// The box at start naming the rescue files made since the last start, and below it what they
+// hold and what to do, then their paths.
+inline constexpr std::string_view kRecordsRescued =
+    "Records that could not be written to the data files went to a rescue file.";
+[[nodiscard]] std::string records_rescued_advice(std::size_t files);
+inline constexpr std::string_view kExpectedLineEnd = "cr, lf or cr_or_lf";
+inline constexpr std::string_view kExpectedSkipLines = "a whole number from 0 to 9";
+inline constexpr std::string_view kExpectedRequest =
+    "a text whose escapes are \\r, \\n, \\t, \\e, \\xHH or \\\\";
+inline constexpr std::string_view kExpectedRequestInterval = "seconds from 0.1 to 86400";
 // "Unable to save the settings to <file>.  <n>": the Settings window's Close could not write
 // the settings file.
 [[nodiscard]] std::string settings_not_saved(std::string_view file, int failure);
@@ -172,6 +236,8 @@ inline constexpr std::string_view kLoggerUsage = "Usage: sorvanta-logger [option
 // "sorvanta-logger: --comment is longer than 1024 bytes; its first 1022 are used, cut at the end
 // of a character".
 [[nodiscard]] std::string logger_comment_cut(std::size_t kept_bytes);
+// "sorvanta-logger: --every needs --request": an interval with no request to send.
+[[nodiscard]] std::string logger_every_without_request();
 inline constexpr std::string_view kLoggerTryHelp = "Try 'sorvanta-logger --help' for the options.";
 // What the value of each option must be, for logger_bad_value, besides the port's and the flow
 // control's, which are the settings file's kExpectedPort and kExpectedFlowControl.
@@ -189,7 +255,7 @@ inline constexpr std::string_view kExpectsFile = "a file";
 // "COM6": a COM number as a port's name.
 [[nodiscard]] std::string com_port_name(std::int16_t com_port);
 // A port as the settings file and the logger's lines name it: "COM6", a device path as it is
-// given, or a device server's "<scheme>://<host>:<port>".
+// given, or a device server's "<scheme>://<host>:<port>" (an IPv6 host in brackets).
 [[nodiscard]] std::string port_name(const PortLocation& port);
 // The port in the logger's lines: "COM6 (/dev/ttyUSB0)", the device it leads to after the
 // port's name; the name alone when that is the device itself.
@@ -224,6 +290,10 @@ inline constexpr std::string_view kCommaSeparator = "Comma (12,5)";
 // The value axis fixed to the limits typed beside it, or automatic.
 inline constexpr std::string_view kFixedLimits = "Fixed";
 inline constexpr std::string_view kLimitsInvalid = "The limits are two numbers, the lower first.";
+// Whether the picture follows the newest value: "Following", or "Paused at 10:47:00" while it
+// stands (paused, or dragged back in time).
+inline constexpr std::string_view kFollowing = "Following";
+[[nodiscard]] std::string trend_paused_at(std::string_view time);
 // Export of the span shown.
 inline constexpr std::string_view kSavePng = "Save PNG...";
 inline constexpr std::string_view kSaveCsv = "Save CSV...";
@@ -258,5 +328,39 @@ inline constexpr std::string_view kFillingProgress = "Reading today's data files
 // After trend_filled, for an entry among today's file names that could not be read (a
 // directory, a FIFO, a file refused): "; 20261220_10.txt skipped: Is a directory (21)".
 [[nodiscard]] std::string trend_fill_skipped(std::string_view name, int failure);
+
+// The line monitor. kMonitor is the main window's button; kMonitorTitle the window's title.
+inline constexpr std::string_view kMonitor = "Monitor";
+inline constexpr std::string_view kMonitorTitle = "Line monitor";
+// How its lines are shown.
+inline constexpr std::string_view kMonitorText = "Text";
+inline constexpr std::string_view kMonitorHex = "Hex";
+// Pause freezes the view while the bytes go on coming in; Clear empties the scrollback; Copy
+// puts the selected lines (all when none is selected) on the clipboard.
+inline constexpr std::string_view kMonitorPause = "Pause";
+inline constexpr std::string_view kMonitorClear = "Clear";
+inline constexpr std::string_view kMonitorCopy = "Copy";
+// The search: its box's hint, its buttons, and what it says when nothing holds the text.
+inline constexpr std::string_view kMonitorFindHint = "Find (Ctrl+F)";
+inline constexpr std::string_view kMonitorFindNext = "Next";
+inline constexpr std::string_view kMonitorFindPrevious = "Previous";
+[[nodiscard]] std::string monitor_not_found(std::string_view needle);
+// The send line: its hint, the line ends it can append, and its button.
+inline constexpr std::string_view kMonitorSendHint =
+    "Bytes to send: \\r \\n \\t \\e \\xHH \\\\ as in the request";
+inline constexpr std::string_view kLineEndNone = "No line end";
+inline constexpr std::string_view kLineEndCr = "CR";
+inline constexpr std::string_view kLineEndLf = "LF";
+inline constexpr std::string_view kLineEndCrLf = "CR LF";
+inline constexpr std::string_view kMonitorSend = "Send";
+// What the send line says when it sent nothing.
+inline constexpr std::string_view kMonitorBadEscape =
+    "Not sent: a backslash begins only \\r, \\n, \\t, \\e, \\xHH (two hex digits) or \\\\.";
+inline constexpr std::string_view kMonitorNoRun =
+    "Not sent: the port is open only during a run; press START first.";
+// "Not sent: the port did not take it (5: Input/output error)."
+[[nodiscard]] std::string monitor_not_sent(int failure);
+// "Sent 5 bytes."
+[[nodiscard]] std::string monitor_sent(std::size_t bytes);
 
 }  // namespace sorvanta::text

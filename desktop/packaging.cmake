@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # cpack -G DEB in the build directory: a Debian package of what `cmake --install` puts in place.
-# The libraries it needs are read from the binaries by dpkg-shlibdeps; the fonts the windows ask
-# for by name are loaded at run time, so they are named here.
+# The libraries it needs are read from the binaries by dpkg-shlibdeps (Qt, and libmosquitto1
+# for publishing); the fonts the windows ask for by name are loaded at run time, so they are
+# named here.
 set(CPACK_PACKAGE_NAME sorvanta)
 set(CPACK_PACKAGE_VENDOR "Sorvanta")
 set(CPACK_PACKAGE_CONTACT "Sorvanta maintainers <maintainers@sorvanta.example>")
@@ -14,8 +15,10 @@ set(CPACK_PACKAGE_DESCRIPTION
 serial or USB-serial port, optionally stamped with the local date and time,
 into a text file per day or per hour. The window shows the last records, the
 data file, the port and the phase of the run. The same logger runs without a
-window as sorvanta-logger, also as a systemd service per instrument. A demo
-instrument on a pseudo-terminal comes with it.")
+window as sorvanta-logger, also as a systemd service per instrument. Both can
+publish each record to an MQTT broker, from the data files, so that none is
+lost while the broker is away. A demo instrument on a pseudo-terminal comes
+with it.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 

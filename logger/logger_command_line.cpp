@@ -8,8 +8,12 @@
 #include <limits>
 #include <string_view>
 
+#include "core/escapes.h"
 #include "core/one_line.h"
+#include "core/request_interval.h"
 #include "core/texts.h"
+#include "mqtt/mqtt_settings.h"
+#include "net/network_address.h"
 
 namespace sorvanta {
 namespace {
@@ -44,8 +48,16 @@ std::optional<Number> whole_number(std::string_view text, Number least, Number m
     return static_cast<Number>(value);
 }
 
-// "COM6", "com6" or "6" is COM6; a path from the root is a device opened as it is.
+// "COM6", "com6" or "6" is COM6; a path from the root is a device opened as it is; a text
+// that begins as a network address does is one, or no port at all.
 bool read_port(std::string_view text, LoggerOptions& options) {
+    if (has_network_scheme(text)) {
+        const auto address = parse_network_address(text);
+        if (address) {
+            options.port = *address;
+        }
+        return address.has_value();
+    }
     if (text.starts_with('/')) {
         options.port = DevicePath{std::string(text)};
         return true;
@@ -65,8 +77,7 @@ bool read_port(std::string_view text, LoggerOptions& options) {
 }
 
 std::optional<LineFormat> read_framing(std::string_view text) {
-    if (text.size() != 3 || (text[0] != '7' && text[0] != '8') ||
-        (text[2] != '1' && text[2] != '2')) {
+    if (text.size() != 3 || text[0] < '5' || text[0] > '8' || (text[2] != '1' && text[2] != '2')) {
         return std::nullopt;
     }
     LineFormat framing{.data_bits = text[0] - '0', .stop_bits = text[2] - '0'};
@@ -78,6 +89,12 @@ std::optional<LineFormat> read_framing(std::string_view text) {
             return framing;
         case 'O':
             framing.parity = Parity::kOdd;
+            return framing;
+        case 'M':
+            framing.parity = Parity::kMark;
+            return framing;
+        case 'S':
+            framing.parity = Parity::kSpace;
             return framing;
         default:
             return std::nullopt;
@@ -98,6 +115,9 @@ std::optional<Value> one_of(std::string_view text,
 constexpr std::array kFlowNames{std::pair{std::string_view("none"), FlowControl::kNone},
                                 std::pair{std::string_view("rts_cts"), FlowControl::kRtsCts},
                                 std::pair{std::string_view("xon_xoff"), FlowControl::kXonXoff}};
+constexpr std::array kLineEndNames{std::pair{std::string_view("cr"), LineEnd::kCr},
+                                   std::pair{std::string_view("lf"), LineEnd::kLf},
+                                   std::pair{std::string_view("cr_or_lf"), LineEnd::kCrOrLf}};
 constexpr std::array kStampNames{std::pair{std::string_view("none"), Stamp::kNone},
                                  std::pair{std::string_view("date-time"), Stamp::kDateTime},
                                  std::pair{std::string_view("milliseconds"), Stamp::kMilliseconds}};
@@ -143,6 +163,47 @@ std::string_view take_value(std::string_view name, std::string_view value, Logge
         }
     } else if (name == "--comment") {
         options.comment = std::string(value);
+    } else if (name == "--line-end") {
+        options.line_end = one_of(value, kLineEndNames);
+        if (!options.line_end) {
+            return text::kExpectedLineEnd;
+        }
+    } else if (name == "--skip-lines") {
+        options.skip_lines = whole_number<int>(value, 0, 9);
+        if (!options.skip_lines) {
+            return text::kExpectedSkipLines;
+        }
+    } else if (name == "--request") {
+        const auto bytes = decode_escapes(value);
+        if (!bytes) {
+            return text::kExpectedRequest;
+        }
+        options.request = encode_escapes(*bytes);
+    } else if (name == "--every") {
+        options.request_interval = request_interval_of(value);
+        if (!options.request_interval) {
+            return text::kExpectedRequestInterval;
+        }
+    } else if (name == "--mqtt-broker") {
+        if (!value.empty() && !parse_broker(value)) {
+            return mqtt_expected::kBroker;
+        }
+        options.mqtt_broker = std::string(value);
+    } else if (name == "--mqtt-topic") {
+        if (!publishable_topic(value)) {
+            return mqtt_expected::kTopic;
+        }
+        options.mqtt_topic = std::string(value);
+    } else if (name == "--mqtt-qos") {
+        if (value != "0" && value != "1") {
+            return mqtt_expected::kQos;
+        }
+        options.mqtt_qos = value == "1" ? 1 : 0;
+    } else if (name == "--mqtt-payload") {
+        options.mqtt_payload = parse_payload(value);
+        if (!options.mqtt_payload) {
+            return mqtt_expected::kPayload;
+        }
     }
     return {};
 }
@@ -152,12 +213,16 @@ struct OptionName {
     bool takes_value;
 };
 constexpr std::array kOptions{
-    OptionName{"--settings", true}, OptionName{"--port", true},
-    OptionName{"--speed", true},    OptionName{"--format", true},
-    OptionName{"--flow", true},     OptionName{"--data-directory", true},
-    OptionName{"--stamp", true},    OptionName{"--comment", true},
-    OptionName{"--hourly", false},  OptionName{"--daily", false},
-    OptionName{"--quiet", false},
+    OptionName{"--settings", true},     OptionName{"--port", true},
+    OptionName{"--speed", true},        OptionName{"--format", true},
+    OptionName{"--flow", true},         OptionName{"--data-directory", true},
+    OptionName{"--stamp", true},        OptionName{"--comment", true},
+    OptionName{"--line-end", true},     OptionName{"--skip-lines", true},
+    OptionName{"--request", true},      OptionName{"--every", true},
+    OptionName{"--hourly", false},      OptionName{"--daily", false},
+    OptionName{"--quiet", false},       OptionName{"--mqtt-broker", true},
+    OptionName{"--mqtt-topic", true},   OptionName{"--mqtt-qos", true},
+    OptionName{"--mqtt-payload", true},
 };
 
 }  // namespace
@@ -212,6 +277,10 @@ LoggerCommandLine read_logger_command_line(int argc, const char* const* argv) {
             return refuse(text::logger_bad_value(name, value, expected));
         }
     }
+    // How often alone asks nothing: the request it is the interval of must come with it.
+    if (options.request_interval && !options.request) {
+        return refuse(text::logger_every_without_request());
+    }
     return command;
 }
 
@@ -244,6 +313,30 @@ Settings with_options(Settings settings, const LoggerOptions& options) {
         // The comment ends the header line of every new file, as the Setting window's does, and
         // is kept to the same bound.
         settings.comment = file_comment(*options.comment);
+    }
+    if (options.line_end) {
+        settings.line_end = *options.line_end;
+    }
+    if (options.skip_lines) {
+        settings.skip_lines = *options.skip_lines;
+    }
+    if (options.request) {
+        settings.request = *options.request;
+    }
+    if (options.request_interval) {
+        settings.request_interval = *options.request_interval;
+    }
+    if (options.mqtt_broker) {
+        settings.mqtt.broker = *options.mqtt_broker;
+    }
+    if (options.mqtt_topic) {
+        settings.mqtt.topic = *options.mqtt_topic;
+    }
+    if (options.mqtt_qos) {
+        settings.mqtt.qos = *options.mqtt_qos;
+    }
+    if (options.mqtt_payload) {
+        settings.mqtt.payload = *options.mqtt_payload;
     }
     return settings;
 }

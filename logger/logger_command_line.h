@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -15,7 +16,7 @@ enum class Stamp { kNone, kDateTime, kMilliseconds };
 // The settings the command line gives; what it leaves unset comes from the settings file.
 struct LoggerOptions {
     std::optional<std::string> settings_file;
-    std::optional<PortLocation> port;  // --port COM6 or 6, or --port /dev/...
+    std::optional<PortLocation> port;  // --port COM6 or 6, /dev/... or rfc2217://host:4001
     std::optional<std::string> speed;
     // --format's data bits, parity and stop bits ("7E1"); its flow control is left as it is:
     // flow control is an option of its own.
@@ -25,7 +26,18 @@ struct LoggerOptions {
     std::optional<Stamp> stamp;
     std::optional<FileSpan> file_span;
     std::optional<std::string> comment;
-    bool quiet = false;  // records are not printed
+    std::optional<LineEnd> line_end;  // --line-end cr, lf or cr_or_lf
+    std::optional<int> skip_lines;    // --skip-lines 0 to 9
+    // --request TEXT, with its escapes spelled as encode_escapes spells them; empty: none.
+    std::optional<std::string> request;
+    std::optional<std::chrono::milliseconds> request_interval;  // --every SECONDS
+    bool quiet = false;                                         // records are not printed
+    // Publishing: --mqtt-broker mqtt://host[:port] (an empty one publishes nothing),
+    // --mqtt-topic, --mqtt-qos 0|1, --mqtt-payload line|json.
+    std::optional<std::string> mqtt_broker;
+    std::optional<std::string> mqtt_topic;
+    std::optional<int> mqtt_qos;
+    std::optional<PayloadForm> mqtt_payload;
 
     friend bool operator==(const LoggerOptions&, const LoggerOptions&) = default;
 };

@@ -7,8 +7,10 @@
 #include <utility>
 
 #include "core/texts.h"
+#include "mqtt/publish_texts.h"
 #include "serial/serial_port.h"
 #include "session/port_setup.h"
+#include "session/session_port.h"
 
 namespace sorvanta {
 
@@ -42,9 +44,37 @@ LoggerProgram::LoggerProgram(Settings settings, bool quiet, OutputStream& out, O
 }
 
 void LoggerProgram::begin() {
+    if (port_kind(session_.settings().port) == PortKind::kNetwork) {
+        // A device server has no device to wait for: the run starts at once, and the session
+        // connects again by itself for as long as it cannot be reached.
+        session_.start();
+        return;
+    }
     if (!wait_.take_or_watch()) {
         notices_.port_line(text::kWaitingForPort);
     }
+}
+
+void LoggerProgram::publish(const std::string& settings_file) {
+    PublisherListener& lines = *this;
+    publishing_.emplace(
+        ticker_, lines, [this](SessionListener& listener) { return session_.subscribe(listener); },
+        settings_file);
+    if (const std::optional<Message> failure = publishing_->start(session_.settings())) {
+        on_publish_failure(*failure);
+    }
+}
+
+void LoggerProgram::on_publish_failure(const Message& message) {
+    notices_.port_line(text::failure_line(message));
+}
+
+void LoggerProgram::on_broker_away(std::string_view line) {
+    notices_.port_line(line);
+}
+
+void LoggerProgram::on_broker_back(std::string_view line) {
+    notices_.port_line(line);
 }
 
 bool LoggerProgram::begin_run() {

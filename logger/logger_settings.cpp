@@ -31,6 +31,7 @@ std::string make_directory(const std::string& dir) {
 LoggerStart logger_start(const LoggerOptions& options, const SettingsSources& sources) {
     LoggerStart start;
     const std::string file = options.settings_file.value_or(sources.default_file);
+    start.settings_file = file;
     // The start values with the data directory the run would go to without the file, so that a
     // value of the file that cannot be used names the one used instead.
     Settings settings;
@@ -42,9 +43,9 @@ LoggerStart logger_start(const LoggerOptions& options, const SettingsSources& so
     if (!file.empty() && sources.read_file) {
         SettingsRead read = sources.read_file(file, settings);
         // The file --settings names is the one meant: without it there is nothing to start with.
-        if (options.settings_file && (read.missing || !read.refused.empty())) {
+        if (options.settings_file && (read.missing || !read.unreadable.empty())) {
             start.lines.push_back(text::logger_settings_unreadable(
-                file, read.missing ? std::generic_category().message(ENOENT) : read.refused));
+                file, read.missing ? std::generic_category().message(ENOENT) : read.unreadable));
             return start;
         }
         settings = std::move(read.settings);

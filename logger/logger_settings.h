@@ -26,6 +26,7 @@ struct SettingsSources {
 // What the logger starts with: the settings, or none when it cannot start at all.
 struct LoggerStart {
     std::optional<Settings> settings;
+    std::string settings_file;  // the file read (or that would be), which names what it keeps
     // For standard error: the values that could not be used, or why it cannot start.
     std::vector<std::string> lines;
 };

@@ -55,6 +55,7 @@ int main(int argc, char* argv[]) {
     if (termination.failure() != 0) {
         (void)err.write(sorvanta::text::signals_not_handled(termination.failure()) + "\n");
     }
+    program.publish(start.settings_file);
     program.begin();
     const int status = QCoreApplication::exec();
     program.finish();

@@ -58,10 +58,11 @@ class LinkListener {
 // library's own thread, with its acknowledgements handed back to the event loop, the same
 // messages took two and a half times the CPU and went at half the rate: mqtt_bench.) Each
 // attempt has a library object of its own, so nothing of a lost connection is sent again by
-// the library: what was not acknowledged is the caller's to publish again. The connection is
-// opened on a short-lived thread (looking up the host name and loading TLS files can take
-// seconds), then handed to the event loop's thread, where everything else happens. A lost
-// connection is tried again after 1 s, then after twice as long each time up to 30 s.
+// the library: what was not acknowledged is the caller's to publish again. What is published
+// is written once the event loop comes round, all that was published meanwhile together. The
+// connection is opened on a short-lived thread (looking up the host name and loading TLS files
+// can take seconds), then handed to the event loop's thread, where everything else happens. A
+// lost connection is tried again after 1 s, then after twice as long each time up to 30 s.
 class BrokerLink {
   public:
     static constexpr std::chrono::seconds kFirstRetry{1};

@@ -18,13 +18,6 @@ constexpr std::uint16_t kPlainPort = 1883;
 constexpr std::uint16_t kTlsPort = 8883;
 constexpr std::size_t kMostTopicBytes = 65'535;
 
-constexpr std::string_view kExpectedBroker = "mqtt://host[:port] or mqtts://host[:port]";
-constexpr std::string_view kExpectedTopic = "a topic without + or #";
-constexpr std::string_view kExpectedQos = "0 or 1";
-constexpr std::string_view kExpectedPayload = "line or json";
-constexpr std::string_view kExpectedPath = "an absolute path";
-constexpr std::string_view kExpectedVersion = "3.1.1 or 5";
-
 std::optional<std::uint16_t> parse_port(std::string_view digits) {
     unsigned value = 0;
     const char* end = digits.data() + digits.size();
@@ -90,6 +83,15 @@ std::optional<BrokerAddress> parse_broker(std::string_view text) {
     return address;
 }
 
+std::optional<PayloadForm> parse_payload(std::string_view word) {
+    for (const PayloadForm form : {PayloadForm::kLine, PayloadForm::kJson}) {
+        if (word == payload_word(form)) {
+            return form;
+        }
+    }
+    return std::nullopt;
+}
+
 bool publishable_topic(std::string_view topic) {
     return !topic.empty() && topic.size() <= kMostTopicBytes &&
            topic.find_first_of(std::string_view("+#\0", 3)) == std::string_view::npos;
@@ -123,41 +125,37 @@ MqttSettingsRead mqtt_settings_from_texts(const MqttTexts& texts, const MqttSett
         };
     };
 
-    take(key::kBroker, kExpectedBroker, [&](const std::string& value) {
+    take(key::kBroker, mqtt_expected::kBroker, [&](const std::string& value) {
         if (!value.empty() && !parse_broker(value)) {
             return false;
         }
         settings.broker = value;
         return true;
     });
-    take(key::kTopic, kExpectedTopic, [&](const std::string& value) {
+    take(key::kTopic, mqtt_expected::kTopic, [&](const std::string& value) {
         if (!publishable_topic(value)) {
             return false;
         }
         settings.topic = value;
         return true;
     });
-    take(key::kQos, kExpectedQos, [&](const std::string& value) {
+    take(key::kQos, mqtt_expected::kQos, [&](const std::string& value) {
         if (value != "0" && value != "1") {
             return false;
         }
         settings.qos = value == "1" ? 1 : 0;
         return true;
     });
-    take(key::kPayload, kExpectedPayload, [&](const std::string& value) {
-        for (const PayloadForm form : {PayloadForm::kLine, PayloadForm::kJson}) {
-            if (value == payload_word(form)) {
-                settings.payload = form;
-                return true;
-            }
-        }
-        return false;
+    take(key::kPayload, mqtt_expected::kPayload, [&](const std::string& value) {
+        const std::optional<PayloadForm> form = parse_payload(value);
+        settings.payload = form.value_or(settings.payload);
+        return form.has_value();
     });
-    take(key::kCredentials, kExpectedPath, path(settings.credentials));
-    take(key::kCaFile, kExpectedPath, path(settings.ca_file));
-    take(key::kClientCertificate, kExpectedPath, path(settings.client_certificate));
-    take(key::kClientKey, kExpectedPath, path(settings.client_key));
-    take(key::kVersion, kExpectedVersion, [&](const std::string& value) {
+    take(key::kCredentials, mqtt_expected::kPath, path(settings.credentials));
+    take(key::kCaFile, mqtt_expected::kPath, path(settings.ca_file));
+    take(key::kClientCertificate, mqtt_expected::kPath, path(settings.client_certificate));
+    take(key::kClientKey, mqtt_expected::kPath, path(settings.client_key));
+    take(key::kVersion, mqtt_expected::kVersion, [&](const std::string& value) {
         for (const MqttVersion version : {MqttVersion::kV311, MqttVersion::kV5}) {
             if (value == version_word(version)) {
                 settings.version = version;

@@ -9,15 +9,11 @@
 #include <string_view>
 #include <vector>
 
-// Publishing the records to an MQTT broker: what the settings file says about it, as a plain
-// value, and the texts of its keys both ways.
+#include "core/publish_settings.h"
+
+// Publishing the records to an MQTT broker: the keys of the settings file that say how
+// (MqttSettings, a member of Settings), and their texts both ways.
 namespace sorvanta {
-
-// What a message carries: the record line as the data file holds it, or a JSON object with
-// its time, text, value, unit, data file and offset.
-enum class PayloadForm { kLine, kJson };
-
-enum class MqttVersion { kV311, kV5 };
 
 // Where the broker is: mqtt://host[:1883] or, over TLS, mqtts://host[:8883].
 struct BrokerAddress {
@@ -26,21 +22,6 @@ struct BrokerAddress {
     std::uint16_t port = 1883;
 
     friend bool operator==(const BrokerAddress&, const BrokerAddress&) = default;
-};
-
-// The start values are the members' initial values: no broker, so nothing is published.
-struct MqttSettings {
-    std::string broker;                            // empty: no publishing
-    std::string topic = "sorvanta/{host}/{port}";  // {host} and {port} are filled in
-    int qos = 1;                                   // 0 or 1
-    PayloadForm payload = PayloadForm::kLine;
-    std::string credentials;  // a file of "username=" and "password=" lines; empty: none
-    std::string ca_file;      // empty: the system's certificate authorities
-    std::string client_certificate;
-    std::string client_key;
-    MqttVersion version = MqttVersion::kV311;
-
-    friend bool operator==(const MqttSettings&, const MqttSettings&) = default;
 };
 
 namespace mqtt_key {
@@ -54,6 +35,20 @@ inline constexpr std::string_view kClientCertificate = "mqtt_client_certificate"
 inline constexpr std::string_view kClientKey = "mqtt_client_key";                  // a file's path
 inline constexpr std::string_view kVersion = "mqtt_version";                       // 3.1.1, 5
 }  // namespace mqtt_key
+
+// What a value that cannot be used should have been, for the settings file's warnings and the
+// logger's options.
+namespace mqtt_expected {
+inline constexpr std::string_view kBroker = "mqtt://host[:port] or mqtts://host[:port]";
+inline constexpr std::string_view kTopic = "a topic without + or #";
+inline constexpr std::string_view kQos = "0 or 1";
+inline constexpr std::string_view kPayload = "line or json";
+inline constexpr std::string_view kPath = "an absolute path";
+inline constexpr std::string_view kVersion = "3.1.1 or 5";
+}  // namespace mqtt_expected
+
+// The payload form a word names ("line", "json"); empty for any other.
+[[nodiscard]] std::optional<PayloadForm> parse_payload(std::string_view word);
 
 // The broker a broker text names; empty when it names none: an unknown scheme, no host, a
 // port that is no number from 1 to 65535, or anything after the port. An IPv6 address goes in

@@ -54,13 +54,13 @@ RecordPublisher::Started RecordPublisher::start(PublisherConfig config, Ticker& 
         return {nullptr, std::move(opened.failure)};
     }
     PublishPosition from;
-    if (opened.kept && opened.kept->directory == config.data_directory) {
+    if (config.resume && opened.kept && opened.kept->directory == config.data_directory) {
         from = *opened.kept;
     } else {
         from = {config.data_directory, end_of_records(config.data_directory)};
     }
-    std::unique_ptr<RecordPublisher> publisher(new RecordPublisher(
-        std::move(config), ticker, listener, std::move(opened.store), from));
+    std::unique_ptr<RecordPublisher> publisher(
+        new RecordPublisher(std::move(config), ticker, listener, std::move(opened.store), from));
     return {std::move(publisher), std::nullopt};
 }
 
@@ -161,7 +161,10 @@ void RecordPublisher::on_record(const RecordEvent& record) {
             }
         }
     }
-    nudge();
+    // The records of the next few milliseconds go with this one.
+    if (!pump_timer_->active()) {
+        pump_timer_->start(kGather);
+    }
 }
 
 std::optional<std::uint64_t> RecordPublisher::told_file_size(std::string_view path) {

@@ -28,6 +28,10 @@ struct PublisherConfig {
     ValueOptions value;  // how the trend reads a record's value, for the JSON payload
     std::string data_directory;
     std::string position_file;
+    // Whether publishing goes on from the position kept (after a restart, a kill); when not,
+    // it begins at the data directory's end, as for a port that takes over a directory whose
+    // records since were another port's.
+    bool resume = true;
     // The messages published and not yet done with, at most; and their payloads' bytes.
     std::size_t window = 1000;
     std::size_t window_bytes = std::size_t{16} * 1024 * 1024;
@@ -85,8 +89,8 @@ class RecordPublisher : public SessionListener, private LinkListener {
         std::optional<Message> failure;  // why there is none: the position is held elsewhere
     };
     // Takes the position file's lock, reads the position and begins connecting. A position of
-    // another data directory, or none, starts at the directory's end: the records written from
-    // then on are published.
+    // another data directory, or none, or one not to be resumed, starts at the directory's end:
+    // the records written from then on are published.
     [[nodiscard]] static Started start(PublisherConfig config, Ticker& ticker,
                                        PublisherListener* listener = nullptr);
 
@@ -111,6 +115,10 @@ class RecordPublisher : public SessionListener, private LinkListener {
     void on_record(const RecordEvent& record) override;
     void on_data_file_made(std::string_view path) override;
 
+    // How long a record reported waits for those after it before they are published together:
+    // a line's records then cost the broker's and this program's wake-ups a batch, not one
+    // each.
+    static constexpr std::chrono::milliseconds kGather{10};
     // How often the data files are looked at when nothing says they grew.
     static constexpr std::chrono::seconds kLookInterval{1};
     // The line end times kept for records not yet read.

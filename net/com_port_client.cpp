@@ -63,6 +63,10 @@ unsigned char parity_code(Parity parity) {
             return 2;
         case Parity::kEven:
             return 3;
+        case Parity::kMark:
+            return 4;
+        case Parity::kSpace:
+            return 5;
         case Parity::kNone:
             break;
     }

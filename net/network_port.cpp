@@ -50,7 +50,8 @@ NetworkPort::NetworkPort(Ticker& ticker, Clock clock, QObject* parent)
           com_port_->time_out();
           lose_link(com_port_->failure().number);
       })),
-      probe_timer_(ticker.make_timer([this] { on_probe_tick(); })) {}
+      probe_timer_(ticker.make_timer([this] { on_probe_tick(); })),
+      busy_read_timer_(ticker.make_timer([this] { on_busy_read(); })) {}
 
 NetworkPort::~NetworkPort() {
     close();
@@ -81,6 +82,8 @@ void NetworkPort::close() {
     connector_.cancel();
     set_up_timer_->stop();
     probe_timer_->stop();
+    busy_read_timer_->stop();
+    line_busy_ = false;
     if (socket_ >= 0 && !out_.empty()) {
         // A last try; what does not go now is lost.
         [[maybe_unused]] const ssize_t sent =
@@ -99,6 +102,7 @@ void NetworkPort::close() {
     reading_paused_ = false;
     probe_sent_.reset();
     // What this opening had to tell is no news to a caller who closed it.
+    line_up_pending_ = false;
     pending_events_.clear();
 }
 
@@ -135,6 +139,8 @@ void NetworkPort::line_up() {
         probe_sent_.reset();
         probe_timer_->start(kProbeCheck);
     }
+    line_up_pending_ = true;
+    schedule_delivery();
     flush_output();
 }
 
@@ -153,7 +159,7 @@ std::size_t NetworkPort::waiting() {
     if (!reached_) {
         return 0;
     }
-    if (in_.empty()) {
+    if (in_.empty() && !drained_) {
         fill_from_socket();
     }
     return in_.size();
@@ -163,7 +169,7 @@ Received NetworkPort::read(std::size_t most) {
     if (!reached_) {
         return {};
     }
-    if (in_.empty()) {
+    if (in_.empty() && !drained_) {
         fill_from_socket();
     }
     Received received = in_.take(most);
@@ -212,14 +218,44 @@ PortError NetworkPort::write(std::string_view bytes) {
 }
 
 void NetworkPort::on_socket_readable() {
+    read_and_tell();
+    const auto now = ticker_.now();
+    // A ticker whose time stands (a test's) shows no pace: each notification is read as it
+    // comes.
+    const bool busy = now > last_notified_ && now - last_notified_ < kBusyReadInterval;
+    last_notified_ = now;
+    if (socket_ >= 0 && busy) {
+        line_busy_ = true;
+        update_read_notifier();
+        busy_read_timer_->start(kBusyReadInterval);
+    }
+}
+
+void NetworkPort::on_busy_read() {
+    if (read_and_tell() > 0 && socket_ >= 0) {
+        busy_read_timer_->start(kBusyReadInterval);  // a tick from now, not from the last one
+        return;
+    }
+    // Quiet again (or full, or gone): the next bytes wake the program at once.
+    end_busy_reading();
+}
+
+void NetworkPort::end_busy_reading() {
+    busy_read_timer_->stop();
+    line_busy_ = false;
+    update_read_notifier();
+}
+
+std::size_t NetworkPort::read_and_tell() {
     const bool was_readable = reached_;
     const std::size_t before = in_.size();
-    fill_from_socket();
+    const std::size_t got = fill_from_socket();
     // Run by the event loop itself, so the listener may be told here.
     if (listener_ != nullptr && reached_ && !in_.empty() &&
         (in_.size() > before || !was_readable)) {
         listener_->on_readable();
     }
+    return got;
 }
 
 std::size_t NetworkPort::fill_from_socket() {
@@ -228,14 +264,16 @@ std::size_t NetworkPort::fill_from_socket() {
     }
     chunk_.resize(kChunkSize);
     std::size_t got = 0;
+    drained_ = false;
     while (in_.size() < kReceiveLimit) {
         const ssize_t n = ::recv(socket_, chunk_.data(), chunk_.size(), 0);
         if (n > 0) {
             got += static_cast<std::size_t>(n);
             last_received_ = ticker_.now();
             probe_sent_.reset();
+            drained_ = static_cast<std::size_t>(n) < chunk_.size();
             take_in(std::string_view(chunk_.data(), static_cast<std::size_t>(n)), clock_());
-            if (socket_ < 0 || static_cast<std::size_t>(n) < chunk_.size()) {
+            if (socket_ < 0 || drained_) {
                 break;  // set-up failed, or the system had no more
             }
             continue;
@@ -244,6 +282,7 @@ std::size_t NetworkPort::fill_from_socket() {
             continue;
         }
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            drained_ = true;
             break;
         }
         lose_link(n == 0 ? ECONNRESET : errno);
@@ -296,7 +335,7 @@ void NetworkPort::handle_commands() {
 
 void NetworkPort::update_read_notifier() {
     if (read_notifier_ != nullptr) {
-        read_notifier_->setEnabled(!reading_paused_);
+        read_notifier_->setEnabled(!reading_paused_ && !line_busy_);
     }
 }
 
@@ -359,6 +398,8 @@ void NetworkPort::lose_link(int error) {
     connector_.cancel();
     set_up_timer_->stop();
     probe_timer_->stop();
+    busy_read_timer_->stop();
+    line_busy_ = false;
     release_socket();
     state_ = State::kClosed;
     failure_ = PortError{error};
@@ -386,6 +427,7 @@ void NetworkPort::release_socket() {
         ::close(socket_);
         socket_ = -1;
     }
+    drained_ = false;
 }
 
 void NetworkPort::raise(LineEvent event) {
@@ -395,6 +437,10 @@ void NetworkPort::raise(LineEvent event) {
         return;
     }
     pending_events_.push_back(event);
+    schedule_delivery();
+}
+
+void NetworkPort::schedule_delivery() {
     if (!delivery_scheduled_) {
         delivery_scheduled_ = true;
         QMetaObject::invokeMethod(
@@ -406,6 +452,9 @@ void NetworkPort::deliver_events() {
     delivery_scheduled_ = false;
     std::vector<LineEvent> events;
     events.swap(pending_events_);
+    if (std::exchange(line_up_pending_, false) && listener_ != nullptr) {
+        listener_->on_line_up();
+    }
     for (const LineEvent event : events) {
         if (listener_ != nullptr) {
             listener_->on_line_event(event);

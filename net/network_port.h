@@ -32,12 +32,12 @@ namespace sorvanta {
 //
 // Opening returns at once. A config this port cannot take fails there (22); otherwise open()
 // returns 0 and the port is open while it reaches its server: it connects (within
-// kConnectTimeout) and, for RFC 2217, sets the line up (within kSetUpTimeout). Nothing is
-// readable until the line is up; what is written meanwhile is sent once it is. An opening that
-// fails later ends as a lost link does: is_open() turns false, the listener hears kHangUp, and
-// failure() says why (2 the name does not resolve, 111 refused, 110 timed out, 113 no route,
-// 93 the server refuses the COM-port option, 22 it keeps another speed or format), while
-// reached() tells the two apart.
+// kConnectTimeout) and, for RFC 2217, sets the line up (within kSetUpTimeout), and then the
+// listener hears on_line_up. Nothing is readable until the line is up; what is written
+// meanwhile is sent once it is. An opening that fails later ends as a lost link does:
+// is_open() turns false, the listener hears kHangUp, and failure() says why (2 the name does
+// not resolve, 111 refused, 110 timed out, 113 no route, 93 the server refuses the COM-port
+// option, 22 it keeps another speed or format), while reached() tells the two apart.
 //
 // A lost link (the server gone, a reset, a dead peer found by TCP keepalive or by sent bytes
 // left unacknowledged, within about half a minute, or an RFC 2217 server that does not answer a
@@ -59,6 +59,13 @@ class NetworkPort final : public QObject, public Port {
     // Sent bytes left unacknowledged this long end the link; on Linux this also bounds how long
     // keepalive probes go unanswered.
     static constexpr std::chrono::milliseconds kUnacknowledgedLimit{30000};
+
+    // A stream whose readable notifications come less than this apart is busy: it is read again
+    // this much later, and the socket's notifier rests until the stream has gone quiet, so
+    // short lines coming fast wake the program once a tick, not once a line (each costs the
+    // reader a pass). What arrives meanwhile waits in the system; the reader may take it at any
+    // time through waiting(). Slower lines are read as each comes.
+    static constexpr std::chrono::milliseconds kBusyReadInterval{1};
 
     // Received bytes held for the reader. Past this the socket is left unread, so the server
     // is slowed down by TCP itself and nothing is lost.
@@ -110,6 +117,10 @@ class NetworkPort final : public QObject, public Port {
     void set_socket_options() const;
 
     void on_socket_readable();
+    void on_busy_read();
+    // Reads what the socket holds and tells the listener of new data; returns the bytes read.
+    std::size_t read_and_tell();
+    void end_busy_reading();
     // Reads what the socket holds into the receive buffer; returns the data bytes that came.
     std::size_t fill_from_socket();
     void take_in(std::string_view chunk, const LocalTime& arrived);
@@ -126,6 +137,7 @@ class NetworkPort final : public QObject, public Port {
     // Events are queued and delivered from the event loop, never from inside a call the
     // listener is making.
     void raise(LineEvent event);
+    void schedule_delivery();
     void deliver_events();
 
     Ticker& ticker_;
@@ -133,6 +145,7 @@ class NetworkPort final : public QObject, public Port {
     TcpConnector connector_;
     std::unique_ptr<Timer> set_up_timer_;
     std::unique_ptr<Timer> probe_timer_;
+    std::unique_ptr<Timer> busy_read_timer_;
 
     State state_ = State::kClosed;
     std::string where_;
@@ -147,6 +160,11 @@ class NetworkPort final : public QObject, public Port {
     QSocketNotifier* read_notifier_ = nullptr;
     QSocketNotifier* write_notifier_ = nullptr;
     bool reading_paused_ = false;  // the receive buffer is full
+    bool line_busy_ = false;       // read by busy_read_timer_, not by the notifier
+    // The last read emptied the socket: until the notifier (or the busy read) says more has
+    // come, a reader asking what waits costs no system call.
+    bool drained_ = false;
+    std::chrono::steady_clock::time_point last_notified_;  // the last readable notification
 
     StampedBuffer in_;
     std::string chunk_;    // one read from the socket
@@ -158,6 +176,7 @@ class NetworkPort final : public QObject, public Port {
     std::optional<std::chrono::steady_clock::time_point> probe_sent_;
 
     PortListener* listener_ = nullptr;
+    bool line_up_pending_ = false;  // told before the events: nothing follows a hang-up
     std::vector<LineEvent> pending_events_;
     bool delivery_scheduled_ = false;
 };

@@ -7,6 +7,6 @@ cd "$(dirname "$0")/.."
 [[ -f build/compile_commands.json ]] || { echo "no build/compile_commands.json: build first" >&2; exit 1; }
 mapfile -t sources < <(git ls-files -- \
     'core/*.cpp' 'acquisition/*.cpp' 'trend/*.cpp' 'settings/*.cpp' 'serial/*.cpp' 'net/*.cpp' \
-    'mqtt/*.cpp' 'session/*.cpp' 'logger/*.cpp' 'ui/*.cpp' 'app/*.cpp' 'pty/*.cpp' 'tools/*.cpp' \
+    'mqtt/*.cpp' 'monitor/*.cpp' 'session/*.cpp' 'logger/*.cpp' 'ui/*.cpp' 'app/*.cpp' 'pty/*.cpp' 'tools/*.cpp' \
     'desktop/*.cpp')
 run-clang-tidy -p build -j "$(nproc)" -quiet "${sources[@]}"

@@ -42,6 +42,11 @@ tcflag_t parity_flags(Parity parity) {
             return PARENB;
         case Parity::kOdd:
             return PARENB | PARODD;
+        // With CMSPAR, PARODD chooses the fixed bit: set for mark, clear for space.
+        case Parity::kMark:
+            return PARENB | CMSPAR | PARODD;
+        case Parity::kSpace:
+            return PARENB | CMSPAR;
         case Parity::kNone:
             break;
     }

@@ -139,6 +139,7 @@ PortError SerialPort::open_line() {
     empty_buffer();
     reading_paused_ = false;
     line_busy_ = false;
+    drained_at_.reset();
     out_.clear();
     read_notifier_ = new QSocketNotifier(fd_, QSocketNotifier::Read, this);
     connect(read_notifier_, &QSocketNotifier::activated, this, [this] { on_readable(); });

@@ -49,6 +49,9 @@ class SerialPort final : public QObject, public Port {
     // wakes the program again only once the line has gone quiet. What arrives meanwhile waits
     // in the kernel; the loop may take it at any time through waiting().
     static constexpr std::chrono::milliseconds kBusyReadInterval{1};
+    // A read that brings this many bytes or more: the line streams faster than a wake-up costs
+    // for what it brings, so it is read at each readable notification, never on the timer.
+    static constexpr std::size_t kStreamingRead = kInBufferSize / 8;
     // Takes from the line whose bytes wait, each with the time it came: past this many, the
     // newest ones share the time of the last one kept.
     static constexpr std::size_t kArrivalStamps = 64;
@@ -67,7 +70,9 @@ class SerialPort final : public QObject, public Port {
     void close() override;
     [[nodiscard]] bool is_open() const override { return fd_ >= 0; }
 
-    // Only an empty receive buffer costs a system call: the loop asks once per byte.
+    // Only an empty receive buffer costs a system call, and not within a tick of a read from
+    // the line that found the kernel holding less than it had room for: the notifier or the busy
+    // line's timer says when more has come. The loop asks once per byte.
     [[nodiscard]] std::size_t waiting() override;
     [[nodiscard]] Received read(std::size_t most) override;
     void discard() override;
@@ -148,6 +153,11 @@ class SerialPort final : public QObject, public Port {
     std::size_t in_count_ = 0;     // bytes waiting
     bool reading_paused_ = false;  // the receive buffer is full
     bool line_busy_ = false;       // read by busy_read_timer_, not by the notifier
+    // When the last read from the line took less than it had room for (the kernel held no
+    // more), until the notifier or the busy line's timer tells of more.
+    std::optional<std::chrono::steady_clock::time_point> drained_at_;
+    // Whether a read now is known to find nothing.
+    [[nodiscard]] bool drained() const;
     std::chrono::steady_clock::time_point last_readable_;  // the last readable notification
     std::string out_;
 

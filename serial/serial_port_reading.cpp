@@ -17,8 +17,12 @@
 #include "serial/serial_port.h"
 
 namespace sorvanta {
+bool SerialPort::drained() const {
+    return drained_at_ && ticker_.now() - *drained_at_ < kBusyReadInterval;
+}
+
 std::size_t SerialPort::waiting() {
-    if (in_count_ == 0) {
+    if (in_count_ == 0 && !drained()) {
         fill_from_line();
     }
     return in_count_;
@@ -26,6 +30,7 @@ std::size_t SerialPort::waiting() {
 
 void SerialPort::discard() {
     empty_buffer();
+    drained_at_.reset();
     if (fd_ >= 0) {
         (void)::tcflush(fd_, TCIFLUSH);
     }
@@ -33,7 +38,7 @@ void SerialPort::discard() {
 }
 
 Received SerialPort::read(std::size_t most) {
-    if (in_count_ == 0) {
+    if (in_count_ == 0 && !drained()) {
         fill_from_line();
     }
     const std::size_t n = most == 0 ? in_count_ : std::min(in_count_, most);
@@ -93,6 +98,7 @@ std::size_t SerialPort::fill_from_line() {
         in_head_ = 0;
     }
     std::size_t got = 0;
+    drained_at_.reset();
     while (in_count_ < kInBufferSize) {
         const std::size_t room = kInBufferSize - in_count_;
         const ssize_t n = ::read(fd_, in_.data() + in_count_, room);
@@ -100,7 +106,8 @@ std::size_t SerialPort::fill_from_line() {
             in_count_ += static_cast<std::size_t>(n);
             got += static_cast<std::size_t>(n);
             if (static_cast<std::size_t>(n) < room) {
-                break;  // the kernel had no more
+                drained_at_ = ticker_.now();  // the kernel had no more
+                break;
             }
             continue;
         }
@@ -108,6 +115,7 @@ std::size_t SerialPort::fill_from_line() {
             continue;
         }
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            drained_at_ = ticker_.now();
             break;
         }
         // With VMIN 1 a read returns 0 only on hang-up; EIO is what a pseudo-terminal's slave
@@ -155,12 +163,14 @@ void SerialPort::update_read_notifier() {
 }
 
 void SerialPort::on_readable() {
-    read_from_event_loop();
+    drained_at_.reset();  // told: the kernel has something
+    const std::size_t got = read_from_event_loop();
     // Chunks coming faster than a tick apart make the line busy: it is read again a tick from
     // now instead of at every chunk the kernel passes on, so a stream of short lines wakes the
-    // program once a tick, not once a line. Slower lines wake it once each, as before.
+    // program once a tick, not once a line. Slower lines wake it once each, as before, and so
+    // does a line whose every read brings a lot.
     const auto now = ticker_.now();
-    const bool busy = now - last_readable_ < kBusyReadInterval;
+    const bool busy = now - last_readable_ < kBusyReadInterval && got < kStreamingRead;
     last_readable_ = now;
     if (fd_ >= 0 && busy) {
         line_busy_ = true;
@@ -170,14 +180,14 @@ void SerialPort::on_readable() {
 }
 
 void SerialPort::on_busy_read() {
+    drained_at_.reset();  // a tick has passed
     const std::size_t got = read_from_event_loop();
     if (fd_ < 0) {
         return;
     }
-    if (got > 0) {
-        busy_read_timer_->start(kBusyReadInterval);  // a tick from now, not from the last one
-    } else {
-        // Quiet again: the next byte wakes the program at once.
+    // The timer repeats by itself while the line stays busy. Quiet again, or streaming: the
+    // notifier wakes the program for the next bytes at once.
+    if (got == 0 || got >= kStreamingRead) {
         busy_read_timer_->stop();
         line_busy_ = false;
         update_read_notifier();

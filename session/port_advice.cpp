@@ -2,10 +2,12 @@
 #include "session/port_advice.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <string_view>
 #include <system_error>
 #include <variant>
 
+#include "net/network_address.h"
 #include "serial/port_error.h"
 #include "serial/port_names.h"
 #include "serial/serial_devices.h"
@@ -45,6 +47,12 @@ std::string line_format_words(const LineFormat& format) {
             break;
         case Parity::kOdd:
             words += "odd parity";
+            break;
+        case Parity::kMark:
+            words += "mark parity";
+            break;
+        case Parity::kSpace:
+            words += "space parity";
             break;
     }
     words += ", " + std::to_string(format.stop_bits) +
@@ -147,16 +155,52 @@ std::string what_it_is(const LineLook& line) {
     return "no serial line";
 }
 
-std::string settings_not_taken(const PortFacts& facts) {
-    std::string advice = "The line driver did not take the speed \"" + facts.speed + "\" with " +
-                         line_format_words(facts.line_format) + ".";
-    if (!is_whole_number(facts.speed)) {
+std::string line_not_taken(std::string_view by, const std::string& speed,
+                           const LineFormat& format) {
+    std::string advice = std::string(by) + " did not take the speed \"" + speed + "\" with " +
+                         line_format_words(format) + ".";
+    if (!is_whole_number(speed)) {
         advice += " A speed is a whole number of bits per second, such as 9600.";
     }
     return advice + " Choose the instrument's settings with Setting.";
 }
 
 }  // namespace
+
+std::string network_port_advice(const NetworkAddress& address, int failure,
+                                const Settings& settings) {
+    const std::string at = short_address_text(address);
+    switch (failure) {
+        case ENOENT:
+            return "The name " + address.host +
+                   " does not resolve: the name service knows no host of that name. Check the "
+                   "name with Setting, or give the device server's IP address instead.";
+        case ECONNREFUSED:
+            return at +
+                   " refuses the connection: nothing takes connections at that port. Check that "
+                   "the device server is on and serves the line at port " +
+                   std::to_string(address.port) + ".";
+        case ETIMEDOUT:
+            return at +
+                   " did not answer in time. Check that the device server is on and on the "
+                   "network, and that no firewall stands between it and this computer.";
+        case EHOSTUNREACH:
+        case ENETUNREACH:
+            return "There is no route to " + address.host +
+                   ": this computer's network does not reach it. Check the address and the "
+                   "network connection.";
+        case EPROTONOSUPPORT:
+            return at +
+                   " does not take the COM-port control of RFC 2217, so the line's settings "
+                   "cannot be sent to it. If it sends the line's bytes as they are, choose "
+                   "tcp://" +
+                   at + " and set the line up on the device server.";
+        case port_error::kInvalidSettings:
+            return line_not_taken("The device server", settings.speed, settings.line_format);
+        default:
+            return at + ": the system says: " + std::generic_category().message(failure) + ".";
+    }
+}
 
 std::string port_setup_advice(const PortFacts& facts) {
     const std::string port = "COM" + std::to_string(facts.com_port);
@@ -176,7 +220,7 @@ std::string port_setup_advice(const PortFacts& facts) {
         case port_error::kBusy:
             return advice + busy(facts);
         case port_error::kInvalidSettings:
-            return advice + settings_not_taken(facts);
+            return advice + line_not_taken("The line driver", facts.speed, facts.line_format);
         case port_error::kNotASerialLine:
             return advice + "It is " + what_it_is(facts.line) + ": " + std::string(kElsewhere) +
                    ".";

@@ -35,6 +35,14 @@ struct PortFacts {
 // program's own terminal, a regular file); 22 the speed and format the line did not take.
 [[nodiscard]] std::string port_setup_advice(const PortFacts& facts);
 
+// In plain words, for a device server's address whose opening failed with `failure`: 2 that the
+// name does not resolve, 111 that nothing takes connections there, 110 that it did not answer,
+// 113 (or 101) that the network does not reach it, 93 that it takes no COM-port control (and
+// tcp:// for a server that sends the bytes as they are), 22 the speed and format it did not take
+// (from the settings).
+[[nodiscard]] std::string network_port_advice(const NetworkAddress& address, int failure,
+                                              const Settings& settings);
+
 // Where the system's facts are read: "/" holds dev/ and sys/ for the devices present, `proc`
 // is /proc. Tests build trees of their own.
 struct SystemRoots {

@@ -4,6 +4,7 @@
 #include <variant>
 
 #include "core/texts.h"
+#include "net/network_address.h"
 
 namespace sorvanta {
 
@@ -11,6 +12,9 @@ namespace {
 std::string caption(const PortLocation& port, std::string_view event) {
     if (const auto* com = std::get_if<ComPort>(&port)) {
         return text::port_event_caption(com->number, event);
+    }
+    if (const auto* address = std::get_if<NetworkAddress>(&port)) {
+        return text::port_event_caption(short_address_text(*address), event);
     }
     return text::port_event_caption(text::port_name(port), event);
 }
@@ -63,10 +67,19 @@ std::string port_event_caption(const PortEvent& event) {
             return caption(event.port, port_event_text(event.line_event).value_or(""));
         case PortEvent::Kind::kReconnected:
             return caption(event.port, text::kReconnected);
+        case PortEvent::Kind::kConnected:
+            return caption(event.port, text::kConnected);
+        case PortEvent::Kind::kRequestNotSent:
+            return caption(event.port, text::kRequestNotSent);
         case PortEvent::Kind::kCleared:
             break;
     }
     return std::string(text::kNoPortEvent);
+}
+
+bool is_alarm(const PortEvent& event) {
+    return event.kind == PortEvent::Kind::kLineEvent ||
+           event.kind == PortEvent::Kind::kRequestNotSent;
 }
 
 std::string port_label_caption(const Settings& state, std::string_view event) {

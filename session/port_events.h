@@ -24,8 +24,13 @@ namespace sorvanta {
 bool report_port_event(LineEvent event, const Settings& state, SessionObservers& observers);
 
 // The line-event label's caption for an event: "Com<n> : <what happened>", or
-// "<device> : <what happened>" for a port given by its device path; "." once cleared.
+// "<device> : <what happened>" for a port given by its device path, "host:4001 : <what
+// happened>" for a device server's; "." once cleared.
 [[nodiscard]] std::string port_event_caption(const PortEvent& event);
+
+// Whether the event sounds the beep: a line event, or a request not sent. Coming back, or the
+// disconnection no longer holding, is no alarm.
+[[nodiscard]] bool is_alarm(const PortEvent& event);
 
 // The label's caption for what happened on the port of the settings: "Com<n> : <event>", or
 // "<device> : <event>" for a port given by its device path.

@@ -38,13 +38,24 @@ std::variant<PortConfig, PortError> port_config(const Settings& settings) {
     return PortConfig{.where = settings.port, .speed = *speed, .format = settings.line_format};
 }
 
-std::optional<Message> set_up_port(Port& port, const Settings& settings) {
+std::optional<Message> set_up_port(Port& port, const Settings& settings, PortError* failed) {
     const auto config = port_config(settings);
     const PortError failure = std::holds_alternative<PortConfig>(config)
                                   ? port.open(std::get<PortConfig>(config))
                                   : std::get<PortError>(config);
+    if (failed != nullptr) {
+        *failed = failure;
+    }
     if (!failure) {
         return std::nullopt;
+    }
+    return port_failure(settings, failure);
+}
+
+Message port_failure(const Settings& settings, PortError failure) {
+    if (const auto* address = std::get_if<NetworkAddress>(&settings.port)) {
+        return Message(text::port_setup_error(text::port_name(settings.port), failure.number),
+                       network_port_advice(*address, failure.number, settings));
     }
     const auto* com = std::get_if<ComPort>(&settings.port);
     if (com == nullptr) {
@@ -55,6 +66,14 @@ std::optional<Message> set_up_port(Port& port, const Settings& settings) {
     }
     const PortFacts facts = port_facts(settings, failure.number);
     return Message(text::port_setup_error(com->number, failure.number), port_setup_advice(facts));
+}
+
+Message failed_start_message(Message failure, bool awaited) {
+    const std::string_view ending =
+        awaited ? text::kOpenedWhenItAppears : text::kStopEndsTheAttempt;
+    failure.informative += failure.informative.empty() ? "" : "\n\n";
+    failure.informative += ending;
+    return failure;
 }
 
 std::string port_path(const Settings& state) {

@@ -35,6 +35,11 @@ class SessionControl {
     // The listener is told what happens from now on, after those subscribed before it, until
     // the subscription goes. The session must outlive the subscription.
     [[nodiscard]] virtual SessionObservers::Subscription subscribe(SessionListener& listener) = 0;
+    // The line byte for byte (the line monitor's), told to the listener until the subscription
+    // goes. A session with no line to show gives a subscription that tells nothing.
+    [[nodiscard]] virtual LineObservers::Subscription watch_line(LineListener& /*listener*/) {
+        return {};
+    }
 };
 
 }  // namespace sorvanta

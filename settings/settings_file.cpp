@@ -66,20 +66,36 @@ FileBytes read_all(const std::string& path) {
     return read;
 }
 
+// A value written by hand without quotes for a key whose text is its own (written_as_is) is
+// taken as it stands, its backslashes, ';' and ',' included; only the blanks around it go.
+std::string as_it_stands(std::string_view written) {
+    const auto first = written.find_first_not_of(" \t");
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    const auto last = written.find_last_not_of(" \t");
+    return std::string(written.substr(first, last - first + 1));
+}
+
 // The text of each key of the settings group, read as the versions before read it through
 // QSettings. A path the program makes or opens (the data directory) written in bytes that are
 // no UTF-8 would read with U+FFFD in their place, which names another path: it is left out, with
 // a warning, and keeps its start value.
 SettingsTexts texts_in(const ini::File& file, std::string_view path, const Settings& start,
-                       std::vector<std::string>& warnings) {
+                       SettingsRead& refused) {
     SettingsTexts texts;
     for (const auto& [key, written] : file.values(kSettingsGroup)) {
         if (key == settings_key::kDataDirectory && !is_utf8(written)) {
-            warnings.push_back(text::unusable_setting(
-                path, key, one_line(written), text::kExpectedTextPath, texts_of(start).at(key)));
+            const std::string used = texts_of(start).at(key);
+            refused.warnings.push_back(text::unusable_setting(path, key, one_line(written),
+                                                              text::kExpectedTextPath, used));
+            refused.unusable.push_back(
+                {key, one_line(written), std::string(text::kExpectedTextPath), used});
             continue;
         }
-        texts[key] = ini::unquoted_text(written);
+        const std::string value = as_it_stands(written);
+        texts[key] =
+            written_as_is(key) && !value.starts_with('"') ? value : ini::unquoted_text(written);
     }
     return texts;
 }
@@ -88,7 +104,14 @@ SettingsTexts texts_in(const ini::File& file, std::string_view path, const Setti
 ini::File::Entries entries_of(const Settings& settings) {
     ini::File::Entries entries;
     for (const auto& [key, text] : texts_of(settings)) {
-        entries.emplace_back(key, ini::quoted_text(text));
+        std::string value = ini::quoted_text(text);
+        // A text that is its own is always quoted, so that reading it back unquotes it.
+        if (written_as_is(key) &&
+            !(value.size() >= 2 && value.front() == '"' && value.back() == '"')) {
+            value.insert(value.begin(), '"');
+            value.push_back('"');
+        }
+        entries.emplace_back(key, std::move(value));
     }
     return entries;
 }
@@ -112,7 +135,7 @@ SettingsRead read_settings_file(const std::string& path, const Settings& start) 
         SettingsRead read;
         read.settings = start;
         read.warnings.push_back(text::settings_file_unreadable(path, why));
-        read.refused = std::move(why);
+        read.unreadable = std::move(why);
         return read;
     };
     if (file.error == kTooLarge) {
@@ -125,10 +148,11 @@ SettingsRead read_settings_file(const std::string& path, const Settings& start) 
     if (!ini.well_formed()) {
         return refused("not an INI file");
     }
-    std::vector<std::string> not_text;
+    SettingsRead not_text;
     const SettingsTexts texts = texts_in(ini, path, start, not_text);
     SettingsRead read = settings_from_texts(texts, start, path);
-    read.warnings.insert(read.warnings.end(), not_text.begin(), not_text.end());
+    read.warnings.insert(read.warnings.end(), not_text.warnings.begin(), not_text.warnings.end());
+    read.unusable.insert(read.unusable.end(), not_text.unusable.begin(), not_text.unusable.end());
     return read;
 }
 

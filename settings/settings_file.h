@@ -35,8 +35,8 @@ inline constexpr std::size_t kSettingsFileMostBytes = std::size_t{1} << 20;
 
 // The Setting window's Close: the settings written to the file at path; what the user is to be
 // told when that fails ("Unable to save the settings to <path>.  <n>"), nothing otherwise. A file
-// refused when it was read at start (refused_at_start: why, as SettingsRead::refused gives it) is
-// not written at all, and the user is told so.
+// refused when it was read at start (refused_at_start: why, as SettingsRead::unreadable gives it)
+// is not written at all, and the user is told so.
 [[nodiscard]] std::optional<Message> save_settings(const Settings& settings,
                                                    const std::string& path = settings_file_path(),
                                                    const std::string& refused_at_start = {});

@@ -1,14 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "settings/settings_keys.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <optional>
 
+#include "core/escapes.h"
 #include "core/one_line.h"
+#include "core/request_interval.h"
 #include "core/texts.h"
-#include "core/utf8.h"
+#include "mqtt/mqtt_settings.h"
+#include "net/network_address.h"
 
 namespace sorvanta {
 
@@ -47,6 +52,10 @@ std::string_view parity_word(Parity parity) {
             return "even";
         case Parity::kOdd:
             return "odd";
+        case Parity::kMark:
+            return "mark";
+        case Parity::kSpace:
+            return "space";
         case Parity::kNone:
             break;
     }
@@ -55,7 +64,8 @@ std::string_view parity_word(Parity parity) {
 
 std::optional<Parity> parse_parity(std::string_view text) {
     const std::string word = lower(text);
-    for (const Parity parity : {Parity::kNone, Parity::kEven, Parity::kOdd}) {
+    for (const Parity parity :
+         {Parity::kNone, Parity::kEven, Parity::kOdd, Parity::kMark, Parity::kSpace}) {
         if (word == parity_word(parity)) {
             return parity;
         }
@@ -86,6 +96,28 @@ std::optional<FlowControl> parse_flow(std::string_view text) {
     return std::nullopt;
 }
 
+std::string_view line_end_word(LineEnd end) {
+    switch (end) {
+        case LineEnd::kLf:
+            return "lf";
+        case LineEnd::kCrOrLf:
+            return "cr_or_lf";
+        case LineEnd::kCr:
+            break;
+    }
+    return "cr";
+}
+
+std::optional<LineEnd> parse_line_end(std::string_view text) {
+    const std::string word = lower(text);
+    for (const LineEnd end : {LineEnd::kCr, LineEnd::kLf, LineEnd::kCrOrLf}) {
+        if (word == line_end_word(end)) {
+            return end;
+        }
+    }
+    return std::nullopt;
+}
+
 // One of the two numbers a key allows.
 std::optional<int> parse_either(std::string_view text, int one, int other) {
     if (text == std::to_string(one)) {
@@ -98,6 +130,9 @@ std::optional<int> parse_either(std::string_view text, int one, int other) {
 }
 
 std::optional<PortLocation> parse_port(std::string_view text) {
+    if (has_network_scheme(text)) {
+        return parse_network_address(text);
+    }
     if (text.starts_with('/')) {
         return DevicePath{std::string(text)};
     }
@@ -115,7 +150,44 @@ std::optional<PortLocation> parse_port(std::string_view text) {
     return ComPort{static_cast<std::int16_t>(number)};
 }
 
+// Addresses between spaces (commas are taken as spaces too), the same one once.
+std::optional<std::vector<NetworkAddress>> parse_recent_ports(std::string_view text) {
+    std::vector<NetworkAddress> recent;
+    while (!text.empty()) {
+        const std::size_t start = text.find_first_not_of(" \t,");
+        if (start == std::string_view::npos) {
+            break;
+        }
+        text.remove_prefix(start);
+        const std::size_t end = std::min(text.find_first_of(" \t,"), text.size());
+        const auto address = parse_network_address(text.substr(0, end));
+        if (!address) {
+            return std::nullopt;
+        }
+        if (std::find(recent.begin(), recent.end(), *address) == recent.end()) {
+            recent.push_back(*address);
+        }
+        text.remove_prefix(end);
+    }
+    if (recent.size() > kRecentPortsKept) {
+        recent.resize(kRecentPortsKept);
+    }
+    return recent;
+}
+
+std::string recent_ports_text(const std::vector<NetworkAddress>& recent) {
+    std::string text;
+    for (const NetworkAddress& address : recent) {
+        text += (text.empty() ? "" : " ") + address_text(address);
+    }
+    return text;
+}
+
 }  // namespace
+
+bool written_as_is(std::string_view key) {
+    return key == key::kRequest;
+}
 
 SettingsRead settings_from_texts(const SettingsTexts& texts, const Settings& start,
                                  std::string_view file) {
@@ -130,19 +202,25 @@ SettingsRead settings_from_texts(const SettingsTexts& texts, const Settings& sta
         if (found == texts.end()) {
             return;
         }
+        // A key the start values write none of (no recent ports) starts empty.
+        const auto start_text = start_texts.find(name);
+        const std::string used = start_text == start_texts.end() ? "" : start_text->second;
         // No value of ours needs more; the comment is cut to its own bound instead.
         if (found->second.size() > kMostValueBytes && name != key::kComment) {
-            read.warnings.push_back(text::setting_too_long(file, name, one_line(found->second),
-                                                           kMostValueBytes,
-                                                           start_texts.at(std::string(name))));
+            read.warnings.push_back(
+                text::setting_too_long(file, name, one_line(found->second), kMostValueBytes, used));
+            read.unusable.push_back({std::string(name), one_line(found->second),
+                                     std::string(text::kExpectedAtMostValueBytes), used});
             return;
         }
         if (take(found->second)) {
             return;
         }
         // A hand-made value may hold a line break; the warning stays one line.
-        read.warnings.push_back(text::unusable_setting(
-            file, name, one_line(found->second), expected, start_texts.at(std::string(name))));
+        read.warnings.push_back(
+            text::unusable_setting(file, name, one_line(found->second), expected, used));
+        read.unusable.push_back(
+            {std::string(name), one_line(found->second), std::string(expected), used});
     };
     const auto truth = [](bool& to) {
         return [&to](std::string_view text) {
@@ -166,7 +244,8 @@ SettingsRead settings_from_texts(const SettingsTexts& texts, const Settings& sta
         return true;
     });
     with(key::kDataBits, text::kExpectedDataBits, [&](std::string_view text) {
-        const auto bits = parse_either(text, 7, 8);
+        const bool digit = text.size() == 1 && text[0] >= '5' && text[0] <= '8';
+        const auto bits = digit ? std::optional<int>(text[0] - '0') : std::nullopt;
         settings.line_format.data_bits = bits.value_or(start.line_format.data_bits);
         return bits.has_value();
     });
@@ -203,15 +282,52 @@ SettingsRead settings_from_texts(const SettingsTexts& texts, const Settings& sta
         settings.comment = file_comment(text);
         if (settings.comment.size() < one_line(text).size()) {
             read.warnings.push_back(text::comment_cut(file, settings.comment.size()));
+            read.unusable.push_back({std::string(key::kComment), one_line(text),
+                                     std::string(text::kExpectedComment),
+                                     text::comment_kept(settings.comment.size())});
         }
         return true;
     });
+    with(key::kLineEnd, text::kExpectedLineEnd, [&](std::string_view text) {
+        const auto end = parse_line_end(text);
+        settings.line_end = end.value_or(start.line_end);
+        return end.has_value();
+    });
+    with(key::kSkipLines, text::kExpectedSkipLines, [&](std::string_view text) {
+        const bool digit = text.size() == 1 && text[0] >= '0' && text[0] <= '9';
+        settings.skip_lines = digit ? text[0] - '0' : start.skip_lines;
+        return digit;
+    });
+    with(key::kRequest, text::kExpectedRequest, [&](std::string_view text) {
+        const auto bytes = decode_escapes(text);
+        if (bytes) {
+            settings.request = encode_escapes(*bytes);
+        }
+        return bytes.has_value();
+    });
+    with(key::kRequestInterval, text::kExpectedRequestInterval, [&](std::string_view text) {
+        const auto interval = request_interval_of(text);
+        settings.request_interval = interval.value_or(start.request_interval);
+        return interval.has_value();
+    });
+    with(key::kRecentPorts, text::kExpectedRecentPorts, [&](std::string_view text) {
+        auto recent = parse_recent_ports(text);
+        if (recent) {
+            settings.recent_ports = std::move(*recent);
+        }
+        return recent.has_value();
+    });
+    // The mqtt_ keys, read as the publishing room reads them, with the same warning.
+    MqttSettingsRead mqtt = mqtt_settings_from_texts(texts, start.mqtt, file);
+    settings.mqtt = std::move(mqtt.settings);
+    read.warnings.insert(read.warnings.end(), std::make_move_iterator(mqtt.warnings.begin()),
+                         std::make_move_iterator(mqtt.warnings.end()));
     return read;
 }
 
 SettingsTexts texts_of(const Settings& settings) {
     const LineFormat& format = settings.line_format;
-    return SettingsTexts{
+    SettingsTexts texts{
         {std::string(key::kPort), text::port_name(settings.port)},
         {std::string(key::kSpeed), settings.speed},
         {std::string(key::kDataBits), std::to_string(format.data_bits)},
@@ -223,7 +339,18 @@ SettingsTexts texts_of(const Settings& settings) {
         {std::string(key::kHourlyFiles), truth_text(settings.file_span == FileSpan::kHourly)},
         {std::string(key::kDataDirectory), settings.data_directory},
         {std::string(key::kComment), settings.comment},
+        {std::string(key::kLineEnd), std::string(line_end_word(settings.line_end))},
+        {std::string(key::kSkipLines), std::to_string(settings.skip_lines)},
+        {std::string(key::kRequest), settings.request},
+        {std::string(key::kRequestInterval), request_interval_text(settings.request_interval)},
     };
+    // Written once there are some, so a file without network ports stays as earlier versions
+    // wrote it.
+    if (!settings.recent_ports.empty()) {
+        texts.emplace(key::kRecentPorts, recent_ports_text(settings.recent_ports));
+    }
+    texts.merge(mqtt_texts_of(settings.mqtt));
+    return texts;
 }
 
 }  // namespace sorvanta

@@ -127,7 +127,7 @@ std::optional<Options> parse_options(int argc, char** argv, std::string& error) 
             }
             options.rate = *rate;
         } else if (has_value) {  // NOLINT(bugprone-branch-clone): a value given to an option
-                                  // that takes none makes it unknown too
+                                 // that takes none makes it unknown too
             error = "unknown option " + arg;
             return std::nullopt;
         } else if (arg == "--control-chars") {

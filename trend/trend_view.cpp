@@ -142,9 +142,9 @@ std::vector<TimeTick> time_ticks(TimeSpan span, int most) {
     constexpr DayMillis kS = kMillisPerSecond;
     constexpr DayMillis kM = kMillisPerMinute;
     constexpr DayMillis kH = kMillisPerHour;
-    constexpr std::array<DayMillis, 17> kSteps{kS,      2 * kS, 5 * kS, 10 * kS, 15 * kS, 30 * kS,
-                                               kM,      2 * kM, 5 * kM, 10 * kM, 15 * kM, 30 * kM,
-                                               kH,      2 * kH, 3 * kH, 6 * kH,  12 * kH};
+    constexpr std::array<DayMillis, 17> kSteps{kS, 2 * kS, 5 * kS, 10 * kS, 15 * kS, 30 * kS,
+                                               kM, 2 * kM, 5 * kM, 10 * kM, 15 * kM, 30 * kM,
+                                               kH, 2 * kH, 3 * kH, 6 * kH,  12 * kH};
     std::vector<TimeTick> ticks;
     if (span.empty()) {
         return ticks;
@@ -235,6 +235,70 @@ ValueScale round_scale(ValueRange range, int most) {
     return kept;
 }
 
+ValueScale fixed_scale(ValueRange range, int most) {
+    const ValueScale ends{range, 2};
+    const double spread = range.high - range.low;
+    if (!(spread > 0) || !std::isfinite(spread) || most < 2) {
+        return ends;
+    }
+    const double rough = spread / most;
+    double power = std::pow(10.0, std::floor(std::log10(rough)));
+    constexpr std::array<double, 3> kNice{1, 2, 5};
+    std::size_t nice = 0;
+    while (nice < kNice.size() && kNice[nice] * power < rough) {
+        ++nice;
+    }
+    for (int tries = 0; tries < 8; ++tries) {
+        if (nice == kNice.size()) {
+            nice = 0;
+            power *= 10;
+        }
+        const double step = kNice[nice] * power;
+        // A tick a hair outside the limits from rounding still counts as inside them.
+        const double slack = step * 1e-9;
+        const double first = std::ceil((range.low - slack) / step);
+        const double last = std::floor((range.high + slack) / step);
+        if (!std::isfinite(first) || !std::isfinite(last)) {
+            return ends;
+        }
+        const double ticks = last - first + 1;
+        if (ticks >= 2 && ticks <= most) {
+            return ValueScale{range, static_cast<int>(ticks), step};
+        }
+        if (ticks < 2) {
+            return ends;
+        }
+        ++nice;
+    }
+    return ends;
+}
+
+std::vector<std::size_t> line_breaks(std::span<const TrendPoint> points) {
+    std::vector<std::size_t> breaks;
+    std::array<DayMillis, kGapWindow> recent{};  // the intervals before, a ring
+    std::array<DayMillis, kGapWindow> sorted{};
+    std::size_t held = 0;
+    for (std::size_t i = 1; i < points.size(); ++i) {
+        const DayMillis interval = points[i].time - points[i - 1].time;
+        if (held > 0 && interval >= kShortestGap) {
+            const std::size_t count = std::min(held, kGapWindow);
+            std::copy_n(recent.begin(), count, sorted.begin());
+            const auto middle = sorted.begin() + static_cast<std::ptrdiff_t>(count / 2);
+            std::nth_element(sorted.begin(), middle,
+                             sorted.begin() + static_cast<std::ptrdiff_t>(count));
+            if (static_cast<double>(interval) > kGapFactor * static_cast<double>(*middle)) {
+                breaks.push_back(i);
+                // What came before the gap says nothing of what comes after it.
+                held = 0;
+                continue;
+            }
+        }
+        recent[held % kGapWindow] = interval;
+        ++held;
+    }
+    return breaks;
+}
+
 std::optional<ValueRange> parse_limits(std::string_view low, std::string_view high) {
     const std::optional<double> lower = typed_number(low);
     const std::optional<double> higher = typed_number(high);
@@ -242,6 +306,25 @@ std::optional<ValueRange> parse_limits(std::string_view low, std::string_view hi
         return std::nullopt;
     }
     return ValueRange{*lower, *higher};
+}
+
+std::string day_time_text(DayMillis at) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d", at / kMillisPerHour,
+                  at / kMillisPerMinute % 60, at / kMillisPerSecond % 60);
+    return text;
+}
+
+std::string trend_picture_title(const CalendarDay& day, TimeSpan span, std::string_view unit) {
+    char date[16];
+    std::snprintf(date, sizeof date, "%04d-%02d-%02d", day.year % 10000, day.month % 100,
+                  day.day % 100);
+    std::string title = "Trend " + std::string(date) + ", " + day_time_text(span.from) + " to " +
+                        day_time_text(std::min(span.to, kMillisPerDay - 1));
+    if (!unit.empty()) {
+        title += ", " + std::string(unit);
+    }
+    return title;
 }
 
 std::string trend_file_name(const LocalTime& at, std::string_view extension) {

@@ -100,10 +100,12 @@ struct ValueAxisState {
 // it); 0 to 1 when there are none.
 [[nodiscard]] ValueRange value_range(const ValueAxisState& axis,
                                      std::span<const TrendPoint> points);
-// The value axis's scale: its range and ticks.
+// The value axis's scale: its range and ticks, spread evenly from end to end, or, when `step`
+// is not 0, one at each multiple of `step` within the range.
 struct ValueScale {
     ValueRange range;
     int ticks = 2;
+    double step = 0;
 
     friend bool operator==(const ValueScale&, const ValueScale&) = default;
 };
@@ -113,9 +115,31 @@ inline constexpr int kMostValueTicks = 8;
 // it. A range with no room for steps keeps its ends and two ticks.
 [[nodiscard]] ValueScale round_scale(ValueRange range, int most = kMostValueTicks);
 
+// Fixed limits as they stand, with ticks at round values inside them: each multiple of the
+// first step of 1, 2 or 5 times a power of ten that gives at most `most` of them; the ends alone
+// when no step does.
+[[nodiscard]] ValueScale fixed_scale(ValueRange range, int most = kMostValueTicks);
+
+// Where the line breaks: the indices of the points (from 1) that follow a gap longer than
+// kGapFactor times the median interval of the kGapWindow points before it, and kShortestGap at
+// least, so a STOP of minutes is no slope across the plot while a slow instrument's line stays
+// whole.
+inline constexpr double kGapFactor = 5;
+inline constexpr DayMillis kShortestGap = 2 * kMillisPerSecond;
+inline constexpr std::size_t kGapWindow = 32;
+[[nodiscard]] std::vector<std::size_t> line_breaks(std::span<const TrendPoint> points);
+
 // Limits as typed: two numbers, a point or a comma before the fraction, the lower first.
 // Empty when either is no number or the lower is not below the higher.
 [[nodiscard]] std::optional<ValueRange> parse_limits(std::string_view low, std::string_view high);
+
+// A moment of the day as "hh:mm:ss".
+[[nodiscard]] std::string day_time_text(DayMillis at);
+
+// The title an exported picture carries: "Trend 2005-05-25, 10:37:00 to 10:47:00, g" (the
+// unit left out when there is none).
+[[nodiscard]] std::string trend_picture_title(const CalendarDay& day, TimeSpan span,
+                                              std::string_view unit);
 
 // The name an export of the trend is offered under: "trend_20050525_104700.png" for one at
 // 10:47:00 on 25 May 2005.

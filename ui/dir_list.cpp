@@ -74,9 +74,9 @@ void DirList::set_path(const std::string& path) {
     for (const DirEntry& entry : dir_entries(path_)) {
         const QString name =
             entry.path == "/" ? QStringLiteral("/") : QFileInfo(decoded(entry.path)).fileName();
-        auto* item =
-            new QListWidgetItem(entry.open ? open_icon : closed_icon,
-                                QString(static_cast<qsizetype>(entry.depth) * kIndent, QLatin1Char(' ')) + name, this);
+        auto* item = new QListWidgetItem(
+            entry.open ? open_icon : closed_icon,
+            QString(static_cast<qsizetype>(entry.depth) * kIndent, QLatin1Char(' ')) + name, this);
         item->setData(kPathRole, decoded(entry.path));
         if (!entry.exists) {
             item->setForeground(missing);

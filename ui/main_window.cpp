@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
 
 #include "core/texts.h"
@@ -15,10 +16,12 @@
 #include "ui/fonts.h"
 #include "ui/icon.h"
 #include "ui/main_window_handlers.h"
+#include "ui/monitor_window.h"
 #include "ui/settings_window.h"
 #include "ui/status_panels.h"
 #include "ui/trend_window.h"
 #include "ui/twips.h"
+#include "ui/window_placement.h"
 #include "ui/window_view.h"
 
 namespace sorvanta {
@@ -64,6 +67,9 @@ MainWindow::MainWindow(Ticker& ticker, QWidget* parent)
     connect(trend_button_, &QPushButton::clicked, this, &MainWindow::trend_clicked);
     auto* trend_keys = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_T), this);
     connect(trend_keys, &QShortcut::activated, this, &MainWindow::trend_clicked);
+    connect(monitor_button_, &QPushButton::clicked, this, &MainWindow::monitor_clicked);
+    auto* monitor_keys = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_M), this);
+    connect(monitor_keys, &QShortcut::activated, this, &MainWindow::monitor_clicked);
 }
 
 void MainWindow::attach(SessionControl& session) {
@@ -75,10 +81,12 @@ void MainWindow::attach(SessionControl& session) {
 MainWindow::~MainWindow() {
     delete settings_.data();
     delete trend_.data();
+    delete monitor_.data();
 }
 
 void MainWindow::detach() {
     delete trend_.data();
+    delete monitor_.data();
     listening_.reset();
     session_ = nullptr;
 }
@@ -129,12 +137,16 @@ void MainWindow::build_layout() {
     event_label_->setFont(sans_font(9.0));
     set_text_colour(event_label_, QColor(0, 255, 0));
 
-    // Right of the caption label, at its height, in the room the layout leaves there. Outside
-    // the tab order, which stays the layout's; from the keyboard Ctrl+T opens the trend.
-    trend_button_ = button(client, "cmdTrend", "", twips_rect(6120, 360, 1455, 255));
-    trend_button_->setFocusPolicy(Qt::NoFocus);
-    trend_button_->setText(
-        QString::fromUtf8(text::kTrend.data(), static_cast<qsizetype>(text::kTrend.size())));
+    // Right of the caption label, at its height, in the room the layout leaves there, side by
+    // side. Outside the tab order, which stays the layout's; from the keyboard Ctrl+T opens the
+    // trend and Ctrl+M the monitor.
+    trend_button_ = button(client, "cmdTrend", "", twips_rect(6120, 360, 720, 255));
+    monitor_button_ = button(client, "cmdMonitor", "", twips_rect(6855, 360, 720, 255));
+    for (auto [pushed, caption] :
+         {std::pair{trend_button_, text::kTrend}, std::pair{monitor_button_, text::kMonitor}}) {
+        pushed->setFocusPolicy(Qt::NoFocus);
+        pushed->setText(QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size())));
+    }
 
     setTabOrder(setting_button_, end_button_);
     setTabOrder(end_button_, start_button_);
@@ -222,7 +234,38 @@ void MainWindow::trend_clicked() {
     delete trend_.data();
     trend_ = new TrendWindow(*session_, ticker_, system_local_time, this);
     trend_->setAttribute(Qt::WA_DeleteOnClose);
+    place_beside(*trend_);
     trend_->show();
+}
+
+void MainWindow::monitor_clicked() {
+    if (session_ == nullptr) {
+        return;
+    }
+    if (monitor_ != nullptr && monitor_->isVisible()) {
+        monitor_->raise();
+        monitor_->activateWindow();
+        return;
+    }
+    // A window closed a moment ago may still wait for its deferred deletion.
+    delete monitor_.data();
+    monitor_ = new MonitorWindow(*session_, ticker_, this);
+    monitor_->setAttribute(Qt::WA_DeleteOnClose);
+    place_beside(*monitor_);
+    monitor_->show();
+}
+
+void MainWindow::place_beside(QWidget& window) const {
+    // Its frame will be as thick as this window's: the same window manager draws both.
+    const QSize frame = frameGeometry().size() - size();
+    const QRect placed =
+        beside_main_window(frameGeometry(), window.size() + frame, screen()->availableGeometry());
+    window.resize(placed.size() - frame);
+    window.move(placed.topLeft());
+}
+
+MonitorWindow* MainWindow::monitor_window() const {
+    return monitor_.data();
 }
 
 void MainWindow::end_clicked() {
@@ -258,12 +301,29 @@ void MainWindow::end_program() {
     if (trend_ != nullptr) {
         trend_->close();
     }
+    if (monitor_ != nullptr) {
+        monitor_->close();
+    }
     QCoreApplication::exit(0);
 }
 
 void MainWindow::show_port_tip(const Settings& settings) {
-    status_bar_->set_panel_tip(StatusPanel::kPort,
-                               QString::fromStdString(port_panel_tip(settings)));
+    std::string tip = port_panel_tip(settings);
+    if (!publishing_.empty()) {
+        tip += '\n';
+        tip += publishing_;
+    }
+    status_bar_->set_panel_tip(StatusPanel::kPort, QString::fromStdString(tip));
+}
+
+void MainWindow::show_publishing(const std::string& state) {
+    if (state == publishing_) {
+        return;
+    }
+    publishing_ = state;
+    if (session_ != nullptr) {
+        show_port_tip(session_->settings());
+    }
 }
 
 void MainWindow::show_button_enables() {

@@ -5,6 +5,7 @@
 #include <QPointer>
 
 #include <memory>
+#include <string>
 
 #include "core/session_events.h"
 #include "core/settings.h"
@@ -17,6 +18,7 @@ class QPushButton;
 namespace sorvanta {
 
 class DisplayBox;
+class MonitorWindow;
 class SettingsWindow;
 class TrendWindow;
 class WindowView;
@@ -47,6 +49,8 @@ class MainWindow : public QMainWindow {
     [[nodiscard]] SettingsWindow* settings_window() const;
     // The open trend window, if any.
     [[nodiscard]] TrendWindow* trend_window() const;
+    // The open line monitor, if any.
+    [[nodiscard]] MonitorWindow* monitor_window() const;
 
     // The handlers, one per control and event.
     void start_clicked();
@@ -56,6 +60,12 @@ class MainWindow : public QMainWindow {
     void send_clicked();
     // The Trend button and Ctrl+T: the trend window, non-modal, beside the records.
     void trend_clicked();
+    // The Monitor button and Ctrl+M: the line monitor, non-modal.
+    void monitor_clicked();
+
+    // Where publishing to a broker stands, "Publishing to plant.example: 0 behind", shown on a
+    // line of its own in status panel 2's tooltip, below the flow control; empty: none.
+    void show_publishing(const std::string& state);
 
   signals:
     // The Settings window's Close, once the session has its settings: for what else keeps them.
@@ -70,6 +80,8 @@ class MainWindow : public QMainWindow {
     void load_settings();
     void show_button_enables();
     void show_port_tip(const Settings& settings);
+    // Puts a window this one opens beside it, never over its records.
+    void place_beside(QWidget& window) const;
     void end_program();
 
     Ticker& ticker_;
@@ -85,6 +97,7 @@ class MainWindow : public QMainWindow {
     QPushButton* setting_button_ = nullptr;
     QPushButton* end_button_ = nullptr;
     QPushButton* trend_button_ = nullptr;
+    QPushButton* monitor_button_ = nullptr;
     StatusPanels* status_bar_ = nullptr;
 
     std::unique_ptr<WindowView> view_;
@@ -92,7 +105,9 @@ class MainWindow : public QMainWindow {
 
     QPointer<SettingsWindow> settings_;
     QPointer<TrendWindow> trend_;
+    QPointer<MonitorWindow> monitor_;
     bool ending_ = false;
+    std::string publishing_;  // the tooltip's publishing line
 };
 
 }  // namespace sorvanta

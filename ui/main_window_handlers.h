@@ -26,9 +26,11 @@ struct ButtonEnables {
 [[nodiscard]] ButtonEnables button_enables(bool running);
 
 // Status panel 2: "COM1/9600", and the line format after it when that is not 8N1:
-// "COM1/9600 7E1".
+// "COM1/9600 7E1"; a device server's "host:4001/19200 7E1" for RFC 2217, and "host:4001" alone
+// for a plain TCP stream, the address cut short from the left when it is long.
 [[nodiscard]] std::string port_panel_text(const Settings& settings);
-// Status panel 2's tooltip: the flow control.
+// Status panel 2's tooltip: the flow control; a device server's whole address before it (alone
+// for a plain TCP stream).
 [[nodiscard]] std::string port_panel_tip(const Settings& settings);
 
 // Status panel 3: "Wait...", "Initialize...", "RcvData...", "Stop...".

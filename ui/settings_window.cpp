@@ -3,20 +3,26 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QValidator>
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 
 #include "core/one_line.h"
+#include "core/request_interval.h"
 #include "core/texts.h"
 #include "core/utf8.h"
 #include "serial/directory_watch.h"
@@ -61,6 +67,14 @@ class CommentBytes final : public QValidator {
         return Acceptable;
     }
 };
+// A tooltip that shows the text as it stands: a tooltip reads text that looks like markup as
+// markup.
+QString plain_tip(const QString& text) {
+    if (text.isEmpty()) {
+        return {};
+    }
+    return QStringLiteral("<p style='white-space:pre'>%1</p>").arg(text.toHtmlEscaped());
+}
 
 template <typename Widget>
 Widget* place(Widget* widget, const char* name, const QRect& geometry) {
@@ -105,6 +119,29 @@ Value chosen_value(const QComboBox* box) {
     return static_cast<Value>(box->currentData().toInt());
 }
 
+// Seconds as the settings file writes them ("0.2", "1", "86400"), with a point whatever the
+// desktop's language: the shortest text, to the millisecond.
+class SecondsBox final : public QDoubleSpinBox {
+  public:
+    explicit SecondsBox(QWidget* parent) : QDoubleSpinBox(parent) {
+        setLocale(QLocale::c());
+        setDecimals(3);
+        setRange(seconds(kShortestRequestInterval), seconds(kLongestRequestInterval));
+        setSingleStep(0.1);
+    }
+    [[nodiscard]] static double seconds(std::chrono::milliseconds interval) {
+        return static_cast<double>(interval.count()) / 1000.0;
+    }
+    [[nodiscard]] static std::chrono::milliseconds interval(double seconds) {
+        return std::chrono::milliseconds(std::llround(seconds * 1000.0));
+    }
+
+  protected:
+    [[nodiscard]] QString textFromValue(double value) const override {
+        return QString::fromStdString(request_interval_text(interval(value)));
+    }
+};
+
 }  // namespace
 
 SettingsWindow::SettingsWindow(const Settings& settings, Ticker& ticker, QWidget* parent,
@@ -127,8 +164,8 @@ void SettingsWindow::build_layout() {
     setWindowTitle(QStringLiteral("Setting"));
     setWindowIcon(settings_window_icon());
     setModal(false);
-    // The layout's 6240 twips, and a column on the right for the line format.
-    setFixedSize(px(8055), px(3675));
+    // The layout's 6240 twips, and two columns on the right: the line format, the instrument.
+    setFixedSize(px(9750), px(3675));
     // The boxes are sized for an 8 pt face; the desktop's larger default would cut captions.
     setFont(sans_font(8.25));
 
@@ -172,6 +209,7 @@ void SettingsWindow::build_layout() {
     close_button_->setDefault(false);
 
     build_line_format();
+    build_instrument();
 
     connect(drive_list_, &QComboBox::currentIndexChanged, this, &SettingsWindow::drive_changed);
     connect(date_time_box_, &QCheckBox::clicked, this, &SettingsWindow::date_time_clicked);
@@ -191,10 +229,12 @@ void SettingsWindow::build_line_format() {
         return choices(line_format_frame_, box_name, twips_rect(120, top + 255, 1335, 300));
     };
     data_bits_box_ = row(0, "Label2", text::kDataBitsCaption, "cmb3");
-    add_choice(data_bits_box_, "7", 7);
-    add_choice(data_bits_box_, "8", 8);
+    for (const int bits : {5, 6, 7, 8}) {
+        add_choice(data_bits_box_, std::to_string(bits), bits);
+    }
     parity_box_ = row(1, "Label3", text::kParityCaption, "cmb4");
-    for (const Parity parity : {Parity::kNone, Parity::kEven, Parity::kOdd}) {
+    for (const Parity parity :
+         {Parity::kNone, Parity::kEven, Parity::kOdd, Parity::kMark, Parity::kSpace}) {
         add_choice(parity_box_, text::parity_name(parity), parity);
     }
     stop_bits_box_ = row(2, "Label4", text::kStopBitsCaption, "cmb5");
@@ -207,6 +247,31 @@ void SettingsWindow::build_line_format() {
     }
 }
 
+void SettingsWindow::build_instrument() {
+    // Beside the line format, as high, its rows as the line format's.
+    instrument_frame_ = place(new QGroupBox(shown(text::kInstrumentCaption), this), "frmInstrument",
+                              twips_rect(8055, 120, 1575, 3375));
+    constexpr int kRowTwips = 780;
+    const auto row = [this](int index, const char* label_name, std::string_view caption,
+                            auto* control, const char* name) {
+        const int top = 330 + index * kRowTwips;
+        place(new QLabel(shown(caption), instrument_frame_), label_name,
+              twips_rect(120, top, 1335, 255));
+        return place(control, name, twips_rect(120, top + 255, 1335, 300));
+    };
+    line_end_box_ =
+        row(0, "lblLineEnd", text::kLineEndCaption, new QComboBox(instrument_frame_), "cmbLineEnd");
+    for (const LineEnd end : {LineEnd::kCr, LineEnd::kLf, LineEnd::kCrOrLf}) {
+        add_choice(line_end_box_, text::line_end_name(end), end);
+    }
+    skip_box_ = row(1, "lblSkip", text::kSkipCaption, new QSpinBox(instrument_frame_), "spnSkip");
+    skip_box_->setRange(0, 9);
+    request_text_ =
+        row(2, "lblRequest", text::kRequestCaption, new QLineEdit(instrument_frame_), "txtRequest");
+    every_box_ =
+        row(3, "lblEvery", text::kEveryCaption, new SecondsBox(instrument_frame_), "spnEvery");
+}
+
 void SettingsWindow::load_settings() {
     const SettingsForm form = settings_form_for(settings_);
 
@@ -215,6 +280,13 @@ void SettingsWindow::load_settings() {
     dir_list_->set_path(form.dir_path);
 
     port_box_->addItems(kPortChoices);
+    // The device servers used before, among the fixed choices: the devices follow them.
+    for (const NetworkAddress& address : settings_.recent_ports) {
+        port_box_->addItem(shown(text::port_name(address)));
+    }
+    // The entry is narrow for an address: its tooltip holds the whole text.
+    connect(port_box_, &QComboBox::editTextChanged, port_box_,
+            [box = port_box_](const QString& entry) { box->setToolTip(plain_tip(entry)); });
     // Watched before the first look, so a device that comes meanwhile is not missed.
     device_watch_ = std::make_unique<DirectoryWatch>(ports_.watched_directories(), ticker_,
                                                      [this] { offer_devices(); });
@@ -236,6 +308,11 @@ void SettingsWindow::load_settings() {
     select_choice(parity_box_, form.line_format.parity);
     select_choice(stop_bits_box_, form.line_format.stop_bits);
     select_choice(flow_control_box_, form.line_format.flow_control);
+
+    select_choice(line_end_box_, form.line_end);
+    skip_box_->setValue(form.skip_lines);
+    request_text_->setText(shown(form.request));
+    every_box_->setValue(SecondsBox::seconds(form.request_interval));
 }
 
 SettingsForm SettingsWindow::form() const {
@@ -251,6 +328,10 @@ SettingsForm SettingsWindow::form() const {
     form.line_format.parity = chosen_value<Parity>(parity_box_);
     form.line_format.stop_bits = chosen_value<int>(stop_bits_box_);
     form.line_format.flow_control = chosen_value<FlowControl>(flow_control_box_);
+    form.line_end = chosen_value<LineEnd>(line_end_box_);
+    form.skip_lines = skip_box_->value();
+    form.request = bytes_of(request_text_->text());
+    form.request_interval = SecondsBox::interval(every_box_->value());
     return form;
 }
 
@@ -278,6 +359,15 @@ void SettingsWindow::close_clicked() {
     const std::optional<PortDevice> device = port_choices_.chosen(*port_box_);
     const Settings before = settings_;
     settings_ = settings_from(values, settings_);
+    // A request whose escapes are not all bytes would send the instrument something else: the
+    // request stays as it was, and the user is told.
+    if (!request_taken(values)) {
+        emit failed(Message(text::request_not_taken(values.request),
+                            text::request_stays(settings_.request)));
+    }
+    if (names_network_port(values.port_text) && !network_port(values.port_text)) {
+        emit failed(Message(text::not_a_network_address(values.port_text)));
+    }
     if (device) {
         std::optional<Message> failure;
         const auto number = ports_.com_number(*device, failure);

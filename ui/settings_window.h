@@ -15,11 +15,13 @@
 
 class QCheckBox;
 class QComboBox;
+class QDoubleSpinBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QSpinBox;
 
 namespace sorvanta {
 
@@ -58,6 +60,7 @@ class SettingsWindow : public QDialog {
   private:
     void build_layout();
     void build_line_format();
+    void build_instrument();
     void load_settings();
     void offer_devices();
 
@@ -88,6 +91,12 @@ class SettingsWindow : public QDialog {
     QComboBox* parity_box_ = nullptr;
     QComboBox* stop_bits_box_ = nullptr;
     QComboBox* flow_control_box_ = nullptr;
+
+    QGroupBox* instrument_frame_ = nullptr;
+    QComboBox* line_end_box_ = nullptr;
+    QSpinBox* skip_box_ = nullptr;
+    QLineEdit* request_text_ = nullptr;
+    QDoubleSpinBox* every_box_ = nullptr;
 };
 
 }  // namespace sorvanta

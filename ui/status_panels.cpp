@@ -44,6 +44,9 @@ StatusPanels::StatusPanels(Ticker& ticker, QWidget* parent)
         panels_[static_cast<std::size_t>(i)] = label;
     }
     panel(StatusPanel::kClock)->setAlignment(Qt::AlignCenter);
+    // The port comes from the settings file (a device server's address among them): shown as it
+    // stands, never read as markup.
+    panel(StatusPanel::kPort)->setTextFormat(Qt::PlainText);
 
     show_time();
 }

@@ -11,6 +11,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <cmath>
 
 namespace sorvanta {
 
@@ -18,7 +19,7 @@ namespace sorvanta {
 // over later by setChart would leave behind, never freed, the one the view made for itself.
 TrendChart::TrendChart(QWidget* parent)
     : QChartView(new QChart, parent),
-      series_(new QLineSeries),
+      series_{new QLineSeries},
       time_axis_(new QValueAxis),
       value_axis_(new QValueAxis) {
     QChart* chart = this->chart();
@@ -28,20 +29,20 @@ TrendChart::TrendChart(QWidget* parent)
     // The view paints a plain background instead of the theme's rounded, gradient-filled one,
     // which the raster engine fills on a pool of threads, waking them all at every picture.
     chart->setBackgroundVisible(false);
-    chart->addSeries(series_);
+    chart->addSeries(series_.front());
     chart->addAxis(time_axis_, Qt::AlignBottom);
     time_axis_->setVisible(false);
     chart->addAxis(value_axis_, Qt::AlignLeft);
-    series_->attachAxis(time_axis_);
-    series_->attachAxis(value_axis_);
+    series_.front()->attachAxis(time_axis_);
+    series_.front()->attachAxis(value_axis_);
     // As few digits as the value needs: "430", "320.6".
     value_axis_->setLabelFormat(QStringLiteral("%.6g"));
     // A line a pixel wide is drawn directly; a wider one goes through the stroker, point by
     // point, at every picture.
-    QPen line = series_->pen();
-    line.setWidth(1);
-    line.setCosmetic(true);
-    series_->setPen(line);
+    pen_ = series_.front()->pen();
+    pen_.setWidth(1);
+    pen_.setCosmetic(true);
+    series_.front()->setPen(pen_);
     setBackgroundBrush(QBrush(Qt::white));
     // Room below the plot for the time labels drawn there.
     const QFontMetricsF metrics(value_axis_->labelsFont());
@@ -53,31 +54,75 @@ TrendChart::TrendChart(QWidget* parent)
     setDragMode(QGraphicsView::NoDrag);
 }
 
+QLineSeries* TrendChart::piece(std::size_t index) {
+    while (series_.size() <= index) {
+        auto* more = new QLineSeries;
+        more->setPen(pen_);
+        chart()->addSeries(more);
+        more->attachAxis(time_axis_);
+        more->attachAxis(value_axis_);
+        series_.push_back(more);
+    }
+    return series_[index];
+}
+
 void TrendChart::show_picture(std::span<const TrendPoint> points, TimeSpan span,
                               const std::vector<TimeTick>& ticks, ValueScale values,
                               const QString& unit) {
-    points_.resize(static_cast<qsizetype>(points.size()));
-    std::transform(points.begin(), points.end(), points_.begin(),
-                   [](const TrendPoint& point) { return QPointF(point.time, point.value); });
-    series_->replace(points_);
+    std::vector<std::size_t> breaks = line_breaks(points);
+    if (breaks.size() >= static_cast<std::size_t>(kMostPieces)) {
+        breaks.resize(kMostPieces - 1);
+    }
+    breaks.push_back(points.size());
+    const int pieces_before = pieces_;
+    pieces_ = static_cast<int>(breaks.size());
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < breaks.size(); ++i) {
+        points_.resize(static_cast<qsizetype>(breaks[i] - from));
+        std::transform(points.begin() + static_cast<std::ptrdiff_t>(from),
+                       points.begin() + static_cast<std::ptrdiff_t>(breaks[i]), points_.begin(),
+                       [](const TrendPoint& point) { return QPointF(point.time, point.value); });
+        piece(i)->replace(points_);
+        from = breaks[i];
+    }
+    // Pieces of the picture before that this one has not: emptied once.
+    for (int i = pieces_; i < pieces_before; ++i) {
+        series_[static_cast<std::size_t>(i)]->clear();
+    }
     time_axis_->setRange(span.from, span.to);
     span_ = span;
     set_ticks(ticks);
-    // The grid and the time labels are drawn with the background and move with the span: the
-    // plot and the strip below it are drawn afresh, the value axis's labels left of it not.
-    const QRectF plot = chart()->plotArea();
-    viewport()->update(
-        mapFromScene(QRectF(plot.left() - 1, plot.top(), width(), height())).boundingRect());
-    // Set only when they change: each change lays the axis's labels out afresh.
+    // Set only when they change: each change lays the axis's labels out afresh, and they are
+    // drawn afresh with the rest.
+    bool axis_changed = false;
     if (values != scale_) {
         scale_ = values;
         value_axis_->setRange(values.range.low, values.range.high);
-        value_axis_->setTickCount(values.ticks);
+        if (values.step > 0) {
+            value_axis_->setTickType(QValueAxis::TicksDynamic);
+            value_axis_->setTickAnchor(std::ceil(values.range.low / values.step) * values.step);
+            value_axis_->setTickInterval(values.step);
+        } else {
+            value_axis_->setTickType(QValueAxis::TicksFixed);
+            value_axis_->setTickCount(values.ticks);
+        }
+        axis_changed = true;
     }
     if (unit != unit_) {
         unit_ = unit;
         value_axis_->setTitleText(unit);
+        axis_changed = true;
     }
+    if (axis_changed) {
+        viewport()->update();
+        return;
+    }
+    // The grid and the time labels are drawn with the background and move with the span: the
+    // plot and the strip below it are drawn afresh, the value axis's labels left of it, which
+    // stay as they were, not.
+    const QRectF plot = chart()->plotArea();
+    viewport()->update(
+        mapFromScene(QRectF(plot.left() - 1, plot.top(), width(), height())).boundingRect());
 }
 
 void TrendChart::set_ticks(const std::vector<TimeTick>& ticks) {
@@ -128,7 +173,11 @@ int TrendChart::columns() const {
 }
 
 qsizetype TrendChart::point_count() const {
-    return series_->count();
+    qsizetype count = 0;
+    for (const QLineSeries* series : series_) {
+        count += series->count();
+    }
+    return count;
 }
 
 void TrendChart::wheelEvent(QWheelEvent* event) {

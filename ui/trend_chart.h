@@ -32,7 +32,8 @@ class TrendChart : public QChartView {
   public:
     explicit TrendChart(QWidget* parent = nullptr);
 
-    // Replaces the picture: the points (at most two a pixel column), the span of the time axis
+    // Replaces the picture: the points (at most two a pixel column), the line broken where a
+    // gap in them is long beside their usual spacing (line_breaks), the span of the time axis
     // with its ticks, the value axis's scale and the unit.
     void show_picture(std::span<const TrendPoint> points, TimeSpan span,
                       const std::vector<TimeTick>& ticks, ValueScale values, const QString& unit);
@@ -43,6 +44,10 @@ class TrendChart : public QChartView {
     static constexpr int kPixelsPerColumn = 2;
     [[nodiscard]] int columns() const;
     [[nodiscard]] qsizetype point_count() const;
+    // The pieces the line is drawn in: one more than the gaps that break it.
+    [[nodiscard]] int line_pieces() const { return pieces_; }
+    // The line breaks at no more gaps than this; past them it goes on unbroken.
+    static constexpr int kMostPieces = 64;
 
   signals:
     // The wheel turned `angle_delta` (120 a notch) over `x` of a plot area `width` across.
@@ -61,11 +66,15 @@ class TrendChart : public QChartView {
 
   private:
     void set_ticks(const std::vector<TimeTick>& ticks);
+    // The series of the `index`-th piece of the line, made when first needed.
+    QLineSeries* piece(std::size_t index);
 
-    QLineSeries* series_;
+    std::vector<QLineSeries*> series_;  // the pieces' series, the first made with the chart
+    int pieces_ = 1;
     QValueAxis* time_axis_;
     QValueAxis* value_axis_;
     QList<QPointF> points_;
+    QPen pen_;
     std::vector<TimeTick> ticks_;
     std::vector<QStaticText> tick_labels_;
     TimeSpan span_{0, 0};

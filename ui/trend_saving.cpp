@@ -4,6 +4,8 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QFile>
+#include <QFontMetrics>
+#include <QPainter>
 
 #include <cerrno>
 #include <ostream>
@@ -59,14 +61,14 @@ std::string reason(int failure) {
 
 }  // namespace
 
-std::string save_trend_csv(const TrendHistory& history, TimeSpan span, const QString& path,
-                           FileSystem& files) {
+std::string save_trend_csv(const TrendHistory& history, TimeSpan span, const std::string& unit,
+                           const QString& path, FileSystem& files) {
     return reason(write_whole_file(
         files, local_path(path),
         [&](const WholeFileSink& write) {
             SinkBuffer buffer(write);
             std::ostream out(&buffer);
-            write_trend_csv(out, history, span);
+            write_trend_csv(out, history, span, unit);
             out.flush();
         },
         kNotAFile));
@@ -82,6 +84,21 @@ std::string save_trend_png(const QImage& picture, const QString& path, FileSyste
         files, local_path(path),
         std::string_view(encoded.constData(), static_cast<std::size_t>(encoded.size())),
         kNotAFile));
+}
+
+QImage titled_picture(const QImage& chart, const QString& title) {
+    QFont font;
+    font.setBold(true);
+    const QFontMetrics metrics(font);
+    const int band = metrics.height() * 2;
+    QImage picture(chart.width(), chart.height() + band, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    QPainter painter(&picture);
+    painter.drawImage(0, band, chart);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(QRect(0, 0, picture.width(), band), Qt::AlignCenter, title);
+    return picture;
 }
 
 }  // namespace sorvanta

@@ -8,11 +8,13 @@
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <QPromise>
 #include <QPushButton>
@@ -25,8 +27,8 @@
 #include <utility>
 
 #include "core/texts.h"
-#include "trend/trend_fill.h"
 #include "session/session_control.h"
+#include "trend/trend_fill.h"
 #include "ui/trend_chart.h"
 #include "ui/trend_saving.h"
 
@@ -47,7 +49,6 @@ QString qtext(std::string_view text) {
 constexpr int kTickPixels = 90;  // room for a label "hh:mm:ss" and a gap
 constexpr int kHighestNumber = 99;
 constexpr int kPermille = 1000;
-constexpr int kFixedTicks = 5;
 
 struct SpanButton {
     TrendSpan span;
@@ -67,6 +68,30 @@ Widget* named(Widget* widget, const char* name) {
     return widget;
 }
 
+// A limit box: its text is selected whenever it takes the focus, so what is typed replaces it.
+// A click that brings the focus would put the cursor where it fell; the selection is made again
+// when that click is over.
+class LimitEdit final : public QLineEdit {
+  public:
+    using QLineEdit::QLineEdit;
+
+  protected:
+    void focusInEvent(QFocusEvent* event) override {
+        QLineEdit::focusInEvent(event);
+        selectAll();
+        select_after_click_ = event->reason() == Qt::MouseFocusReason;
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        QLineEdit::mouseReleaseEvent(event);
+        if (std::exchange(select_after_click_, false) && !hasSelectedText()) {
+            selectAll();
+        }
+    }
+
+  private:
+    bool select_after_click_ = false;
+};
+
 }  // namespace
 
 TrendWindow::TrendWindow(SessionControl& session, Ticker& ticker, Clock clock, QWidget* parent)
@@ -84,6 +109,11 @@ TrendWindow::TrendWindow(SessionControl& session, Ticker& ticker, Clock clock, Q
 
 TrendWindow::~TrendWindow() {
     stop_viewing();
+    // A limit box with the focus loses it as the window goes, which would finish its editing
+    // on a window whose members are gone.
+    for (QLineEdit* edit : {low_edit_, high_edit_}) {
+        edit->disconnect(this);
+    }
 }
 
 void TrendWindow::build_layout() {
@@ -123,6 +153,9 @@ void TrendWindow::build_layout() {
     chart_ = named(new TrendChart(this), "trendChart");
 
     auto* figures = new QHBoxLayout;
+    following_label_ = named(new QLabel(this), "lblFollowing");
+    following_label_->setTextFormat(Qt::PlainText);
+    figures->addWidget(following_label_);
     statistics_label_ = named(new QLabel(this), "lblStatistics");
     statistics_label_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     // Its text changes at every picture; its width must not lay the window out again each time.
@@ -133,8 +166,8 @@ void TrendWindow::build_layout() {
 
     auto* bottom = new QHBoxLayout;
     fixed_box_ = named(new QCheckBox(qtext(text::kFixedLimits), this), "chkFixed");
-    low_edit_ = named(new QLineEdit(this), "txtLow");
-    high_edit_ = named(new QLineEdit(this), "txtHigh");
+    low_edit_ = named(new LimitEdit(this), "txtLow");
+    high_edit_ = named(new LimitEdit(this), "txtHigh");
     for (QLineEdit* edit : {low_edit_, high_edit_}) {
         edit->setMaximumWidth(100);
     }
@@ -247,10 +280,10 @@ void TrendWindow::redraw() {
     shown_ = shown_span(time_axis_, millis_of_day(now));
     const int columns = chart_->columns();
     picture_ = history.points(shown_, columns);
-    // Fixed limits stand as typed, with the axis's five ticks; automatic ones are rounded.
+    // Fixed limits stand as typed, with ticks at round values inside them; automatic ones are
+    // rounded out to whole steps.
     const ValueRange fitted = value_range(value_axis_, picture_);
-    const ValueScale values =
-        value_axis_.fixed ? ValueScale{fitted, kFixedTicks} : round_scale(fitted);
+    const ValueScale values = value_axis_.fixed ? fixed_scale(fitted) : round_scale(fitted);
     const int ticks = std::max(columns * TrendChart::kPixelsPerColumn / kTickPixels, 2);
     chart_->show_picture(picture_, shown_, time_ticks(shown_, ticks), values,
                          QString::fromStdString(records_->unit()));
@@ -265,6 +298,8 @@ void TrendWindow::redraw() {
                   value_text(statistics.maximum, separator), value_text(statistics.mean, separator),
                   records_->unit())));
     without_label_->setText(qtext(text::records_without_number(records_->without_value())));
+    show_limit_hints(values.range);
+    show_following();
     ++pictures_;
 
     // A running timer takes a new interval from now on; a stopped one when it starts.
@@ -319,6 +354,7 @@ void TrendWindow::pause_toggled(bool paused) {
     paused_ = paused;
     if (paused_) {
         paused_at_ = clock_();
+        show_following();
     } else {
         redraw();
     }
@@ -332,8 +368,11 @@ void TrendWindow::value_options_changed() {
     if (options == records_->options()) {
         return;
     }
-    // Another number, or another reading of it: the history starts again from the files.
+    // Another number, or another reading of it: the history starts again from the files, and
+    // the records that come from now on go to the new one (the old one goes now).
+    listening_.reset();
     records_ = std::make_unique<TrendRecords>(options);
+    listening_ = session_.subscribe(*records_);
     start_filling();
     redraw();
 }
@@ -344,19 +383,41 @@ void TrendWindow::limits_changed() {
         redraw();
         return;
     }
+    // A box left empty stands for the limit the axis shows now, which its hint gives.
     const DecimalSeparator separator = records_->options().separator;
-    if (low_edit_->text().trimmed().isEmpty() && high_edit_->text().trimmed().isEmpty()) {
-        // Ticking Fixed holds the axis where it stands, as limits to edit.
-        const ValueRange now = round_scale(value_range(ValueAxisState{}, picture_)).range;
-        low_edit_->setText(QString::fromStdString(value_text(now.low, separator)));
-        high_edit_->setText(QString::fromStdString(value_text(now.high, separator)));
-    }
+    const ValueRange now =
+        value_axis_.fixed.value_or(round_scale(value_range(ValueAxisState{}, picture_)).range);
+    const auto typed = [](const QLineEdit* edit, double standing, DecimalSeparator as) {
+        const QString text = edit->text().trimmed();
+        return text.isEmpty() ? value_text(standing, as) : text.toStdString();
+    };
     value_axis_.fixed =
-        parse_limits(low_edit_->text().toStdString(), high_edit_->text().toStdString());
-    if (!value_axis_.fixed) {
-        message_label_->setText(qtext(text::kLimitsInvalid));
-    }
+        parse_limits(typed(low_edit_, now.low, separator), typed(high_edit_, now.high, separator));
+    message_label_->setText(value_axis_.fixed ? QString() : qtext(text::kLimitsInvalid));
     redraw();
+}
+
+void TrendWindow::show_limit_hints(const ValueRange& shown) {
+    if (shown == hinted_) {
+        return;
+    }
+    hinted_ = shown;
+    const DecimalSeparator separator = records_->options().separator;
+    low_edit_->setPlaceholderText(QString::fromStdString(value_text(shown.low, separator)));
+    high_edit_->setPlaceholderText(QString::fromStdString(value_text(shown.high, separator)));
+}
+
+void TrendWindow::show_following() {
+    // Paused, the picture stands at the pause's moment; dragged away, at the span's right edge.
+    const bool following = time_axis_.following && !paused_;
+    const QString state =
+        following
+            ? qtext(text::kFollowing)
+            : qtext(text::trend_paused_at(day_time_text(
+                  paused_ ? millis_of_day(paused_at_) : std::max(shown_.to - 1, shown_.from))));
+    if (following_label_->text() != state) {
+        following_label_->setText(state);
+    }
 }
 
 void TrendWindow::wheel_turned(double x, double width, int angle_delta) {
@@ -436,7 +497,9 @@ void TrendWindow::file_chosen(const QString& path, bool png) {
 }
 
 void TrendWindow::save_png(const QString& path) {
-    const QImage picture = chart_->grab().toImage();
+    const CalendarDay day = records_->history().day().value_or(day_of(picture_time()));
+    const QImage picture = titled_picture(
+        chart_->grab().toImage(), qtext(trend_picture_title(day, shown_, records_->unit())));
     run_save(path, [picture, path] { return save_trend_png(picture, path); });
 }
 
@@ -444,7 +507,9 @@ void TrendWindow::save_csv(const QString& path) {
     // Written from a copy: the history goes on taking records meanwhile.
     auto history = std::make_shared<const TrendHistory>(records_->history());
     const TimeSpan span = shown_;
-    run_save(path, [history, span, path] { return save_trend_csv(*history, span, path); });
+    const std::string unit = records_->unit();
+    run_save(path,
+             [history, span, unit, path] { return save_trend_csv(*history, span, unit, path); });
 }
 
 void TrendWindow::run_save(const QString& path, std::function<std::string()> save) {

@@ -91,6 +91,10 @@ class TrendWindow : public QWidget {
     void redraw();
     void update_timer();
     [[nodiscard]] LocalTime picture_time() const;
+    // The limit boxes' hints: the limits shown, which an empty box stands for.
+    void show_limit_hints(const ValueRange& shown);
+    // "Following", or "Paused at hh:mm:ss" while the picture stands.
+    void show_following();
     [[nodiscard]] DayMillis picture_millis() const;
 
     // The controls' handlers.
@@ -121,6 +125,7 @@ class TrendWindow : public QWidget {
     std::uint64_t pictures_ = 0;
     std::vector<TrendPoint> picture_;
     std::uint64_t saves_ = 0;
+    ValueRange hinted_{0, 0};  // the limits the boxes' hints show
 
     TrendChart* chart_ = nullptr;
     QButtonGroup* spans_ = nullptr;
@@ -132,6 +137,7 @@ class TrendWindow : public QWidget {
     QLineEdit* high_edit_ = nullptr;
     QPushButton* png_button_ = nullptr;
     QPushButton* csv_button_ = nullptr;
+    QLabel* following_label_ = nullptr;
     QLabel* statistics_label_ = nullptr;
     QLabel* without_label_ = nullptr;
     QProgressBar* fill_bar_ = nullptr;

@@ -36,9 +36,12 @@ void set_informative_plainly(QMessageBox& box, const QString& informative) {
 
 WindowView::WindowView(QWidget& owner, StatusPanels& panels, QLabel& label, DisplayBox& display,
                        Ticker& ticker)
-    : owner_(owner), panels_(panels), label_(label), display_(display), pace_(ticker, [this] {
-          show();
-      }) {}
+    : owner_(owner),
+      panels_(panels),
+      label_(label),
+      display_(display),
+      ticker_(ticker),
+      pace_(ticker, [this] { show(); }) {}
 
 void WindowView::set_status_panel(StatusPanel panel, std::string_view text) {
     if (panel == StatusPanel::kClock) {
@@ -66,13 +69,47 @@ void WindowView::show() {
         label_changed_ = false;
         label_.setText(label_text_);
     }
+    for (const auto& [text, informative] : informative_changed_) {
+        const auto standing = standing_.find(text);
+        if (standing != standing_.end() && standing->second && standing->second->isVisible()) {
+            set_informative_plainly(*standing->second, informative);
+        }
+    }
+    informative_changed_.clear();
     display_.show_text();
+}
+
+void WindowView::on_failure_changed(const Message& message) {
+    informative_changed_[shown(message.text)] = shown(message.informative);
+    pace_.changed();
+}
+
+void WindowView::on_failure_over(const Message& message, std::size_t written) {
+    const QString text = shown(message.text);
+    informative_changed_.erase(text);
+    const auto standing = standing_.find(text);
+    if (standing == standing_.end() || !standing->second || !standing->second->isVisible()) {
+        return;
+    }
+    set_informative_plainly(*standing->second, shown(text::data_files_written_again(written)));
+    QPointer<QMessageBox> box = standing->second;
+    std::unique_ptr<Timer>& timer = closing_[text];
+    timer = ticker_.make_timer([this, box, text] {
+        if (box) {
+            box->close();
+        }
+        // Once: kept, stopped, until the next spell of the message or the view goes.
+        closing_.at(text)->stop();
+    });
+    timer->start(kOverBoxStays);
 }
 
 void WindowView::message_box(const Message& message) {
     // The window as it stands is what the user looks at while the box is up.
     pace_.show_now();
     const QString text = shown(message.text);
+    closing_.erase(text);  // the failure is back: its box stays
+    informative_changed_.erase(text);
     std::erase_if(standing_, [](const auto& entry) { return entry.second.isNull(); });
     QPointer<QMessageBox>& standing = standing_[text];
     // A box dismissed but not deleted yet is past updating.
@@ -127,8 +164,7 @@ void WindowView::on_data_file_made(std::string_view path) {
 
 void WindowView::on_port_event(const PortEvent& event) {
     set_label_caption(port_event_caption(event));
-    // Coming back, or the disconnection no longer holding, is no alarm.
-    if (event.kind == PortEvent::Kind::kLineEvent) {
+    if (is_alarm(event)) {
         beep();
     }
 }

@@ -5,7 +5,9 @@
 #include <QString>
 
 #include <array>
+#include <chrono>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -33,6 +35,8 @@ class WindowView final : public SessionListener {
   public:
     // The records the display shows before the next replaces them.
     static constexpr int kDisplayRecords = 10;
+    // How long a data file box stays once it says that writing works again.
+    static constexpr std::chrono::milliseconds kOverBoxStays{5000};
 
     // The ticker times the screen's pace, and must outlive the view.
     WindowView(QWidget& owner, StatusPanels& panels, QLabel& label, DisplayBox& display,
@@ -58,6 +62,10 @@ class WindowView final : public SessionListener {
     void on_data_file_made(std::string_view path) override;
     void on_port_event(const PortEvent& event) override;
     void on_failure(const Message& message) override { message_box(message); }
+    // The standing box takes the new count of kept records at the screen's pace.
+    void on_failure_changed(const Message& message) override;
+    // The standing box says how many kept records were written, and goes kOverBoxStays later.
+    void on_failure_over(const Message& message, std::size_t written) override;
 
   private:
     void show();
@@ -77,6 +85,11 @@ class WindowView final : public SessionListener {
     // The box standing for each message text; a box the user dismissed is gone from its
     // pointer. A failure that comes and goes for hours leaves one box, not one per spell.
     std::map<QString, QPointer<QMessageBox>> standing_;
+    // Informative texts for standing boxes, not shown yet.
+    std::map<QString, QString> informative_changed_;
+    // The boxes whose spell is over, each closed when its timer runs.
+    std::map<QString, std::unique_ptr<Timer>> closing_;
+    Ticker& ticker_;
     ScreenPace pace_;
 };
 

@@ -70,7 +70,7 @@ TEST_P(LoopSync, NothingUpToTheThirdLineEndReachesFileOrDisplay) {
     ASSERT_TRUE(stop());
 
     EXPECT_EQ(events.texts(), (Texts{"FIRST", "SECOND"}));
-    EXPECT_EQ(file_on(may25(10, 0, 0)), header() + "SECOND\r\n");
+    EXPECT_EQ(file_on(may25(10, 0, 0)), header() + "FIRST\r\nSECOND\r\n");
     // The first thing done with the open port is discarding what waits.
     ASSERT_GE(port.log.size(), 2u);
     EXPECT_EQ(port.log[0], "open");
@@ -98,7 +98,8 @@ TEST_F(Loop, SynchronisationTakesOneChunkATickAndReceivingBeginsInTheSameTick) {
     int ticks_to_sync = 0;
     while (loop().phase() == Phase::kSynchronising) {
         ASSERT_EQ(timer.interval, kOneMs);
-        // Another receive event while tick timer runs takes nothing: the next tick takes the next chunk.
+        // Another receive event while tick timer runs takes nothing: the next tick takes the next
+        // chunk.
         loop().on_readable();
         ASSERT_EQ(port.held(), waiting);
         ASSERT_TRUE(tick());
@@ -115,13 +116,13 @@ TEST_F(Loop, SynchronisationTakesOneChunkATickAndReceivingBeginsInTheSameTick) {
     settle();
     EXPECT_EQ(port.held(), 0u);
     EXPECT_EQ(events.texts(), (Texts{"FIRST", "SECOND", "THIRD"}));
-    EXPECT_EQ(file_on(may25(10, 0, 0)), header() + "SECOND\r\nTHIRD\r\n");
+    EXPECT_EQ(file_on(may25(10, 0, 0)), header() + records);
 }
 
 // tick timer runs only while characters wait to be taken: a chunk a tick while synchronising. Once
 // everything is taken the loop waits for the port's receive event, so an idle program has
 // nothing ticking.
-TEST_F(Loop, TimFRunsOnlyWhileCharactersWaitToBeSynchronisedOn) {
+TEST_F(Loop, TickTimerRunsOnlyWhileCharactersWaitToBeSynchronisedOn) {
     (void)loop();
     EXPECT_FALSE(timer.running()) << "idle";
     ASSERT_TRUE(start());
@@ -159,8 +160,7 @@ TEST_F(Loop, BurstIsTakenOverSeveralTurnsWithoutLosingARecord) {
     EXPECT_GT(turns, 1);
     EXPECT_EQ(port.held(), 0u);
     EXPECT_EQ(events.texts(), records);  // each once, in order
-    // The first record since the program started is shown only.
-    EXPECT_EQ(file_on(may25(10, 0, 0)), header() + as_lines(records, 1));
+    EXPECT_EQ(file_on(may25(10, 0, 0)), header() + as_lines(records));
 }
 
 // STOP comes between two turns of a burst: the run ends there, every record taken is in the
@@ -179,31 +179,31 @@ TEST_F(Loop, StopBetweenTurnsOfABurstEndsTheRun) {
     EXPECT_EQ(events.records.size(), shown);
     EXPECT_EQ(events.phases.back(), SessionPhase::kStopped);
     const Texts taken(records.begin(), records.begin() + static_cast<std::ptrdiff_t>(shown));
-    EXPECT_EQ(file_on(may25(10, 0, 0)), header() + as_lines(taken, 1));
+    EXPECT_EQ(file_on(may25(10, 0, 0)), header() + as_lines(taken));
 }
 
 // --- First record, records told ----------------------------------------------------------------
 
-TEST_F(Loop, FirstRecordSinceProgramStartIsShownNotWrittenButItsFileIsCreated) {
+TEST_F(Loop, FirstRecordSinceProgramStartIsWrittenLikeEveryOther) {
     start_receiving();
     feed("A\r\n");
     ASSERT_TRUE(stop());
-    EXPECT_EQ(file_on(may25(10, 0, 0)), header());
+    EXPECT_EQ(file_on(may25(10, 0, 0)), header() + "A\r\n");
     EXPECT_EQ(events.data_files_made, Texts{dir.file("20050525.txt")});
 
-    // STOP and START: the first record of the new run is written.
+    // STOP and START: the first record of the new run is written too.
     start_receiving();
     feed("B\r\n");
     ASSERT_TRUE(stop());
 
-    EXPECT_EQ(file_on(may25(10, 0, 0)), header() + "B\r\n");
+    EXPECT_EQ(file_on(may25(10, 0, 0)), header() + "A\r\nB\r\n");
     EXPECT_EQ(events.texts(), (Texts{"A", "B"}));
     EXPECT_EQ(init_calls, 2);
     EXPECT_TRUE(events.messages.empty());
 }
 
-// The first record since the program started is told shown only, every other record with the
-// data file it went to; the display's ten-record replacement is the window's (WindowView tests).
+// Every record is told with the data file it went to; the display's ten-record replacement is
+// the window's (WindowView tests).
 TEST_F(Loop, RecordsAreToldWithWhatBecameOfThem) {
     const Texts records = numbered("R", 12);
     start_receiving();
@@ -212,13 +212,11 @@ TEST_F(Loop, RecordsAreToldWithWhatBecameOfThem) {
 
     EXPECT_EQ(events.texts(), records);
     ASSERT_EQ(events.records.size(), 12u);
-    EXPECT_EQ(events.records[0].fate, RecordFate::kShownOnly);
-    EXPECT_EQ(events.records[0].data_file, "");
-    for (std::size_t i = 1; i < records.size(); ++i) {
+    for (std::size_t i = 0; i < records.size(); ++i) {
         EXPECT_EQ(events.records[i].fate, RecordFate::kWritten) << i;
         EXPECT_EQ(events.records[i].data_file, dir.file("20050525.txt")) << i;
     }
-    EXPECT_EQ(file_on(may25(10, 0, 0)), header() + as_lines(records, 1));
+    EXPECT_EQ(file_on(may25(10, 0, 0)), header() + as_lines(records));
 }
 
 // An empty line is a record of its own, with the stamp of its line end; the LF after a CR renews
@@ -241,14 +239,14 @@ TEST_F(Loop, EmptyLinesBecomeRecordsWithStampsOfTheirOwn) {
     ASSERT_TRUE(stop());
 
     const std::string records =
+        "2005/05/25,10:00:00,FIRST\r\n"
         "2005/05/25,10:00:01,A\r\n"
         "2005/05/25,10:00:02,\r\n"
         "2005/05/25,10:00:03,\r\n"
         "2005/05/25,10:00:04,B\r\n"
         "2005/05/25,10:00:05,\r\n";  // the line holding the LF alone
     EXPECT_EQ(file_on(may25(10, 0, 0)), header() + records);
-    EXPECT_EQ(events.run_records(),
-              "2005/05/25,10:00:00,FIRST\r\n" + records.substr(0, records.size() - 2));
+    EXPECT_EQ(events.run_records(), records.substr(0, records.size() - 2));
 }
 
 struct LfCase {
@@ -283,6 +281,40 @@ INSTANTIATE_TEST_SUITE_P(Phases, LoopLfOnly,
                                          LfCase{"AfterSynchronising", true}),
                          test::case_name<LfCase>);
 
+// The synchronisation counts the line end chosen: a meter that ends its lines with LF is
+// synchronised on, and with either CR LF is one line end, not two.
+struct LineEndCase {
+    const char* name;
+    LineEnd end;
+    const char* bytes;
+};
+
+void PrintTo(const LineEndCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class LoopLineEnd : public Loop, public testing::WithParamInterface<LineEndCase> {};
+
+TEST_P(LoopLineEnd, SynchronisesOnTheLineEndChosen) {
+    settings.line_end = GetParam().end;
+    ASSERT_TRUE(start());
+    feed(GetParam().bytes);
+    ASSERT_TRUE(stop());
+
+    EXPECT_EQ(events.texts(), (Texts{"A", "B"}));
+    EXPECT_EQ(file_on(may25(10, 0, 0)), header() + "A\r\nB\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, LoopLineEnd,
+    testing::Values(LineEndCase{"Lf", LineEnd::kLf, "s1\ns2\ns3\nA\nB\n"},
+                    LineEndCase{"LfUnderCrLf", LineEnd::kLf, "s1\r\ns2\r\ns3\r\nA\r\nB\r\n"},
+                    LineEndCase{"EitherUnderCrLf", LineEnd::kCrOrLf,
+                                "s1\r\ns2\r\ns3\r\nA\r\nB\r\n"},
+                    // The LF CR that ends the synchronisation is one line end across it.
+                    LineEndCase{"EitherMixed", LineEnd::kCrOrLf, "s1\rs2\ns3\n\rA\r\nB\n"}),
+    test::case_name<LineEndCase>);
+
 // --- Reconnection -----------------------------------------------------------------------------
 
 struct ReconnectCase {
@@ -307,7 +339,7 @@ TEST_P(LoopReconnect, RecordsGoOnAfterTheNewConnectionsFirstLineEnd) {
     ASSERT_TRUE(stop());
 
     EXPECT_EQ(events.run_records(), "FIRST\r\nA\r\nB\r\nC");
-    EXPECT_EQ(file_on(may25(10, 0, 0)), header() + "A\r\nB\r\nC\r\n");
+    EXPECT_EQ(file_on(may25(10, 0, 0)), header() + "FIRST\r\nA\r\nB\r\nC\r\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -318,6 +350,19 @@ INSTANTIATE_TEST_SUITE_P(
                     ReconnectCase{"BeforeALineFeed", "FIRST\r\nA\r", "\nhalf\r\nB\r\nC\r\n"}),
     test::case_name<ReconnectCase>);
 
+// With a request sent as the port came back, what came before it has been discarded: the answer
+// is the first line of the new connection, and a record; the line cut by the pull is still gone.
+TEST_F(Loop, AnsweredReconnectionRecordsTheAnswer) {
+    start_receiving();
+    feed("FIRST\r\ncut by the pu");
+    loop().note_reconnected(true);
+    feed("ANSWER\r\nB\r\n");
+    ASSERT_TRUE(stop());
+
+    EXPECT_EQ(events.texts(), (Texts{"FIRST", "ANSWER", "B"}));
+    EXPECT_EQ(file_on(may25(10, 0, 0)), header() + "FIRST\r\nANSWER\r\nB\r\n");
+}
+
 TEST_F(Loop, ReconnectionWhileSynchronisingCountsOn) {
     ASSERT_TRUE(start());
     feed("s1\r\ns");
@@ -326,7 +371,7 @@ TEST_F(Loop, ReconnectionWhileSynchronisingCountsOn) {
     ASSERT_TRUE(stop());
 
     EXPECT_EQ(events.texts(), (Texts{"FIRST", "A"}));
-    EXPECT_EQ(file_on(may25(10, 0, 0)), header() + "A\r\n");
+    EXPECT_EQ(file_on(may25(10, 0, 0)), header() + "FIRST\r\nA\r\n");
 }
 
 // --- START and STOP ----------------------------------------------------------------------------
@@ -370,7 +415,7 @@ TEST_P(LoopStop, StopClosesThePortAndNothingTouchesItAfter) {
     // Receive events and ticks after STOP take nothing.
     const std::size_t log_at_stop = port.log.size();
     send("late\r\n");
-    loop().on_tick();  // a tick already on its way when STOP came
+    loop().on_tick();      // a tick already on its way when STOP came
     EXPECT_FALSE(stop());  // a second STOP changes nothing
     EXPECT_EQ(port.log.size(), log_at_stop);
 
@@ -381,7 +426,7 @@ TEST_P(LoopStop, StopClosesThePortAndNothingTouchesItAfter) {
     EXPECT_EQ(init_calls, 2);
     EXPECT_EQ(port.opens, 2);
     EXPECT_EQ(events.texts(), (Texts{"A", "B"}));
-    EXPECT_EQ(file_on(may25(10, 0, 0)), header() + "B\r\n");
+    EXPECT_EQ(file_on(may25(10, 0, 0)), header() + "A\r\nB\r\n");
 }
 
 // START straight after STOP begins a fresh run: the port opens again, synchronisation counts
@@ -399,7 +444,7 @@ TEST_P(LoopStop, StopAndStartAtOnceBeginAFreshRun) {
     feed("s3\r\nA\r\nB\r\n");
     ASSERT_TRUE(stop());
     EXPECT_EQ(events.texts(), (Texts{"A", "B"}));
-    EXPECT_EQ(file_on(may25(10, 0, 0)), header() + "B\r\n");
+    EXPECT_EQ(file_on(may25(10, 0, 0)), header() + "A\r\nB\r\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Phases, LoopStop,
@@ -420,7 +465,7 @@ TEST_F(Loop, StartDuringARunChangesNothing) {
     EXPECT_EQ(port.opens, 1);
     EXPECT_EQ(events.phases, (Phases{SessionPhase::kInitializing, SessionPhase::kReceiving,
                                      SessionPhase::kStopped}));
-    EXPECT_EQ(file_on(may25(10, 0, 0)), header() + "B\r\n");
+    EXPECT_EQ(file_on(may25(10, 0, 0)), header() + "A\r\nB\r\n");
 }
 
 // A failed open is reported; the run still synchronises, finding nothing waiting, and STOP ends

@@ -83,8 +83,8 @@ const AdviceCase kAdviceCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, DataFileAdvice, testing::ValuesIn(kAdviceCases),
                          test::case_name<AdviceCase>);
 
-// open_data_file's boxes over real files in a temporary directory: the message as ever, and below it
-// what the failure means for that directory and the records the caller says are kept.
+// open_data_file's boxes over real files in a temporary directory: the message as ever, and below
+// it what the failure means for that directory and the records the caller says are kept.
 struct BoxCase {
     const char* name;
     std::function<void(const test::TempDir& dir, test::FaultyFileSystem& files)> fault;

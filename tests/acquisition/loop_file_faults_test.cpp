@@ -72,14 +72,14 @@ TEST_P(LoopFileFault, RecordReachesTheFileInOrderOnceItOpensAgain) {
     feed("R5\r\n");
     ASSERT_TRUE(stop());
 
-    EXPECT_EQ(day_file(*this), header() + "R2\r\nR3\r\nR4\r\nR5\r\n");
+    EXPECT_EQ(day_file(*this), header() + "FIRST\r\nR2\r\nR3\r\nR4\r\nR5\r\n");
     // R3 and R4 met the same failure: one box for the spell.
     EXPECT_EQ(events.messages, Texts{fault.message});
     EXPECT_EQ(events.run_records(), "FIRST\r\nR2\r\nR3\r\nR4\r\nR5");
     EXPECT_TRUE(loop().kept().empty());
     // Each record is told with what became of it then: R3 and R4 kept, R5 written with them.
     ASSERT_EQ(events.records.size(), 5u);
-    const RecordFate fates[] = {RecordFate::kShownOnly, RecordFate::kWritten, RecordFate::kKept,
+    const RecordFate fates[] = {RecordFate::kWritten, RecordFate::kWritten, RecordFate::kKept,
                                 RecordFate::kKept, RecordFate::kWritten};
     for (std::size_t i = 0; i < 5; ++i) {
         EXPECT_EQ(events.records[i].fate, fates[i]) << events.records[i].text;
@@ -93,9 +93,14 @@ void nothing(LoopFixture&) {}
 INSTANTIATE_TEST_SUITE_P(
     Faults, LoopFileFault,
     testing::Values(
-        // The directory goes away with its file and comes back.
-        FaultCase{"DirectoryRemoved", directory_away, nothing, directory_back,
-                  "Data file output error.  2"},
+        // The directory goes away with its file and comes back. The file kept open is still
+        // linked where the directory went: its path tells, looked at in the next second.
+        FaultCase{"DirectoryRemoved",
+                  [](LoopFixture& f) {
+                      directory_away(f);
+                      f.clock.set(may25(10, 0, 1));
+                  },
+                  nothing, directory_back, "Data file output error.  2"},
         FaultCase{"DiskFull", [](LoopFixture& f) { f.files.disk_full = true; }, nothing,
                   [](LoopFixture& f) { f.files.disk_full = false; }, "Data file output error.  28"},
         // R3 gets out while R4 is cut short: R3 must not be written a second time.
@@ -115,7 +120,7 @@ TEST_F(Loop, EndWritesRecordsStillKeptWhenTheirFileOpensAgain) {
         bool directory_back;
         std::string file;
     } cases[] = {
-        {"directory back", true, header() + "R2\r\nR3\r\n"},
+        {"directory back", true, header() + "FIRST\r\nR2\r\nR3\r\n"},
         {"directory still gone", false, ""},
     };
     for (const auto& c : cases) {
@@ -161,10 +166,11 @@ TEST_F(Loop, OneBoxForASpellOfFailures) {
     const std::string gone_box = "Data file output error.  2";
     const std::string full_box = "Data file output error.  28";
     EXPECT_EQ(events.messages, (Texts{gone_box, gone_box, full_box}));
-    EXPECT_EQ(day_file(*this), header() + "R1\r\nR2\r\nR3\r\nR4\r\nR5\r\nR6\r\nR7\r\nR8\r\n");
+    EXPECT_EQ(day_file(*this),
+              header() + "FIRST\r\nR1\r\nR2\r\nR3\r\nR4\r\nR5\r\nR6\r\nR7\r\nR8\r\n");
 }
 
-TEST_F(Loop, FirstRecordIsNotKeptWhenItsFileCannotBeOpened) {
+TEST_F(Loop, FirstRecordIsKeptWhenItsFileCannotBeOpened) {
     use_data_directory(*this);
     directory_away(*this);
     start_receiving();
@@ -173,7 +179,7 @@ TEST_F(Loop, FirstRecordIsNotKeptWhenItsFileCannotBeOpened) {
     feed("SECOND\r\n");
     ASSERT_TRUE(stop());
 
-    EXPECT_EQ(day_file(*this), header() + "SECOND\r\n");
+    EXPECT_EQ(day_file(*this), header() + "FIRST\r\nSECOND\r\n");
     EXPECT_EQ(events.messages, Texts{"Data file output error.  2"});
     EXPECT_EQ(events.run_records(), "FIRST\r\nSECOND");
 }
@@ -192,11 +198,11 @@ TEST_F(Loop, KeptRecordsPastTheLimitDropTheOldestTellingOnce) {
     ASSERT_TRUE(stop());
 
     EXPECT_EQ(day_file(*this), header() + "R03\r\nR04\r\nR05\r\nR06\r\n");
-    // FIRST to R05 fail, one spell and one box; R04 makes the first drop, told once; R05 drops
-    // again, silently.
+    // FIRST to R05 fail, one spell and one box; R03 makes the first drop, told once; R04 and R05
+    // drop again, silently.
     EXPECT_EQ(events.messages,
               (Texts{"Data file output error.  2", text::kept_records_dropped(kept_limit)}));
-    EXPECT_EQ(loop().kept().dropped(), 2u);
+    EXPECT_EQ(loop().kept().dropped(), 3u);
 }
 
 // --- The clock -------------------------------------------------------------------------------
@@ -215,8 +221,8 @@ TEST_F(Loop, RecordCompletedJustAfterMidnightGoesIntoTheNewDaysFile) {
     feed("\r\n");
     ASSERT_TRUE(stop());
 
-    EXPECT_EQ(day_file(*this),
-              header_line(may25(23, 59, 58), "Vartu") + "\r\n2005/05/25,23:59:58,A\r\n");
+    EXPECT_EQ(day_file(*this), header_line(may25(23, 59, 58), "Vartu") +
+                                   "\r\n2005/05/25,23:59:58,FIRST\r\n2005/05/25,23:59:58,A\r\n");
     EXPECT_EQ(read_file(data_directory(*this) + "/20050526.txt"),
               header_line(next_day, "Vartu") +
                   "\r\n"

@@ -64,8 +64,8 @@ class LoopFixture {
         port.arrive(bytes);
         loop().on_readable();
     }
-    // The bytes arrive and the loop takes them all: the receive event, then the tick timer's ticks until
-    // it rests, as the event loop runs them. A burst longer than a turn needs more than one.
+    // The bytes arrive and the loop takes them all: the receive event, then the tick timer's ticks
+    // until it rests, as the event loop runs them. A burst longer than a turn needs more than one.
     void feed(std::string_view bytes) {
         send(bytes);
         settle();

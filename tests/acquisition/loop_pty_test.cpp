@@ -18,6 +18,7 @@
 #include "serial/serial_port.h"
 #include "tests/acquisition/loop_fixture.h"
 #include "tests/support/aliased_instrument.h"
+#include "tests/support/case_name.h"
 #include "tests/support/fixed_clock.h"
 #include "tests/support/headless_session.h"
 #include "tests/support/temp_dir.h"
@@ -82,7 +83,7 @@ class LoopOverPty : public testing::Test {
     test::HeadlessSession logger{settings_in(data),
                                  {.clock = clock.clock(), .port_events = PortEvents::kUnwired}};
     AcquisitionSession& session = logger.session;
-    SerialPort& port = session.port();
+    Port& port = session.port();
     test::RecordingListener& events = logger.events;
 };
 
@@ -100,13 +101,13 @@ TEST_F(LoopOverPty, LinesFromTheInstrumentBecomeRecordsInTheDayFile) {
     ASSERT_TRUE(feed(std::string(kSyncLines) + "FIRST\r\n" + lines));
     ASSERT_TRUE(QTest::qWaitFor([&] { return events.last_record().ends_with(last); }, kPatienceMs));
     ASSERT_TRUE(session.stop());
-    // STOP and START: the port opens again and the first record of the new run is written.
+    // STOP and START: the port opens again and the new run's records are written after them.
     ASSERT_TRUE(session.start());
     ASSERT_TRUE(feed(std::string(kSyncLines) + "AGAIN\r\n"));
     ASSERT_TRUE(wait_for_display("AGAIN"));
     ASSERT_TRUE(session.stop());
 
-    EXPECT_EQ(day_file(), header() + lines + "AGAIN\r\n");
+    EXPECT_EQ(day_file(), header() + "FIRST\r\n" + lines + "AGAIN\r\n");
     EXPECT_EQ(events.data_files_made.back(), data.file("20050525.txt"));
     EXPECT_EQ(phase(), SessionPhase::kStopped);
     EXPECT_TRUE(events.messages.empty());
@@ -133,7 +134,7 @@ TEST_F(LoopOverPty, RecordsKeptWhileTheDirectoryIsGoneAreWrittenWhenItIsBack) {
     ASSERT_TRUE(wait_for_display("FIRST\r\nA\r\nB\r\nC\r\nD"));
     ASSERT_TRUE(session.stop());
 
-    EXPECT_EQ(read_file(dir + "/20050525.txt"), header() + "A\r\nB\r\nC\r\nD\r\n");
+    EXPECT_EQ(read_file(dir + "/20050525.txt"), header() + "FIRST\r\nA\r\nB\r\nC\r\nD\r\n");
     EXPECT_EQ(events.messages, std::vector<std::string>{"Data file output error.  2"});
 }
 
@@ -203,11 +204,62 @@ TEST_F(LoopOverPty, PortComingBackIsReopenedWithoutTouchingTheLabel) {
     ASSERT_TRUE(wait_for_display("FIRST\r\nA\r\nB"));
     ASSERT_TRUE(session.stop());
 
-    EXPECT_EQ(day_file(), header() + "A\r\nB\r\n");
+    EXPECT_EQ(day_file(), header() + "FIRST\r\nA\r\nB\r\n");
     EXPECT_EQ(events.label, ".");
     EXPECT_EQ(events.beeps, 0);
     EXPECT_TRUE(events.messages.empty());
 }
+
+// A balance that prints a weighing at each key press, with quiet seconds between presses: START
+// skips the line ends skip_lines names and no more, and every press after them is in the file,
+// stamped when it came. What waited at START is thrown away whatever the count.
+struct PressCase {
+    const char* name;
+    int skip_lines;
+};
+
+void PrintTo(const PressCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class PrintOnDemand : public LoopOverPty, public testing::WithParamInterface<PressCase> {};
+
+TEST_P(PrintOnDemand, EveryPressAfterTheSkippedLineEndsIsInTheFile) {
+    constexpr int kPresses = 6;
+    constexpr auto kQuiet = std::chrono::milliseconds(150);
+    const int skip = GetParam().skip_lines;
+    change_settings([&](Settings& s) {
+        s.skip_lines = skip;
+        s.stamp_date_time = true;
+    });
+    ASSERT_TRUE(instrument.write_all("+   99.99 g\r\n"));  // printed before START
+    ASSERT_TRUE(session.start());
+    std::string expected;
+    std::string shown;
+    for (int press = 1; press <= kPresses; ++press) {
+        const LocalTime at = may25(10, 0, press);
+        clock.set(at);
+        const std::string weighing = "+   12.3" + std::to_string(press) + " g";
+        ASSERT_TRUE(instrument.write_all(weighing + "\r\n"));
+        if (press > skip) {
+            const std::string record = format_stamp(at, false) + "," + weighing;
+            shown += (shown.empty() ? "" : "\r\n") + record;
+            expected += record + "\r\n";
+            ASSERT_TRUE(wait_for_display(shown)) << "press " << press;
+        }
+        QTest::qWait(static_cast<int>(kQuiet.count()));
+    }
+    ASSERT_TRUE(session.stop());
+
+    EXPECT_EQ(events.run_records(), shown);
+    EXPECT_EQ(day_file(), header_line(may25(10, 0, skip + 1), "Vartu") + "\r\n" + expected);
+    EXPECT_TRUE(events.messages.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Skips, PrintOnDemand,
+                         testing::Values(PressCase{"None", 0}, PressCase{"One", 1},
+                                         PressCase{"Three", 3}),
+                         test::case_name<PressCase>);
 
 // A port that cannot be opened is reported once; the run synchronises with nothing to take and
 // nothing ticking, and STOP ends it.

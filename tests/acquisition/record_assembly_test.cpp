@@ -21,9 +21,10 @@ struct Arrival {
 };
 
 // Feeds the chunks through record assembly as the loop does and returns the records built.
-std::vector<std::string> assemble(StampFlags flags, const std::vector<Arrival>& arrivals) {
+std::vector<std::string> assemble(StampFlags flags, const std::vector<Arrival>& arrivals,
+                                  LineEnd end = LineEnd::kCr) {
     FixedClock clock(may25(0, 0, 0));
-    LineAssembler line;
+    LineAssembler line(end);
     std::vector<std::string> records;
     for (const Arrival& a : arrivals) {
         clock.set(a.at);
@@ -81,7 +82,8 @@ class RecordAssembly : public testing::TestWithParam<AssemblyCase> {};
 
 TEST_P(RecordAssembly, BuildsTheRecords) {
     const AssemblyCase& c = GetParam();
-    const StampFlags flags{.stamp_date_time = c.stamp_date_time, .stamp_milliseconds = c.stamp_milliseconds};
+    const StampFlags flags{.stamp_date_time = c.stamp_date_time,
+                           .stamp_milliseconds = c.stamp_milliseconds};
     EXPECT_EQ(assemble(flags, bytes_from(c.bytes, may25(4, 47, 0, 85))), c.records);
 }
 
@@ -97,7 +99,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, RecordAssembly,
     testing::Values(
         AssemblyCase{"LfAfterCrIsDropped", "AB\r\n", false, false, {"AB"}},
-        AssemblyCase{"TabDroppedDleKept", "A\tB\x10\r", false, false, {"AB\x10"}},
+        // A tab keeps an instrument's fields apart: 12.5<TAB>13.4 is never the number 12.513.4.
+        AssemblyCase{"TabAndDleKept", "12.5\t13.4\x10\r", false, false, {"12.5\t13.4\x10"}},
         AssemblyCase{"CodesUpTo15DroppedFrom16Kept",
                      std::string("\x00\x01\x0e\x0f\x10\x1f\x7f", 7) + "\r",
                      false,
@@ -105,12 +108,13 @@ INSTANTIATE_TEST_SUITE_P(
                      {"\x10\x1f\x7f"}},
         AssemblyCase{"LoneLfNeverEndsALine", "A\nB\r", false, false, {"AB"}},
         AssemblyCase{"CommaAndSpaceKeptAsTheyCame", " a, b \r", false, false, {" a, b "}},
-        AssemblyCase{"ControlOnlyLineStampingOff", "\t\r", false, false, {""}},
-        // The dropped tab still takes the stamp; the record is that stamp and a comma.
-        AssemblyCase{"ControlOnlyLineStampingOn", "\t\r", true, false, {"2005/05/25,04:47:00,"}},
+        AssemblyCase{"ControlOnlyLineStampingOff", "\x0c\r", false, false, {""}},
+        // The dropped codes still take the stamp; the record is that stamp and a comma.
+        AssemblyCase{"ControlOnlyLineStampingOn", "\x0c\r", true, false, {"2005/05/25,04:47:00,"}},
         // The LF after a CR renews the stamp; the stamp that stays is the first kept byte's.
         AssemblyCase{"StampIsFirstKeptCharacterNotLineEnd",
-                     "A\r\n\tB\r",
+                     "A\r\n\x0b"
+                     "B\r",
                      true,
                      false,
                      {"2005/05/25,04:47:00,A", "2005/05/25,04:47:04,B"}},
@@ -128,9 +132,79 @@ INSTANTIATE_TEST_SUITE_P(
         AssemblyCase{"EmptyLineStampingOffIsEmpty", "A\r\r", false, false, {"A", ""}}),
     sorvanta::test::case_name<AssemblyCase>);
 
+// The same bytes under each line end: what becomes a record with CR, with LF, and with either.
+struct LineEndCase {
+    const char* name;
+    std::string bytes;
+    bool stamped;
+    std::vector<std::string> cr, lf, cr_or_lf;
+};
+
+void PrintTo(const LineEndCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class LineEndChoice : public testing::TestWithParam<LineEndCase> {};
+
+TEST_P(LineEndChoice, EndsTheLinesItNames) {
+    const LineEndCase& c = GetParam();
+    const StampFlags flags{.stamp_date_time = c.stamped, .stamp_milliseconds = false};
+    for (const auto& [end, records] : {std::pair{LineEnd::kCr, c.cr}, std::pair{LineEnd::kLf, c.lf},
+                                       std::pair{LineEnd::kCrOrLf, c.cr_or_lf}}) {
+        EXPECT_EQ(assemble(flags, bytes_from(c.bytes, may25(4, 47, 0)), end), records)
+            << "line end " << static_cast<int>(end);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LineEndChoice,
+    testing::Values(
+        LineEndCase{"CrLf", "A\r\nB\r\n", false, {"A", "B"}, {"A", "B"}, {"A", "B"}},
+        // A CR is a control code where LF ends the lines: dropped, the line goes on.
+        LineEndCase{"CrAlone", "A\rB\rC\n", false, {"A", "B"}, {"ABC"}, {"A", "B", "C"}},
+        LineEndCase{"LfAlone", "A\nB\nC\r", false, {"ABC"}, {"A", "B"}, {"A", "B", "C"}},
+        LineEndCase{"LfCr", "A\n\rB\n\r", false, {"A", "B"}, {"A", "B"}, {"A", "B"}},
+        // CR, CR LF, LF: the pair is one line end, each lone one another.
+        LineEndCase{"EmptyLines", "A\r\r\n\n", false, {"A", ""}, {"A", ""}, {"A", "", ""}},
+        LineEndCase{"Mixed",
+                    "A\rB\nC\r\nD\n\rE",
+                    false,
+                    {"A", "BC", "D"},
+                    {"AB", "C", "D"},
+                    {"A", "B", "C", "D"}},
+        // The LF that completes CR LF only renews the stamp: the empty line after it is stamped
+        // then (:02), not at its own line end (:03), as it is where LF alone ends lines.
+        LineEndCase{"PairRenewsTheStamp",
+                    "A\r\n\n",
+                    true,
+                    {"2005/05/25,04:47:00,A"},
+                    {"2005/05/25,04:47:00,A", "2005/05/25,04:47:03,"},
+                    {"2005/05/25,04:47:00,A", "2005/05/25,04:47:02,"}}),
+    sorvanta::test::case_name<LineEndCase>);
+
+// A line end begin() chooses holds from then on, with nothing of an earlier line left.
+TEST(RecordAssembly, BeginChoosesTheLineEndAndForgetsTheLine) {
+    const FixedClock clock(may25(1, 0, 0));
+    LineAssembler line;
+    EXPECT_FALSE(line.take("A", clock.clock(), StampFlags{}));
+    line.begin(LineEnd::kLf);
+    EXPECT_TRUE(line.kept().empty());
+    EXPECT_FALSE(line.take("B", clock.clock(), StampFlags{}));
+    EXPECT_FALSE(line.take("\r", clock.clock(), StampFlags{}));
+    EXPECT_EQ(line.take("\n", clock.clock(), StampFlags{}), "B");
+    // The synchronisation counts as take() does: CR then LF is one line end with either.
+    line.begin(LineEnd::kCrOrLf);
+    EXPECT_TRUE(line.skip("\r"));
+    EXPECT_FALSE(line.skip("\n"));
+    EXPECT_TRUE(line.skip("\n"));
+}
+
 TEST(RecordAssembly, MultiByteChunkIsKeptOrDroppedByItsFirstByte) {
-    const std::vector<Arrival> arrivals = {
-        {"AB", may25(1, 0, 0)}, {"\tC", may25(1, 0, 1)}, {"\r\n", may25(1, 0, 2)}};
+    const std::vector<Arrival> arrivals = {{"AB", may25(1, 0, 0)},
+                                           {"\x01"
+                                            "C",
+                                            may25(1, 0, 1)},
+                                           {"\r\n", may25(1, 0, 2)}};
     EXPECT_EQ(assemble(StampFlags{}, arrivals), std::vector<std::string>{"AB"});
 }
 

@@ -128,13 +128,12 @@ TEST_P(LoopRecordEvent, EachRecordComesWithItsStampAndTheMomentItsLineEnded) {
         // The listener subscribed first (the window's place) has been told it already.
         EXPECT_EQ(seen[i].told_before, seen[i].text);
     }
-    // The first record since the program started is told too, though never written; the next
-    // is on disk before its listeners are told, with the file it went to.
+    // Each record is on disk before its listeners are told, with the file it went to.
     const std::string header = header_line(first_ended, "Vartu") + "\r\n";
-    EXPECT_EQ(seen[0].file, header);
-    EXPECT_EQ(seen[0].fate, RecordFate::kShownOnly);
-    EXPECT_EQ(seen[0].data_file, "");
-    EXPECT_EQ(seen[1].file, header + seen[1].text + "\r\n");
+    EXPECT_EQ(seen[0].file, header + seen[0].text + "\r\n");
+    EXPECT_EQ(seen[0].fate, RecordFate::kWritten);
+    EXPECT_EQ(seen[0].data_file, dir.file("20050525.txt"));
+    EXPECT_EQ(seen[1].file, header + seen[0].text + "\r\n" + seen[1].text + "\r\n");
     EXPECT_EQ(seen[1].fate, RecordFate::kWritten);
     EXPECT_EQ(seen[1].data_file, dir.file("20050525.txt"));
 }

@@ -28,27 +28,61 @@ using test::read_file;
 
 // --- The file each record is told it went to --------------------------------------------------
 
-// One read of the port brings records of two days: each goes into its own day's file, and is told
-// with that file, not with the one the batch opened last.
-TEST(RecordsOfOneRead, AreToldTheFileEachWentTo) {
+// Reads of the port either side of midnight: each record goes into the file of the moment its
+// line ended and is told with that file; a line begun before midnight and ended after it keeps
+// the stamp of its first character and goes into the new day's file.
+TEST(RecordsAcrossMidnight, AreToldTheFileEachWentTo) {
     test::LoopFixture f;
-    // Lines ended by CR alone: after the stamp the LF ending the synchronisation renews, the
-    // clock is read twice a record, at its first character and at its line end, so the third
-    // record is past midnight.
-    int reads = 0;
-    f.loop_clock = [&reads] {
-        return ++reads <= 5 ? may25(23, 59, 59, 999) : LocalTime{2005, 5, 26, 0, 0, 0, 0};
-    };
+    f.settings.stamp_date_time = true;
+    f.settings.stamp_milliseconds = true;
+    f.clock.set(may25(23, 59, 59, 999));
     f.start_receiving();
-    f.feed("FIRST\rA\rB\r");
+    f.feed("FIRST\rA\rB");
+    f.clock.set(LocalTime{2005, 5, 26, 0, 0, 0, 0});
+    f.feed("C\r");
     ASSERT_TRUE(f.stop());
 
     ASSERT_EQ(f.events.records.size(), 3u);
-    EXPECT_EQ(f.events.records[0].fate, RecordFate::kShownOnly);
+    EXPECT_EQ(f.events.records[0].data_file, f.dir.file("20050525.txt"));
     EXPECT_EQ(f.events.records[1].data_file, f.dir.file("20050525.txt"));
     EXPECT_EQ(f.events.records[2].data_file, f.dir.file("20050526.txt"));
-    EXPECT_NE(read_file(f.dir.file("20050525.txt")).find("\r\nA\r\n"), std::string::npos);
-    EXPECT_NE(read_file(f.dir.file("20050526.txt")).find("\r\nB\r\n"), std::string::npos);
+    EXPECT_NE(read_file(f.dir.file("20050525.txt")).find("\r\n2005/05/25,23:59:59.999,A\r\n"),
+              std::string::npos);
+    EXPECT_NE(read_file(f.dir.file("20050526.txt")).find("\r\n2005/05/25,23:59:59.999,BC\r\n"),
+              std::string::npos);
+}
+
+// The clock is read once for a read of the port that begins or ends a line, however many lines
+// it brings, and not at all for one that only goes on with a line.
+TEST(ClockReads, AreOneForEachReadThatBeginsOrEndsALine) {
+    test::LoopFixture f;
+    f.settings.stamp_date_time = true;
+    int reads = 0;
+    f.loop_clock = [&reads] {
+        ++reads;
+        return may25(10, 0, 0);
+    };
+    f.start_receiving();
+    EXPECT_LE(reads, 1);  // the read that ended the synchronisation went on into the lines
+    reads = 0;
+    std::string lines;
+    for (int i = 0; i < 100; ++i) {
+        lines += "LINE\r\n";
+    }
+    f.feed(lines);
+    EXPECT_EQ(reads, 1);
+    reads = 0;
+    for (int i = 0; i < 10; ++i) {
+        f.feed("LINE\r\n");
+    }
+    EXPECT_EQ(reads, 10);
+    reads = 0;
+    f.feed("BEGUN");
+    f.feed(" GOING ON");
+    f.feed(" ENDED\r\n");
+    EXPECT_EQ(reads, 2);
+    ASSERT_TRUE(f.stop());
+    EXPECT_EQ(f.events.records.size(), 111u);
 }
 
 // --- What no data file is, swapped in for today's file -----------------------------------------
@@ -92,7 +126,7 @@ TEST_P(SwappedInAfterTheFirstRecord, TakesNoRecordAndTheyReachTheNextFile) {
     feed("R4\r\n");
     stop();
 
-    EXPECT_EQ(read_file(dir.file("away.txt")), header() + "R1\r\n");
+    EXPECT_EQ(read_file(dir.file("away.txt")), header() + "FIRST\r\nR1\r\n");
     EXPECT_EQ(read_file(path), header() + "R2\r\nR3\r\nR4\r\n");
     EXPECT_EQ(events.messages, std::vector<std::string>{"Data file output error.  6"});
     EXPECT_TRUE(loop().kept().empty());
@@ -170,7 +204,7 @@ TEST_P(KeptAcrossTheHour, EachRecordGoesIntoTheFileOfItsOwnHour) {
     }
 
     EXPECT_EQ(read_file(dir.file("20050525_10.txt")),
-              header_line(may25(10, 59, 50), "Vartu") + "\r\nR1\r\nR2\r\nR3\r\n");
+              header_line(may25(10, 59, 50), "Vartu") + "\r\nFIRST\r\nR1\r\nR2\r\nR3\r\n");
     EXPECT_EQ(read_file(dir.file("20050525_11.txt")),
               header_line(may25(11, 0, 0), "Vartu") + "\r\nR4\r\nR5\r\n" +
                   (GetParam().written_at_end ? "" : "R6\r\n"));

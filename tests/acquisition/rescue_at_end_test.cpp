@@ -118,9 +118,9 @@ INSTANTIATE_TEST_SUITE_P(
                        f.files.disk_full = false;
                        f.files.bytes_before_full = 5;  // "R2\r\n" and one byte of R3
                    },
-                   LoopFixture::header() + "R2\r\n", "R3\r\n"},
+                   LoopFixture::header() + "FIRST\r\nR2\r\n", "R3\r\n"},
         RescueCase{"LastTryWritesThemAll", directory_away, directory_back,
-                   LoopFixture::header() + "R2\r\nR3\r\n", ""},
+                   LoopFixture::header() + "FIRST\r\nR2\r\nR3\r\n", ""},
         RescueCase{"RescueDirectoryCannotBeMade", directory_away, nothing, "", "", false}),
     test::case_name<RescueCase>);
 
@@ -130,7 +130,7 @@ TEST_F(RescueAtEnd, NothingKeptMakesNoFileAndSaysNothing) {
     feed("FIRST\r\nR2\r\n");
     end();
 
-    EXPECT_EQ(read_file(data + "/20050525.txt"), header() + "R2\r\n");
+    EXPECT_EQ(read_file(data + "/20050525.txt"), header() + "FIRST\r\nR2\r\n");
     EXPECT_FALSE(std::filesystem::exists(dir.file("share")));
     EXPECT_EQ(events.rescue_reports, std::vector<std::string>{});
 }

@@ -211,8 +211,8 @@ TEST_F(SyncWorkerDriven, RunEndSyncsWithoutWaitingForTheSecond) {
     EXPECT_EQ(turn(), 0u);  // nothing new
 }
 
-// The worker syncs the very file that took the records: whatever stands at its name instead is
-// left alone, and nothing waits for a FIFO.
+// The worker syncs the very file that took the records, through the channel's descriptor:
+// whatever stands at its name instead is left alone, and nothing waits for a FIFO.
 struct InsteadCase {
     const char* name;
     std::function<void(const std::string& path, const test::TempDir& dir)> put;
@@ -231,8 +231,15 @@ TEST_P(SyncWorkerNameTaken, SyncsNothingElse) {
     std::filesystem::rename(day_file(), away);
     GetParam().put(day_file(), dir);
     now += 5s;
-    EXPECT_EQ(turn(), 0u);
-    EXPECT_TRUE(files.syncs_of(away).empty());
+    EXPECT_EQ(turn(), 2u);  // the file, and the directory it was made in
+    EXPECT_TRUE(all_synced(away));
+    struct stat info {};
+    ASSERT_EQ(::stat(away.c_str(), &info), 0);
+    for (const Sync& sync : files.syncs()) {
+        if (sync.kind == Sync::Kind::kData) {
+            EXPECT_EQ(sync.file, FileId::of(info));
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

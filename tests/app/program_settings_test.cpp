@@ -25,6 +25,7 @@
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 #include "tests/ui/widget_lookup.h"
+#include "ui/main_window_handlers.h"
 #include "ui/settings_window.h"
 #include "ui/status_panels.h"
 #include "ui/twips.h"
@@ -129,7 +130,7 @@ TEST_F(ProgramSettings, UnusableValuesAreToldOnStandardError) {
     EXPECT_EQ(read.speed, "4800");
     EXPECT_EQ(read.line_format, LineFormat{});
     EXPECT_EQ(told, "sorvanta: " + file() +
-                        ": data_bits \"9\" is not 7 or 8; the start value 8 is used\n"
+                        ": data_bits \"9\" is not 5, 6, 7 or 8; the start value 8 is used\n"
                         "sorvanta: " +
                         file() +
                         ": flow_control \"sometimes\" is not none, rts_cts or xon_xoff; the "
@@ -190,10 +191,10 @@ TEST_P(HostileSettingsFile, IsNeverWrittenOverWhenRefusedAtStart) {
     const std::string before = fs::is_regular_file(file()) ? read_file(file()) : std::string();
 
     testing::internal::CaptureStderr();
-    SettingsRead read = start_settings_read(true);
+    SettingsRead read = read_start_settings(true);
     const std::string told = testing::internal::GetCapturedStderr();
     const std::string start_dir = read.settings.data_directory;
-    EXPECT_EQ(read.refused, c.refused != nullptr ? c.refused : "");
+    EXPECT_EQ(read.unreadable, c.refused != nullptr ? c.refused : "");
     if (c.refused != nullptr) {
         EXPECT_EQ(told, "sorvanta: " + file() + " cannot be read (" + c.refused +
                             "); the start values are used\n");
@@ -205,7 +206,7 @@ TEST_P(HostileSettingsFile, IsNeverWrittenOverWhenRefusedAtStart) {
     EXPECT_LE(read.settings.comment.size(), kMostCommentBytes);
 
     MainProgram program(read.settings);
-    program.settings_file_refused = read.refused;
+    program.settings_file_refused = read.unreadable;
     program.window.show();
     set_in_settings_window(program, [](SettingsWindow&) {});
     const QList<QMessageBox*> boxes =
@@ -287,6 +288,78 @@ TEST_F(ProgramSettings, PortPanelShowsTheLineFormat) {
     EXPECT_EQ(port->toolTip(), QStringLiteral("Flow control: RTS/CTS"));
     EXPECT_EQ(port->width(), px(1200));
     EXPECT_EQ(panel(program, 1)->width(), px(4200));
+}
+
+// Panel 2 for each kind of port: a device server by its short address, with the speed and the
+// format for RFC 2217 and alone for a plain TCP stream (whose line is the server's to set up),
+// cut short from the left when long; the tooltip holds the whole address.
+TEST(PortPanel, NamesThePortAndHowItsLineIsSetUp) {
+    struct Case {
+        const char* name;
+        PortLocation port;
+        LineFormat format;
+        const char* text;
+        const char* tip;
+    } cases[] = {
+        {"ComPort", ComPort{1}, {}, "COM1/19200", "Flow control: None"},
+        {"Rfc2217",
+         NetworkAddress{"rfc2217", "lab-np1", 4001},
+         {7, Parity::kEven, 1},
+         "lab-np1:4001/19200 7E1",
+         "rfc2217://lab-np1:4001\nFlow control: None"},
+        {"Rfc2217Ipv6",
+         NetworkAddress{"rfc2217", "::1", 4001},
+         {},
+         "[::1]:4001/19200",
+         "rfc2217://[::1]:4001\nFlow control: None"},
+        {"Tcp",
+         NetworkAddress{"tcp", "lab-np1", 4001},
+         {7, Parity::kEven, 1},
+         "lab-np1:4001",
+         "tcp://lab-np1:4001"},
+        {"LongName",
+         NetworkAddress{"tcp", "instrument-server-17.north.lab.example", 4001},
+         {},
+         "\xE2\x80\xA6"
+         "r-17.north.lab.example:4001",
+         "tcp://instrument-server-17.north.lab.example:4001"},
+    };
+    for (const Case& c : cases) {
+        Settings settings;
+        settings.port = c.port;
+        settings.speed = "19200";
+        settings.line_format = c.format;
+        EXPECT_EQ(port_panel_text(settings), c.text) << c.name;
+        EXPECT_EQ(port_panel_tip(settings), c.tip) << c.name;
+    }
+}
+
+// A device server from the settings file: panel 2 shows it, the port list offers the ones used
+// before, and a Close writes the one chosen first among them.
+TEST_F(ProgramSettings, NetworkPortsComeFromTheFileAndGoBackToIt) {
+    write(
+        "[settings]\nport=rfc2217://127.0.0.1:4001\nspeed=19200\ndata_bits=7\nparity=even\n"
+        "recent_ports=rfc2217://127.0.0.1:4001 tcp://[::1]:4002\ndata_directory=" +
+        data.path() + "\n");
+    MainProgram program(start_settings(true));
+    program.window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&program.window));
+    until_quiet();
+    EXPECT_EQ(panel(program, 2)->text(), QStringLiteral("127.0.0.1:4001/19200 7E1"));
+
+    set_in_settings_window(program, [](SettingsWindow& settings) {
+        auto* box = find_control<QComboBox>(settings, "cmb1");
+        EXPECT_EQ(box->currentText(), QStringLiteral("rfc2217://127.0.0.1:4001"));
+        EXPECT_EQ(box->itemText(5), QStringLiteral("rfc2217://127.0.0.1:4001"));
+        EXPECT_EQ(box->itemText(6), QStringLiteral("tcp://[::1]:4002"));
+        choose(box, "tcp://[::1]:4002");
+    });
+    EXPECT_EQ(panel(program, 2)->text(), QStringLiteral("[::1]:4002"));
+    const std::string text = read_file(file());
+    EXPECT_NE(text.find("\nport=tcp://[::1]:4002\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nrecent_ports=tcp://[::1]:4002 rfc2217://127.0.0.1:4001\n"),
+              std::string::npos)
+        << text;
 }
 
 }  // namespace

@@ -399,7 +399,7 @@ void run_record_files(const std::uint8_t* data, std::size_t size, FuzzDisk& disk
                 stamp_msec = state.stamp_milliseconds;
             }
             line_char_seen = true;
-            if (!chunk.empty() && static_cast<unsigned char>(chunk[0]) > 15) {
+            if (!chunk.empty() && (static_cast<unsigned char>(chunk[0]) > 15 || chunk[0] == '\t')) {
                 kept += chunk;
             }
             if (line.take(chunk, clock, stamp_flags(state))) {

@@ -93,7 +93,7 @@ if [[ -f "$unit" ]]; then
     for line in \
         'ExecStart=/usr/bin/sorvanta-logger --quiet --settings /etc/sorvanta/%i.conf --data-directory ${STATE_DIRECTORY}' \
         'DynamicUser=yes' 'SupplementaryGroups=dialout' 'StateDirectory=sorvanta/%i' \
-        'Environment=XDG_DATA_HOME=%S/sorvanta/%i XDG_CONFIG_HOME=%S/sorvanta/%i' \
+        'Environment=XDG_DATA_HOME=%S/sorvanta/%i XDG_CONFIG_HOME=%S/sorvanta/%i XDG_STATE_HOME=%S/sorvanta/%i' \
         'Restart=on-failure' 'RestartSec=5s' 'ProtectSystem=strict' 'ProtectHome=yes' \
         'NoNewPrivileges=yes' 'PrivateTmp=yes' 'DevicePolicy=closed' 'DeviceAllow=char-ttyS rw' \
         'DeviceAllow=char-ttyUSB rw' 'DeviceAllow=char-ttyACM rw' 'WantedBy=multi-user.target' \

@@ -40,7 +40,7 @@ maintainer=$(dpkg-deb -f "$deb" Maintainer)
 [[ "$(dpkg-deb -f "$deb" Homepage)" == https://* ]] || fail "the package has no home page"
 depends=$(dpkg-deb -f "$deb" Depends)
 for needed in fonts-dejavu-core fonts-ipafont-mincho libqt6widgets6 libqt6gui6 libqt6core6 \
-    libqt6charts6 libc6; do
+    libqt6charts6 libmosquitto1 libc6; do
     [[ ", $depends," == *", $needed"[\ ,]* ]] || fail "Depends lacks $needed: $depends"
 done
 

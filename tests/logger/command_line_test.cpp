@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -65,9 +66,17 @@ LoggerOptions with(void (*set)(LoggerOptions&)) {
 const CommandLineCase kCommandLines[] = {
     {"Nothing", {}, runs({})},
     {"Everything",
-     {"--settings", "/etc/sorvanta/balance.conf", "--port", "COM6", "--speed", "115200", "--format",
-      "7E2", "--flow", "rts_cts", "--data-directory", "/srv/balance", "--stamp", "milliseconds",
-      "--hourly", "--comment", "Room 2", "--quiet"},
+     {"--settings",       "/etc/sorvanta/balance.conf",
+      "--port",           "COM6",
+      "--speed",          "115200",
+      "--format",         "7E2",
+      "--flow",           "rts_cts",
+      "--data-directory", "/srv/balance",
+      "--stamp",          "milliseconds",
+      "--hourly",         "--comment",
+      "Room 2",           "--quiet",
+      "--line-end",       "cr_or_lf",
+      "--skip-lines",     "0"},
      runs(with([](LoggerOptions& o) {
          o.settings_file = "/etc/sorvanta/balance.conf";
          o.port = ComPort{6};
@@ -79,6 +88,8 @@ const CommandLineCase kCommandLines[] = {
          o.file_span = FileSpan::kHourly;
          o.comment = "Room 2";
          o.quiet = true;
+         o.line_end = LineEnd::kCrOrLf;
+         o.skip_lines = 0;
      }))},
     {"ValuesAfterEquals",
      {"--port=7", "--format=8o1", "--flow=xon_xoff", "--stamp=date-time", "--comment="},
@@ -93,6 +104,23 @@ const CommandLineCase kCommandLines[] = {
      {"--port", "/dev/serial/by-id/usb-FTDI-if00-port0"},
      runs(with(
          [](LoggerOptions& o) { o.port = DevicePath{"/dev/serial/by-id/usb-FTDI-if00-port0"}; }))},
+    {"Rfc2217Address",
+     {"--port", "rfc2217://lab-np1.example:4001"},
+     runs(with([](LoggerOptions& o) {
+         o.port = NetworkAddress{"rfc2217", "lab-np1.example", 4001};
+     }))},
+    {"TcpAddressInCapitalsOverIpv6", {"--port=TCP://[::1]:4002"}, runs(with([](LoggerOptions& o) {
+         o.port = NetworkAddress{"tcp", "::1", 4002};
+     }))},
+    {"AddressWithoutPort",
+     {"--port", "tcp://lab-np1"},
+     refused("sorvanta-logger: --port \"tcp://lab-np1\" is not " +
+             std::string(text::kExpectedPort))},
+    // Its trailing digits make no COM number of it.
+    {"AddressPortTooBig",
+     {"--port", "rfc2217://lab-np1:65536"},
+     refused("sorvanta-logger: --port \"rfc2217://lab-np1:65536\" is not " +
+             std::string(text::kExpectedPort))},
     {"LastOfTwiceWins",
      {"--port", "/dev/serial/by-id/usb-Example_Balance-if00-port0", "--port", "com3", "--hourly",
       "--daily", "--stamp", "none"},
@@ -101,6 +129,28 @@ const CommandLineCase kCommandLines[] = {
          o.file_span = FileSpan::kDaily;
          o.stamp = Stamp::kNone;
      }))},
+    {"Publishing",
+     {"--mqtt-broker", "mqtts://[::1]:8884", "--mqtt-topic=plant/{host}/{port}", "--mqtt-qos", "0",
+      "--mqtt-payload", "json"},
+     runs(with([](LoggerOptions& o) {
+         o.mqtt_broker = "mqtts://[::1]:8884";
+         o.mqtt_topic = "plant/{host}/{port}";
+         o.mqtt_qos = 0;
+         o.mqtt_payload = PayloadForm::kJson;
+     }))},
+    // An empty broker turns off what the settings file would publish.
+    {"NoBroker", {"--mqtt-broker="}, runs(with([](LoggerOptions& o) { o.mqtt_broker = ""; }))},
+    {"BrokerWithoutScheme",
+     {"--mqtt-broker", "plant.example:1883"},
+     refused("sorvanta-logger: --mqtt-broker \"plant.example:1883\" is not mqtt://host[:port] "
+             "or mqtts://host[:port]")},
+    {"TopicWildcard",
+     {"--mqtt-topic", "plant/#"},
+     refused("sorvanta-logger: --mqtt-topic \"plant/#\" is not a topic without + or #")},
+    {"Qos2", {"--mqtt-qos", "2"}, refused("sorvanta-logger: --mqtt-qos \"2\" is not 0 or 1")},
+    {"PayloadXml",
+     {"--mqtt-payload", "xml"},
+     refused("sorvanta-logger: --mqtt-payload \"xml\" is not line or json")},
     // A value is taken as it stands, even one that looks like an option.
     {"ValueLikeAnOption", {"--comment", "--quiet"}, runs(with([](LoggerOptions& o) {
          o.comment = "--quiet";
@@ -114,16 +164,20 @@ const CommandLineCase kCommandLines[] = {
     {"FlagWithValue", {"--quiet=yes"}, refused("sorvanta-logger: option --quiet takes no value")},
     {"PortWord",
      {"--port", "COMX"},
-     refused("sorvanta-logger: --port \"COMX\" is not COM<n>, <n> or a device path")},
+     refused("sorvanta-logger: --port \"COMX\" is not COM<n>, <n>, a device path, "
+             "rfc2217://HOST:PORT or tcp://HOST:PORT")},
     {"PortZero",
      {"--port", "COM0"},
-     refused("sorvanta-logger: --port \"COM0\" is not COM<n>, <n> or a device path")},
+     refused("sorvanta-logger: --port \"COM0\" is not COM<n>, <n>, a device path, "
+             "rfc2217://HOST:PORT or tcp://HOST:PORT")},
     {"PortTooBig",
      {"--port", "40000"},
-     refused("sorvanta-logger: --port \"40000\" is not COM<n>, <n> or a device path")},
+     refused("sorvanta-logger: --port \"40000\" is not COM<n>, <n>, a device path, "
+             "rfc2217://HOST:PORT or tcp://HOST:PORT")},
     {"PortRelativePath",
      {"--port", "ttyUSB0"},
-     refused("sorvanta-logger: --port \"ttyUSB0\" is not COM<n>, <n> or a device path")},
+     refused("sorvanta-logger: --port \"ttyUSB0\" is not COM<n>, <n>, a device path, "
+             "rfc2217://HOST:PORT or tcp://HOST:PORT")},
     {"SpeedWord",
      {"--speed", "fast"},
      refused("sorvanta-logger: --speed \"fast\" is not a whole number of baud, such as 9600")},
@@ -140,13 +194,19 @@ const CommandLineCase kCommandLines[] = {
      {"--speed", "4294967296"},
      refused(
          "sorvanta-logger: --speed \"4294967296\" is not a whole number of baud, such as 9600")},
-    {"FormatDataBits",
-     {"--format", "5N1"},
-     refused("sorvanta-logger: --format \"5N1\" is not data bits, parity and stop bits, such as "
+    {"FormatFiveBits", {"--format", "5N1"}, runs(with([](LoggerOptions& o) {
+         o.framing = LineFormat{5, Parity::kNone, 1};
+     }))},
+    {"FormatMarkAndSpace", {"--format", "8M1", "--format=6s2"}, runs(with([](LoggerOptions& o) {
+         o.framing = LineFormat{6, Parity::kSpace, 2};
+     }))},
+    {"FormatFourBits",
+     {"--format", "4N1"},
+     refused("sorvanta-logger: --format \"4N1\" is not data bits, parity and stop bits, such as "
              "8N1 or 7E1")},
-    {"FormatMarkParity",
-     {"--format", "8M1"},
-     refused("sorvanta-logger: --format \"8M1\" is not data bits, parity and stop bits, such as "
+    {"FormatParityLetter",
+     {"--format", "8X1"},
+     refused("sorvanta-logger: --format \"8X1\" is not data bits, parity and stop bits, such as "
              "8N1 or 7E1")},
     {"FormatLong",
      {"--format", "8N1.5"},
@@ -158,6 +218,32 @@ const CommandLineCase kCommandLines[] = {
     {"Stamp",
      {"--stamp", "seconds"},
      refused("sorvanta-logger: --stamp \"seconds\" is not none, date-time or milliseconds")},
+    {"LineEndWord",
+     {"--line-end", "crlf"},
+     refused("sorvanta-logger: --line-end \"crlf\" is not cr, lf or cr_or_lf")},
+    {"RequestEvery", {"--request", "SI\\r\\n", "--every", "0.2"}, runs(with([](LoggerOptions& o) {
+         o.request = "SI\\r\\n";
+         o.request_interval = std::chrono::milliseconds(200);
+     }))},
+    // Spelled as the settings file spells it; a ';' or ',' is part of it.
+    {"RequestSpelledAnew", {"--request=\\x1bP;1,2\\x0d"}, runs(with([](LoggerOptions& o) {
+         o.request = "\\eP;1,2\\r";
+     }))},
+    {"RequestNone", {"--request", ""}, runs(with([](LoggerOptions& o) { o.request = ""; }))},
+    {"RequestBadEscape",
+     {"--request", "SI\\q"},
+     refused("sorvanta-logger: --request \"SI\\q\" is not a text whose escapes are \\r, \\n, "
+             "\\t, \\e, \\xHH or \\\\")},
+    {"EveryTooOften",
+     {"--request", "SI\\r\\n", "--every", "0.05"},
+     refused("sorvanta-logger: --every \"0.05\" is not seconds from 0.1 to 86400")},
+    {"EveryWithoutRequest", {"--every", "2"}, refused("sorvanta-logger: --every needs --request")},
+    {"SkipLinesPastNine",
+     {"--skip-lines", "10"},
+     refused("sorvanta-logger: --skip-lines \"10\" is not a whole number from 0 to 9")},
+    {"SkipLinesSigned",
+     {"--skip-lines=-1"},
+     refused("sorvanta-logger: --skip-lines \"-1\" is not a whole number from 0 to 9")},
     {"EmptyDirectory",
      {"--data-directory", ""},
      refused("sorvanta-logger: --data-directory \"\" is not a directory")},
@@ -189,8 +275,11 @@ TEST(LoggerCommandLineAnswers, HelpAndVersionGoToStandardOutput) {
 
 TEST(LoggerCommandLineAnswers, HelpNamesEveryOption) {
     for (const char* option :
-         {"--settings", "--port", "--speed", "--format", "--flow", "--data-directory", "--stamp",
-          "--hourly", "--daily", "--comment", "--quiet", "--help", "--version"}) {
+         {"--settings",       "--port",       "--speed",    "--format",       "--flow",
+          "--data-directory", "--stamp",      "--hourly",   "--daily",        "--comment",
+          "--line-end",       "--skip-lines", "--request",  "--every",        "--quiet",
+          "--mqtt-broker",    "--mqtt-topic", "--mqtt-qos", "--mqtt-payload", "--help",
+          "--version"}) {
         EXPECT_NE(text::logger_help().find(option), std::string::npos) << option;
     }
 }
@@ -204,12 +293,32 @@ TEST(LoggerOptionsOverSettings, EachOptionGivenWinsAndTheRestStays) {
     file.stamp_date_time = true;
     file.file_span = FileSpan::kHourly;
     file.comment = "from the file";
+    file.mqtt.broker = "mqtt://plant.example";
+    file.mqtt.credentials = "/etc/sorvanta/mqtt-login";
 
     EXPECT_EQ(with_options(file, {}), file);
 
-    const LoggerCommandLine command =
-        read({"--port", "/dev/serial/by-id/usb-Example_Meter-if00", "--format", "8N1", "--stamp",
-              "milliseconds", "--daily", "--comment", "two\r\nlines"});
+    const LoggerCommandLine command = read({"--port",
+                                            "/dev/serial/by-id/usb-Example_Meter-if00",
+                                            "--format",
+                                            "8N1",
+                                            "--stamp",
+                                            "milliseconds",
+                                            "--daily",
+                                            "--comment",
+                                            "two\r\nlines",
+                                            "--line-end",
+                                            "lf",
+                                            "--skip-lines",
+                                            "1",
+                                            "--request",
+                                            "READ?\\n",
+                                            "--every",
+                                            "0.5",
+                                            "--mqtt-topic",
+                                            "lab/{port}",
+                                            "--mqtt-qos",
+                                            "0"});
     Settings expected = file;
     expected.port = DevicePath{"/dev/serial/by-id/usb-Example_Meter-if00"};
     expected.line_format = {8, Parity::kNone, 1, FlowControl::kRtsCts};  // flow is its own
@@ -217,6 +326,12 @@ TEST(LoggerOptionsOverSettings, EachOptionGivenWinsAndTheRestStays) {
     expected.stamp_milliseconds = true;
     expected.file_span = FileSpan::kDaily;
     expected.comment = "two lines";  // a header stays one line
+    expected.line_end = LineEnd::kLf;
+    expected.skip_lines = 1;
+    expected.request = "READ?\\n";
+    expected.request_interval = std::chrono::milliseconds(500);
+    expected.mqtt.topic = "lab/{port}";  // the broker and credentials stay the file's
+    expected.mqtt.qos = 0;
     EXPECT_EQ(with_options(file, command.options), expected);
 
     // A COM number given takes the place of a device path from the file.

@@ -103,7 +103,7 @@ TEST_F(LoggerOnComPort, RecordsGoToTheDataFileByteForByteAndEachToStandardOutput
         std::regex_search(file, std::regex(R"(^ Recive Data ,\d\d/\d\d/\d\d,\d\d:\d\d:\d\d,\r\n)")))
         << file;
     EXPECT_EQ(records_of(file),
-              repeated(std::string(kProbe) + "\r\n", probes - 1) + std::string(kRecorded));
+              repeated(std::string(kProbe) + "\r\n", probes) + std::string(kRecorded));
     EXPECT_EQ(logger.errors(), "");
 }
 
@@ -185,11 +185,12 @@ TEST_F(LoggerOnComPort, SettingsFileIsReadAndTheOptionsWinOverIt) {
     EXPECT_NE(file.find(",Room 2, bench 3\r\n"), std::string::npos) << file;
     const std::size_t probes = lines_of(logger.output(), kProbe);
     // Not stamped.
-    EXPECT_EQ(records_of(file), repeated(std::string(kProbe) + "\r\n", probes - 1) + "12.5 g\r\n");
+    EXPECT_EQ(records_of(file), repeated(std::string(kProbe) + "\r\n", probes) + "12.5 g\r\n");
     EXPECT_FALSE(file_exists(from_file.file("data")));
     // A value the file cannot give is told, and its start value used.
-    EXPECT_EQ(logger.errors(), "sorvanta: " + settings +
-                                   ": data_bits \"9\" is not 7 or 8; the start value 8 is used\n");
+    EXPECT_EQ(logger.errors(),
+              "sorvanta: " + settings +
+                  ": data_bits \"9\" is not 5, 6, 7 or 8; the start value 8 is used\n");
 }
 
 TEST_F(LoggerOnComPort, APortThatCannotBeOpenedIsToldOnceOnStandardError) {
@@ -370,7 +371,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"BadPort",
                     {"--port=LPT1"},
                     2,
-                    "sorvanta-logger: --port \"LPT1\" is not COM<n>, <n> or a device path"},
+                    "sorvanta-logger: --port \"LPT1\" is not COM<n>, <n>, a device path, "
+                    "rfc2217://HOST:PORT or tcp://HOST:PORT"},
         RefusalCase{"BadFormat",
                     {"--format", "9N1"},
                     2,

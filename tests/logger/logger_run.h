@@ -56,9 +56,8 @@ class LoggerRun {
 };
 
 // Sends a probe line to the logger until its record shows on standard output: the port is then
-// open and synchronised, and what is sent next becomes records. The first record after the start
-// is shown only, so the data files hold every probe but that one; the number of probes shown is
-// in the output.
+// open and synchronised, and what is sent next becomes records. The data files hold every probe
+// shown; the number of them is in the output.
 bool synchronise(LoggerRun& logger, PtyInstrument& instrument);
 inline constexpr const char* kProbe = "SYNC";
 

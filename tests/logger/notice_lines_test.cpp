@@ -61,9 +61,15 @@ TEST(NoticeLinesLabel, ACaptionIsToldWhenTheLabelChanges) {
     NoticeLines lines(err, settings);
     using Kind = PortEvent::Kind;
     const PortEvent events[] = {
-        {.kind = Kind::kLineEvent, .line_event = LineEvent::kFrame, .port = DevicePath{"/dev/ttyNONE"}},
-        {.kind = Kind::kLineEvent, .line_event = LineEvent::kFrame, .port = DevicePath{"/dev/ttyNONE"}},
-        {.kind = Kind::kLineEvent, .line_event = LineEvent::kHangUp, .port = DevicePath{"/dev/ttyNONE"}},
+        {.kind = Kind::kLineEvent,
+         .line_event = LineEvent::kFrame,
+         .port = DevicePath{"/dev/ttyNONE"}},
+        {.kind = Kind::kLineEvent,
+         .line_event = LineEvent::kFrame,
+         .port = DevicePath{"/dev/ttyNONE"}},
+        {.kind = Kind::kLineEvent,
+         .line_event = LineEvent::kHangUp,
+         .port = DevicePath{"/dev/ttyNONE"}},
         {.kind = Kind::kReconnected, .port = DevicePath{"/dev/ttyNONE"}},
         {.kind = Kind::kCleared},
         {.kind = Kind::kReconnected, .port = DevicePath{"/dev/ttyNONE"}},

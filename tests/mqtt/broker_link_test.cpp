@@ -11,8 +11,8 @@
 
 #include "mqtt/broker_link.h"
 #include "session/qt_ticker.h"
-#include "tests/support/manual_ticker.h"
 #include "tests/mqtt/test_broker.h"
+#include "tests/support/manual_ticker.h"
 
 namespace sorvanta::test {
 namespace {
@@ -29,7 +29,7 @@ TEST(BrokerLink, TriesAgainAfterOneSecondThenTwiceAsLongUpToThirtySeconds) {
     ManualTicker ticker;
     CountingListener listener;
     LinkConfig config;
-    config.broker = {false, "127.0.0.1", free_loopback_port()};  // nothing listens there
+    config.broker = {false, "127.0.0.1", free_broker_port()};  // nothing listens there
     BrokerLink link(config, ticker, listener);
     link.start();
     std::vector<long long> waits;

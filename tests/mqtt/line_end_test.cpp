@@ -20,7 +20,8 @@ class LineEndTest : public PublisherTest {
     void record(RecordPublisher& publisher, const std::string& text, const LocalTime& ended) {
         const std::string path = data_file("20270102.txt");
         append_to_data_file(path, text + "\r\n");
-        publisher.on_record(RecordEvent{.text = text, .line_ended = ended, .at = ended, .data_file = path});
+        publisher.on_record(
+            RecordEvent{.text = text, .line_ended = ended, .at = ended, .data_file = path});
     }
 
     // The "time" of each message received, empty where it has none.
@@ -97,9 +98,18 @@ TEST_F(LineEndTest, TheRecordsOfOneWriteTakeTheirOwnTimes) {
     QTest::qWait(100);
     // As a busy line's read is written: its records in one write, then each reported.
     append_to_data_file(path, "ST,+1.0 g\r\nST,+1.0 g\r\nST,+22.5 g\r\n");
-    publisher->on_record(RecordEvent{.text = "ST,+1.0 g", .line_ended = LocalTime{2027, 1, 2, 0, 0, 0, 1}, .at = LocalTime{2027, 1, 2, 0, 0, 0, 1}, .data_file = path});
-    publisher->on_record(RecordEvent{.text = "ST,+1.0 g", .line_ended = LocalTime{2027, 1, 2, 0, 0, 0, 2}, .at = LocalTime{2027, 1, 2, 0, 0, 0, 2}, .data_file = path});
-    publisher->on_record(RecordEvent{.text = "ST,+22.5 g", .line_ended = LocalTime{2027, 1, 2, 0, 0, 0, 3}, .at = LocalTime{2027, 1, 2, 0, 0, 0, 3}, .data_file = path});
+    publisher->on_record(RecordEvent{.text = "ST,+1.0 g",
+                                     .line_ended = LocalTime{2027, 1, 2, 0, 0, 0, 1},
+                                     .at = LocalTime{2027, 1, 2, 0, 0, 0, 1},
+                                     .data_file = path});
+    publisher->on_record(RecordEvent{.text = "ST,+1.0 g",
+                                     .line_ended = LocalTime{2027, 1, 2, 0, 0, 0, 2},
+                                     .at = LocalTime{2027, 1, 2, 0, 0, 0, 2},
+                                     .data_file = path});
+    publisher->on_record(RecordEvent{.text = "ST,+22.5 g",
+                                     .line_ended = LocalTime{2027, 1, 2, 0, 0, 0, 3},
+                                     .at = LocalTime{2027, 1, 2, 0, 0, 0, 3},
+                                     .data_file = path});
     ASSERT_TRUE(subscriber->wait_for(3, kPatience));
     EXPECT_EQ(times(), (std::vector<std::string>{"2027-01-02T00:00:00.001+00:00",
                                                  "2027-01-02T00:00:00.002+00:00",

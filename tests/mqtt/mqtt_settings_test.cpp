@@ -28,7 +28,8 @@ INSTANTIATE_TEST_SUITE_P(
                    BrokerAddress{false, "plant.example", 1883}},
         BrokerCase{"TlsTakes8883", "mqtts://plant.example",
                    BrokerAddress{true, "plant.example", 8883}},
-        BrokerCase{"TlsWithPort", "mqtts://10.1.2.3:9000", BrokerAddress{true, "10.1.2.3", 9000}},
+        BrokerCase{"TlsWithPort", "mqtts://broker.lab:9000",
+                   BrokerAddress{true, "broker.lab", 9000}},
         BrokerCase{"Ipv6InBrackets", "mqtt://[::1]:1883", BrokerAddress{false, "::1", 1883}},
         BrokerCase{"Ipv6WithoutPort", "mqtts://[fe80::1]", BrokerAddress{true, "fe80::1", 8883}},
         BrokerCase{"OtherScheme", "tcp://plant.example:1883", std::nullopt},
@@ -97,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         UnusableCase{"Broker", "mqtt_broker", "http://x",
                      "sorvanta: /c/sorvanta.conf: mqtt_broker \"http://x\" is not "
-                     "mqtt://host[:port] or mqtts://host[:port]; the start value  is used"},
+                     "mqtt://host[:port] or mqtts://host[:port]; the start value \"\" is used"},
         UnusableCase{"TopicWithWildcard", "mqtt_topic", "plant/+/x",
                      "sorvanta: /c/sorvanta.conf: mqtt_topic \"plant/+/x\" is not a topic "
                      "without + or #; the start value sorvanta/{host}/{port} is used"},
@@ -112,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "start value line is used"},
         UnusableCase{"RelativeCredentials", "mqtt_credentials", "login.txt",
                      "sorvanta: /c/sorvanta.conf: mqtt_credentials \"login.txt\" is not an "
-                     "absolute path; the start value  is used"},
+                     "absolute path; the start value \"\" is used"},
         UnusableCase{"Version", "mqtt_version", "4",
                      "sorvanta: /c/sorvanta.conf: mqtt_version \"4\" is not 3.1.1 or 5; the "
                      "start value 3.1.1 is used"}),

@@ -15,9 +15,9 @@
 
 #include "mqtt/record_publisher.h"
 #include "session/qt_ticker.h"
-#include "tests/support/manual_ticker.h"
 #include "tests/mqtt/test_broker.h"
 #include "tests/mqtt/test_subscriber.h"
+#include "tests/support/manual_ticker.h"
 #include "tests/support/temp_dir.h"
 
 namespace sorvanta::test {

@@ -104,7 +104,7 @@ const TestCertificates& test_certificates() {
     return made;
 }
 
-std::uint16_t free_loopback_port() {
+std::uint16_t free_broker_port() {
     // Below the kernel's range for outgoing connections, so no client's own end takes it, and
     // at random, so that test programs running side by side seldom pick the same one.
     static std::mt19937 pick(static_cast<unsigned>(::getpid()) ^
@@ -147,9 +147,9 @@ int run_program(const std::string& program, const std::vector<std::string>& argu
 }
 
 TestBroker::TestBroker()
-    : port_(free_loopback_port()),
-      tls_port_(free_loopback_port()),
-      certificate_port_(free_loopback_port()) {
+    : port_(free_broker_port()),
+      tls_port_(free_broker_port()),
+      certificate_port_(free_broker_port()) {
     const std::string passwords = dir_.file("passwords");
     write_text(passwords, "");
     if (run_program("/usr/bin/mosquitto_passwd",
@@ -214,9 +214,9 @@ void TestBroker::start() {
         if (started_) {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         } else {
-            port_ = free_loopback_port();
-            tls_port_ = free_loopback_port();
-            certificate_port_ = free_loopback_port();
+            port_ = free_broker_port();
+            tls_port_ = free_broker_port();
+            certificate_port_ = free_broker_port();
             write_config();
         }
     }

@@ -71,7 +71,7 @@ class TestBroker {
 };
 
 // A loopback port that nothing listens on as it is returned.
-[[nodiscard]] std::uint16_t free_loopback_port();
+[[nodiscard]] std::uint16_t free_broker_port();
 
 // Whether something takes TCP connections on 127.0.0.1:port.
 [[nodiscard]] bool takes_connections(std::uint16_t port);

@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "net/com_port_client.h"
@@ -78,6 +79,16 @@ TEST(ComPortClient, SetsTheLineUpOnceTheServerTakesTheOption) {
     // DTR and RTS left unanswered, as over a line without modem-control lines.
     EXPECT_EQ(s.client.phase(), Phase::kReady);
     EXPECT_FALSE(s.client.failure());
+}
+
+// RFC 2217 numbers mark parity 4 and space 5.
+TEST(ComPortClient, AsksForMarkAndSpaceParityByTheirNumbers) {
+    for (const auto& [parity, code] : {std::pair{Parity::kMark, 4}, std::pair{Parity::kSpace, 5}}) {
+        Session s(9600, LineFormat{8, parity, 1, FlowControl::kNone});
+        s.sent.clear();
+        s.take_option();
+        EXPECT_NE(s.sent.find(com_port_request(3, bytes({code}))), std::string::npos) << code;
+    }
 }
 
 TEST(ComPortClient, TakesTheOptionOfferedByTheServerToo) {

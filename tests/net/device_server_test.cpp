@@ -9,8 +9,8 @@
 #include <cerrno>
 #include <string>
 
-#include "tests/net/device_servers.h"
 #include "tests/net/port_fixture.h"
+#include "tests/support/device_servers.h"
 
 namespace sorvanta {
 namespace {

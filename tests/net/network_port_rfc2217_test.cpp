@@ -9,9 +9,9 @@
 #include <cerrno>
 #include <string>
 
-#include "tests/net/loopback_server.h"
 #include "tests/net/port_fixture.h"
 #include "tests/net/telnet_bytes.h"
+#include "tests/support/loopback_server.h"
 
 namespace sorvanta {
 namespace {

@@ -12,8 +12,8 @@
 #include <thread>
 
 #include "net/network_address.h"
-#include "tests/net/loopback_server.h"
 #include "tests/net/port_fixture.h"
+#include "tests/support/loopback_server.h"
 
 namespace sorvanta {
 namespace {

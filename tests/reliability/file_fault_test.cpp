@@ -62,7 +62,7 @@ TEST_P(FileFaults, RecordsOfTheSpellReachTheFileInOrderOnceItEnds) {
     EXPECT_EQ(on_disk.problem, "");
     std::vector<std::string> records = taken_away;
     records.insert(records.end(), on_disk.records.begin(), on_disk.records.end());
-    const auto expected = test::numbered_records("L", 1, kLines);
+    const auto expected = test::after_first(test::numbered_records("L", 1, kLines));
     EXPECT_EQ(test::first_difference(expected, records), "");
     EXPECT_EQ(on_disk.names, std::vector<std::string>{"20050525.txt"});
 
@@ -93,10 +93,16 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   [](FileFault& f) { std::filesystem::create_directory(f.data.path()); },
                   "Data file output error.  2"},
-        // Root may write to any file, so the refusal comes from the file-system seam.
+        // Root may write to any file, so the refusal comes from the file-system seam. The file
+        // kept open takes records whatever its permissions say; an editor saves a copy of it in
+        // its place, which its path tells in the next second, and the copy is refused.
         FaultCase{
             "DayFileReadOnlyThenWritable",
             [](FileFault& f) {
+                const std::string copy = f.data.file("copy.txt");
+                std::filesystem::copy_file(f.day_file(), copy);
+                std::filesystem::rename(copy, f.day_file());
+                f.clock.set(test::may25(10, 0, 1));
                 f.files.refuse_open = [day = f.day_file()](const std::string& path, int flags) {
                     return path == day && (flags & O_ACCMODE) != O_RDONLY ? EACCES : 0;
                 };
@@ -126,9 +132,9 @@ TEST_F(FileFault, DiskFullAcrossMidnightLeavesTheNewDaysFileItsHeader) {
         .act([this] { stop(); });
     ASSERT_TRUE(play()) << "stuck at step " << script.step();
 
-    EXPECT_EQ(
-        test::read_file(data.file("20050525.txt")),
-        header_line(test::may25(23, 59, 59), "Vartu") + "\r\n" + test::numbered_lines("L", 1, 5));
+    EXPECT_EQ(test::read_file(data.file("20050525.txt")),
+              header_line(test::may25(23, 59, 59), "Vartu") + "\r\nFIRST\r\n" +
+                  test::numbered_lines("L", 1, 5));
     EXPECT_EQ(test::read_file(data.file("20050526.txt")),
               header_line(next_day, "Vartu") + "\r\n" + test::numbered_lines("L", 6, 8));
     // The day's last record and the new day's header met the same full disk: one spell.

@@ -68,7 +68,7 @@ TEST_F(HeldLoop, LosesNothingWhileTheBuffersHoldTheLine) {
 
     EXPECT_EQ(in_buffer, 8192);
     EXPECT_GT(in_kernel, 0u);
-    expect_records_on_disk(test::numbered_records("L", 1, kLast));
+    expect_records_on_disk(test::after_first(test::numbered_records("L", 1, kLast)));
     EXPECT_TRUE(events.messages.empty());
     EXPECT_EQ(events.label, ".");
     EXPECT_TRUE(session.kept().empty());
@@ -131,8 +131,7 @@ TEST_F(HeldLoop, PastWhatTheLineHoldsTheLabelReportsTheOverflow) {
 
     // Every byte the line took is in the files, in order: the model of the delivered bytes
     // (a line cut short by the refusal runs on into the next one that got through).
-    const test::ExpectedRecords expected = test::expected_records(delivered);
-    expect_records_on_disk(expected.written);
+    expect_records_on_disk(test::expected_records(delivered));
     EXPECT_TRUE(events.messages.empty());
     EXPECT_TRUE(session.kept().empty());
 }

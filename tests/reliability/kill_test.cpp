@@ -90,12 +90,14 @@ TEST_F(KilledLogger, RecordsSurviveTheKillWholeForTheNextStart) {
     const test::FilesOnDisk killed = test::files_on_disk(data.path());
     EXPECT_EQ(killed.problem, "");
     ASSERT_GE(killed.records.size(), static_cast<std::size_t>(kBeforeKill));
-    const int last = static_cast<int>(killed.records.size());
+    const int last = static_cast<int>(killed.records.size()) - 1;  // FIRST, then the burst's
     EXPECT_LT(last, burst.lines_sent());  // the kill came in the middle of the burst
-    EXPECT_EQ(test::first_difference(test::numbered_records("L", 1, last), killed.records), "");
+    EXPECT_EQ(test::first_difference(test::after_first(test::numbered_records("L", 1, last)),
+                                     killed.records),
+              "");
 
     // Started again (an instrument on the same COM number): appended after the last whole
-    // record, with no second header. Its first record since start is shown only.
+    // record, with no second header.
     plug_in_instrument();
     logger = std::make_unique<test::LoggerProcess>(data.path());
     ASSERT_TRUE(logger->wait_for_line("phase: Initialize...")) << logger->output();
@@ -106,7 +108,8 @@ TEST_F(KilledLogger, RecordsSurviveTheKillWholeForTheNextStart) {
     EXPECT_EQ(logger->output().find("message:"), std::string::npos) << logger->output();
     again = test::files_on_disk(data.path());
 
-    std::vector<std::string> expected = test::numbered_records("L", 1, last);
+    std::vector<std::string> expected = test::after_first(test::numbered_records("L", 1, last));
+    expected.emplace_back("AGAIN");
     const std::vector<std::string> appended = test::numbered_records("M", 1, 100);
     expected.insert(expected.end(), appended.begin(), appended.end());
     EXPECT_EQ(again.problem, "");
@@ -132,7 +135,8 @@ TEST_F(KilledLogger, LineCutShortByAKillIsEndedBeforeTheNextStartWrites) {
     if (disk.names.size() > 1) {
         GTEST_SKIP() << "midnight passed: the records went into the next day's file";
     }
-    EXPECT_EQ(test::read_file(path), head + "L000001\r\n" + cut + "\r\nM000001\r\nM000002\r\n");
+    EXPECT_EQ(test::read_file(path),
+              head + "L000001\r\n" + cut + "\r\nAGAIN\r\nM000001\r\nM000002\r\n");
 }
 
 }  // namespace

@@ -60,7 +60,7 @@ TEST_F(LineFault, HangUpMidLineKeepsEveryFinishedLine) {
     const test::FilesOnDisk on_disk = disk();
     EXPECT_EQ(on_disk.problem, "");
     std::vector<std::string> expected =
-        stamped("2005/05/25,10:00:00", test::numbered_records("L", 1, 300));
+        stamped("2005/05/25,10:00:00", test::after_first(test::numbered_records("L", 1, 300)));
     const std::vector<std::string> second =
         stamped("2005/05/25,10:05:00", test::numbered_records("M", 1, 200));
     expected.insert(expected.end(), second.begin(), second.end());
@@ -95,14 +95,15 @@ TEST_F(LineFault, LongLineIsSplitAtTheBoundWithEveryByteInTheFile) {
 
     const test::FilesOnDisk on_disk = disk();
     EXPECT_EQ(on_disk.problem, "");
-    ASSERT_EQ(on_disk.records.size(), 5u);
-    for (std::size_t i = 0; i < 3; ++i) {
+    ASSERT_EQ(on_disk.records.size(), 6u);
+    EXPECT_EQ(on_disk.records[0], "FIRST");
+    for (std::size_t i = 1; i < 4; ++i) {
         EXPECT_EQ(on_disk.records[i].size(), kBound) << "record " << i;
     }
-    EXPECT_EQ(on_disk.records[3].size(), kBound / 2);
-    EXPECT_EQ(on_disk.records[0] + on_disk.records[1] + on_disk.records[2] + on_disk.records[3],
+    EXPECT_EQ(on_disk.records[4].size(), kBound / 2);
+    EXPECT_EQ(on_disk.records[1] + on_disk.records[2] + on_disk.records[3] + on_disk.records[4],
               payload);
-    EXPECT_EQ(on_disk.records[4], "ZZEND");
+    EXPECT_EQ(on_disk.records[5], "ZZEND");
     EXPECT_TRUE(events.messages.empty());
 }
 
@@ -140,13 +141,13 @@ TEST_P(RandomBytes, MegabyteAtFullSpeedGivesExactlyTheRecordsOfItsLines) {
         .act([this] { stop(); });
     ASSERT_TRUE(play()) << "stuck at step " << script.step();
 
-    const test::ExpectedRecords expected = test::expected_records(delivered);
-    ASSERT_EQ(expected.first_shown, "FIRST");
-    ASSERT_EQ(expected.written.back(), "ZZEND");
+    const std::vector<std::string> expected = test::expected_records(delivered);
+    ASSERT_EQ(expected.front(), "FIRST");
+    ASSERT_EQ(expected.back(), "ZZEND");
     if (!GetParam().line_ends) {
-        ASSERT_EQ(expected.written.size(), 2u);  // the whole noise as one record, then ZZEND
+        ASSERT_EQ(expected.size(), 3u);  // FIRST, the whole noise as one record, then ZZEND
     }
-    expect_records_on_disk(expected.written);
+    expect_records_on_disk(expected);
     EXPECT_TRUE(events.messages.empty());
     EXPECT_EQ(events.beeps, 0);
 }

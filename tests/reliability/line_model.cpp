@@ -25,8 +25,8 @@ std::string shorten(std::string_view text) {
 }
 }  // namespace
 
-ExpectedRecords expected_records(std::string_view delivered) {
-    ExpectedRecords expected;
+std::vector<std::string> expected_records(std::string_view delivered) {
+    std::vector<std::string> expected;
     std::size_t at = 0;
     for (int ends = 0; ends < kSyncLineEnds; ++ends) {
         const std::size_t cr = delivered.find(kCr, at);
@@ -35,22 +35,16 @@ ExpectedRecords expected_records(std::string_view delivered) {
         }
         at = cr + 1;
     }
-    bool first = true;
     std::string kept;
     for (; at < delivered.size(); ++at) {
         const auto byte = static_cast<unsigned char>(delivered[at]);
         if (delivered[at] != kCr) {
-            if (byte > kHighestDroppedCode) {
+            if (byte > kHighestDroppedCode || byte == '\t') {
                 kept += delivered[at];
             }
             continue;
         }
-        if (first) {
-            expected.first_shown = kept;
-            first = false;
-        } else {
-            expected.written.push_back(kept);
-        }
+        expected.push_back(kept);
         kept.clear();
     }
     return expected;
@@ -126,6 +120,11 @@ std::vector<std::string> numbered_records(std::string_view prefix, int first, in
     for (int n = first; n <= last; ++n) {
         records.push_back(numbered(prefix, n));
     }
+    return records;
+}
+
+std::vector<std::string> after_first(std::vector<std::string> records) {
+    records.insert(records.begin(), "FIRST");
     return records;
 }
 

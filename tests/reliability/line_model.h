@@ -10,14 +10,9 @@ namespace sorvanta::test {
 
 // What the data files must hold for the bytes a line delivered after the port was opened (and
 // its waiting input discarded), with stamping off: nothing up to and including the third CR;
-// the first line after that is the first record since the loop was entered, shown but not
-// written; then one record per CR-ended line, holding the line's bytes above 15 in order. An
+// then one record per CR-ended line, holding the line's tabs and bytes above 15 in order. An
 // unfinished last line is no record.
-struct ExpectedRecords {
-    std::string first_shown;
-    std::vector<std::string> written;
-};
-[[nodiscard]] ExpectedRecords expected_records(std::string_view delivered);
+[[nodiscard]] std::vector<std::string> expected_records(std::string_view delivered);
 
 // What the data files in `dir` hold, the files taken in name order.
 struct FilesOnDisk {
@@ -39,6 +34,10 @@ struct FilesOnDisk {
 // The same lines without their line ends.
 [[nodiscard]] std::vector<std::string> numbered_records(std::string_view prefix, int first,
                                                         int last);
+
+// The records of a run whose first line after the synchronisation was FIRST: that record,
+// then these.
+[[nodiscard]] std::vector<std::string> after_first(std::vector<std::string> records);
 
 // Where two record lists first differ, for failure messages that do not print megabytes.
 [[nodiscard]] std::string first_difference(const std::vector<std::string>& expected,

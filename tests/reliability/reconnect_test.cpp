@@ -91,8 +91,8 @@ TEST_F(Reconnect, SameComNumberComesBackWithoutStopAndStart) {
 
     EXPECT_TRUE(open_after_reconnect);
     EXPECT_EQ(phase_after_reconnect, SessionPhase::kReceiving);  // the same run went on
-    expect_records_on_disk(
-        joined(test::numbered_records("L", 1, 300), test::numbered_records("N", 1, 200)));
+    expect_records_on_disk(joined(test::after_first(test::numbered_records("L", 1, 300)),
+                                  test::numbered_records("N", 1, 200)));
     EXPECT_EQ(events.label, kReconnected);
     EXPECT_EQ(events.beeps, 1);  // the disconnection; coming back is no alarm
     EXPECT_TRUE(events.messages.empty());
@@ -135,8 +135,8 @@ TEST_F(Reconnect, WatchKeepsLookingQuietlyUntilThePortOpens) {
     EXPECT_FALSE(opened_while_gone);
     EXPECT_FALSE(opened_while_no_terminal);
     EXPECT_FALSE(opened_while_busy);
-    expect_records_on_disk(
-        joined(test::numbered_records("L", 1, 20), test::numbered_records("N", 1, 20)));
+    expect_records_on_disk(joined(test::after_first(test::numbered_records("L", 1, 20)),
+                                  test::numbered_records("N", 1, 20)));
     EXPECT_TRUE(events.messages.empty());  // looks that fail are quiet
     EXPECT_EQ(events.beeps, 1);
 }
@@ -165,7 +165,9 @@ TEST_F(Reconnect, StopWhileWatchingEndsTheWatch) {
     EXPECT_EQ(instrument().unread_by_program(), test::numbered_lines("N", 1, 5).size());
     EXPECT_EQ(events.label, kDisconnected);
     EXPECT_EQ(phase(), SessionPhase::kStopped);
-    EXPECT_EQ(test::first_difference(test::numbered_records("L", 1, 5), disk().records), "");
+    EXPECT_EQ(test::first_difference(test::after_first(test::numbered_records("L", 1, 5)),
+                                     disk().records),
+              "");
 }
 
 TEST_F(Reconnect, BytesBufferedBeforeThePullAreAllRecordedBeforeTheReopening) {
@@ -203,8 +205,8 @@ TEST_F(Reconnect, BytesBufferedBeforeThePullAreAllRecordedBeforeTheReopening) {
 
     EXPECT_TRUE(held);
     EXPECT_FALSE(opened_while_waiting);
-    expect_records_on_disk(
-        joined(test::numbered_records("L", 1, 300), test::numbered_records("N", 1, 50)));
+    expect_records_on_disk(joined(test::after_first(test::numbered_records("L", 1, 300)),
+                                  test::numbered_records("N", 1, 50)));
     EXPECT_EQ(events.label, kReconnected);
     EXPECT_TRUE(events.messages.empty());
 }

@@ -19,13 +19,13 @@
 #include "tests/support/fixed_clock.h"
 #include "tests/support/headless_session.h"
 #include "tests/support/script.h"
+#include "tests/support/serial_port_of.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_settings.h"
 
 namespace sorvanta::test {
 
-// Three lines that synchronisation skips, then the first record since the program started,
-// which is shown but not written.
+// Three lines that synchronisation skips, then the first record.
 inline constexpr std::string_view kPreamble = "s1\r\ns2\r\ns3\r\nFIRST\r\n";
 
 // The program without its widgets, as the main window wires it: a pseudo-terminal instrument
@@ -107,7 +107,7 @@ class ReliabilityTest : public testing::Test {
     HeadlessSession logger{settings_in(data.path(), "Vartu"),
                            {.clock = clock.clock(), .files = &files}};
     AcquisitionSession& session = logger.session;
-    SerialPort& port = session.port();
+    SerialPort& port = serial_port_of(session);
     RecordingListener& events = logger.events;
     Script script;
 };

@@ -122,7 +122,8 @@ TEST_P(SignalDuringABurst, EndsWithStatusZeroAndEveryCompletedRecordOnDisk) {
     ASSERT_EQ(last.rfind("L", 0), 0u) << logger.output();
     const test::FilesOnDisk disk = test::files_on_disk(data.path());
     EXPECT_EQ(disk.problem, "");
-    EXPECT_EQ(test::first_difference(test::numbered_records("L", 1, number_of(last)), disk.records),
+    EXPECT_EQ(test::first_difference(
+                  test::after_first(test::numbered_records("L", 1, number_of(last))), disk.records),
               "");
     EXPECT_EQ(logger.output().find("message:"), std::string::npos) << logger.output();
     // Nothing was kept, so nothing is rescued and nothing said.
@@ -143,7 +144,7 @@ TEST_F(SignalledLogger, RecordsKeptAtTheSignalGoToTheRescueFile) {
     ASSERT_TRUE(logger.wait_for_line("phase: Initialize...")) << logger.output();
     ASSERT_TRUE(
         instrument().write_all("s1\r\ns2\r\ns3\r\nFIRST\r\n" + test::numbered_lines("L", 1, 100)));
-    ASSERT_EQ(wait_for_records(data_dir, 100).records.size(), 100u);
+    ASSERT_EQ(wait_for_records(data_dir, 101).records.size(), 101u);  // FIRST and L1 to L100
     std::filesystem::rename(data_dir, away);
     ASSERT_TRUE(instrument().write_all(test::numbered_lines("L", 101, 110)));
     // The first record without a file has been kept once its failure is reported.
@@ -168,7 +169,9 @@ TEST_F(SignalledLogger, RecordsKeptAtTheSignalGoToTheRescueFile) {
     std::vector<std::string> records = written.records;
     records.insert(records.end(), rescued.begin(), rescued.end());
     const std::string last = last_record(logger.output());
-    EXPECT_EQ(test::first_difference(test::numbered_records("L", 1, number_of(last)), records), "");
+    EXPECT_EQ(test::first_difference(
+                  test::after_first(test::numbered_records("L", 1, number_of(last))), records),
+              "");
     EXPECT_FALSE(std::filesystem::exists(data_dir));
     EXPECT_EQ(logger.errors(), "sorvanta: " + std::to_string(rescued.size()) +
                                    " records that could not be written to the data files went "

@@ -10,8 +10,8 @@
 #include "pty/pty_instrument.h"
 #include "serial/port_error.h"
 #include "serial/port_names.h"
-#include "session/qt_ticker.h"
 #include "serial/serial_port.h"
+#include "session/qt_ticker.h"
 #include "tests/support/port_config.h"
 #include "tests/support/temp_dir.h"
 
@@ -76,7 +76,8 @@ TEST_F(DevicePathPort, TheLocationGivenIsTheOneOpened) {
     EXPECT_FALSE(port.is_open());
     ASSERT_EQ(port.open(at(instrument.slave_path())).number, 0);
     EXPECT_EQ(port.where(), instrument.slave_path());
-    EXPECT_EQ(port.device_of(DevicePath{"/dev/ttyUSB0"}), "/dev/ttyUSB0");
+    EXPECT_EQ(port.device_of(DevicePath{"/dev/serial/by-id/usb-Bench_Meter-if00"}),
+              "/dev/serial/by-id/usb-Bench_Meter-if00");
     EXPECT_EQ(port.device_of(ComPort{4}), port_device_path(4));
     EXPECT_EQ(port.device_of(NetworkAddress{"tcp", "127.0.0.1", 4001}), "");
 }

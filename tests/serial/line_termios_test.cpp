@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The kernel flags a line format becomes. A pseudo-terminal keeps its line at 8 bits without
-// parity whatever it is asked, so the data bits and parity are checked here, in the flags handed
-// to the driver; the tests of set_up_port read back what a pseudo-terminal holds.
+// PARENB whatever it is asked (CS5, CS6 and PARENB come back as CS8 and no parity here), so the
+// data bits and parity are checked here, in the flags handed to the driver; the port's tests read
+// back what a pseudo-terminal holds, PARODD and CMSPAR among it.
 #include "serial/line_termios.h"
 
 #include <gtest/gtest.h>
@@ -65,6 +66,16 @@ const FlagsCase kFlagsCases[] = {
      false, true},
     {"EightOddOne", format(8, Parity::kOdd, 1, FlowControl::kNone), CS8, PARENB | PARODD, false,
      false, false},
+    {"FiveNoneOne", format(5, Parity::kNone, 1, FlowControl::kNone), CS5, 0, false, false, false},
+    {"SixEvenTwo", format(6, Parity::kEven, 2, FlowControl::kNone), CS6, PARENB, true, false,
+     false},
+    // Mark and space: the parity bit fixed (CMSPAR), at 1 (PARODD) or at 0.
+    {"EightMarkOne", format(8, Parity::kMark, 1, FlowControl::kNone), CS8, PARENB | CMSPAR | PARODD,
+     false, false, false},
+    {"SevenSpaceOne", format(7, Parity::kSpace, 1, FlowControl::kNone), CS7, PARENB | CMSPAR, false,
+     false, false},
+    {"FiveMarkTwo", format(5, Parity::kMark, 2, FlowControl::kNone), CS5, PARENB | CMSPAR | PARODD,
+     true, false, false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, LineFlagsFor, ::testing::ValuesIn(kFlagsCases),

@@ -200,7 +200,8 @@ TEST_F(Line, MissingModemLinesAreNoFailure) {
 struct FormatCase {
     const char* name;
     LineFormat format;
-    bool odd;  // PARODD
+    bool odd;    // PARODD
+    bool fixed;  // CMSPAR: mark or space
     bool two_stop_bits;
     bool rts_cts;
     bool xon_xoff;
@@ -217,7 +218,7 @@ TEST_P(LineFormatOnTheLine, IsWhatTheLineHolds) {
     // From a line left with everything the other way, as another program may leave it.
     termios before{};
     ASSERT_EQ(tcgetattr(instrument.master_fd(), &before), 0);
-    before.c_cflag |= PARODD | CSTOPB | CRTSCTS;
+    before.c_cflag |= PARODD | CMSPAR | CSTOPB | CRTSCTS;
     before.c_iflag |= IXON | IXOFF | INPCK;
     before.c_cc[VSTART] = 'q';
     before.c_cc[VSTOP] = 's';
@@ -229,6 +230,7 @@ TEST_P(LineFormatOnTheLine, IsWhatTheLineHolds) {
     termios t{};
     ASSERT_EQ(tcgetattr(instrument.master_fd(), &t), 0);
     EXPECT_EQ((t.c_cflag & PARODD) != 0, c.odd);
+    EXPECT_EQ((t.c_cflag & CMSPAR) != 0, c.fixed);
     EXPECT_EQ((t.c_cflag & CSTOPB) != 0, c.two_stop_bits);
     EXPECT_EQ((t.c_cflag & CRTSCTS) != 0, c.rts_cts);
     EXPECT_EQ(t.c_iflag & (IXON | IXOFF), c.xon_xoff ? tcflag_t{IXON | IXOFF} : 0U);
@@ -243,12 +245,20 @@ constexpr LineFormat format(int data, Parity parity, int stop, FlowControl flow)
 }
 
 const FormatCase kFormatCases[] = {
-    {"EightNoneOne", {}, false, false, false, false},
-    {"SevenEvenOne", format(7, Parity::kEven, 1, FlowControl::kNone), false, false, false, false},
-    {"SevenOddTwo", format(7, Parity::kOdd, 2, FlowControl::kNone), true, true, false, false},
-    {"EightNoneTwo", format(8, Parity::kNone, 2, FlowControl::kNone), false, true, false, false},
-    {"RtsCts", format(8, Parity::kNone, 1, FlowControl::kRtsCts), false, false, true, false},
-    {"XonXoff", format(8, Parity::kEven, 1, FlowControl::kXonXoff), false, false, false, true},
+    {"EightNoneOne", {}, false, false, false, false, false},
+    {"SevenEvenOne", format(7, Parity::kEven, 1, FlowControl::kNone), false, false, false, false,
+     false},
+    {"SevenOddTwo", format(7, Parity::kOdd, 2, FlowControl::kNone), true, false, true, false,
+     false},
+    {"EightNoneTwo", format(8, Parity::kNone, 2, FlowControl::kNone), false, false, true, false,
+     false},
+    {"RtsCts", format(8, Parity::kNone, 1, FlowControl::kRtsCts), false, false, false, true, false},
+    {"XonXoff", format(8, Parity::kEven, 1, FlowControl::kXonXoff), false, false, false, false,
+     true},
+    {"FiveMarkOne", format(5, Parity::kMark, 1, FlowControl::kNone), true, true, false, false,
+     false},
+    {"SixSpaceTwo", format(6, Parity::kSpace, 2, FlowControl::kNone), false, true, true, false,
+     false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, LineFormatOnTheLine, ::testing::ValuesIn(kFormatCases),

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-
 #include "serial/serial_port.h"
 #include "tests/support/aliased_instrument.h"
 #include "tests/support/fixed_clock.h"
 #include "tests/support/headless_session.h"
+#include "tests/support/serial_port_of.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/waiting.h"
 
@@ -42,7 +42,7 @@ TEST(FreshSession, RunsOnCom1At9600IntoDailyUnstampedFilesWithAnEmptyComment) {
     com1_9600_8n1.where = ComPort{1};
     com1_9600_8n1.speed = 9600;
     com1_9600_8n1.format = LineFormat{8, Parity::kNone, 1, FlowControl::kNone};
-    EXPECT_EQ(logger.session.port().config(), com1_9600_8n1);
+    EXPECT_EQ(test::serial_port_of(logger.session).config(), com1_9600_8n1);
     EXPECT_EQ(logger.session.port().where(), com1.instrument().alias_path());
 
     ASSERT_TRUE(com1.instrument().write_all("s1\r\ns2\r\ns3\r\nFIRST\r\n+12.5 g\r\n"));
@@ -56,7 +56,7 @@ TEST(FreshSession, RunsOnCom1At9600IntoDailyUnstampedFilesWithAnEmptyComment) {
     }
     EXPECT_EQ(files, std::vector<std::string>{"20050525.txt"});
     EXPECT_EQ(test::read_file(data.file("20050525.txt")),
-              " Recive Data ,05/05/25,10:30:00,\r\n+12.5 g\r\n");
+              " Recive Data ,05/05/25,10:30:00,\r\nFIRST\r\n+12.5 g\r\n");
     EXPECT_EQ(logger.events.label, ".");
     EXPECT_TRUE(logger.events.messages.empty());
 }

@@ -7,6 +7,8 @@
 #include <ostream>
 #include <string>
 
+#include "net/network_address.h"
+#include "session/port_setup.h"
 #include "tests/support/case_name.h"
 #include "tests/support/fake_devices.h"
 #include "tests/support/scoped_env.h"
@@ -210,6 +212,47 @@ TEST_F(PortFactsFromTheSystem, NumberWithoutAliasLeadsToTheTraditionalDevice) {
     const PortFacts facts = port_facts(settings, 2, roots);
     EXPECT_EQ(facts.device, "/dev/ttyS199");
     EXPECT_EQ(facts.alias, "");
+}
+
+// A device server's failures name its address where a serial port's name the COM number, and
+// say in plain words what the system's number means for it.
+TEST(NetworkPortAdvice, SaysWhatTheNumberMeansForTheAddress) {
+    struct Case {
+        int failure;
+        const char* address;
+        const char* advice;
+    } cases[] = {
+        {2, "rfc2217://lab-np1.example:4001",
+         "The name lab-np1.example does not resolve: the name service knows no host of that "
+         "name. Check the name with Setting, or give the device server's IP address instead."},
+        {111, "rfc2217://127.0.0.1:4001",
+         "127.0.0.1:4001 refuses the connection: nothing takes connections at that port. Check "
+         "that the device server is on and serves the line at port 4001."},
+        {110, "tcp://[::1]:4002",
+         "[::1]:4002 did not answer in time. Check that the device server is on and on the "
+         "network, and that no firewall stands between it and this computer."},
+        {113, "tcp://far-np.lab:4001",
+         "There is no route to far-np.lab: this computer's network does not reach it. Check the "
+         "address and the network connection."},
+        {93, "rfc2217://127.0.0.1:4001",
+         "127.0.0.1:4001 does not take the COM-port control of RFC 2217, so the line's settings "
+         "cannot be sent to it. If it sends the line's bytes as they are, choose "
+         "tcp://127.0.0.1:4001 and set the line up on the device server."},
+        {22, "rfc2217://127.0.0.1:4001",
+         "The device server did not take the speed \"19200\" with 7 data bits, even parity, 1 "
+         "stop bit and no flow control. Choose the instrument's settings with Setting."},
+        {104, "tcp://127.0.0.1:4001", "127.0.0.1:4001: the system says: Connection reset by peer."},
+    };
+    for (const Case& c : cases) {
+        Settings settings;
+        settings.port = *parse_network_address(c.address);
+        settings.speed = "19200";
+        settings.line_format = {7, Parity::kEven, 1, FlowControl::kNone};
+        const Message message = port_failure(settings, PortError{c.failure});
+        EXPECT_EQ(message.text,
+                  "Error : <" + std::string(c.address) + "> " + std::to_string(c.failure));
+        EXPECT_EQ(message.informative, c.advice) << c.failure;
+    }
 }
 
 }  // namespace

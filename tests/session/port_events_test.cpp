@@ -20,6 +20,7 @@
 #include "tests/support/fixed_clock.h"
 #include "tests/support/headless_session.h"
 #include "tests/support/recording_listener.h"
+#include "tests/support/serial_port_of.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/waiting.h"
 
@@ -68,7 +69,7 @@ class SessionPortEvents : public testing::Test, public PortListener {
     FixedClock clock{may25(10, 0, 0)};
     HeadlessSession logger{settings_in(data), {.clock = clock.clock()}};
     AcquisitionSession& session = logger.session;
-    SerialPort& port = session.port();
+    SerialPort& port = serial_port_of(session);
     RecordingListener& window = logger.events;
     LineCounters counters;
     std::vector<LineEvent> events;
@@ -214,6 +215,13 @@ TEST(PortEvents, CaptionsNameThePortAsTheSettingsDo) {
     EXPECT_EQ(port_event_caption(port_event(PortEvent::Kind::kReconnected, state)),
               "Com3 : Reconnected");
     EXPECT_EQ(port_event_caption(port_event(PortEvent::Kind::kCleared, state)), ".");
+    EXPECT_EQ(port_event_caption(port_event(PortEvent::Kind::kRequestNotSent, state)),
+              "Com3 : Request not sent");
+    // A request not sent is an alarm, as a line error is; coming back is none.
+    EXPECT_TRUE(is_alarm(port_event(PortEvent::Kind::kRequestNotSent, state)));
+    EXPECT_TRUE(is_alarm(port_event(PortEvent::Kind::kLineEvent, state)));
+    EXPECT_FALSE(is_alarm(port_event(PortEvent::Kind::kReconnected, state)));
+    EXPECT_FALSE(is_alarm(port_event(PortEvent::Kind::kCleared, state)));
     state.port = DevicePath{"/dev/serial/by-id/usb-Bench_Meter-if00"};
     EXPECT_EQ(port_event_caption(port_event(PortEvent::Kind::kLineEvent, state)),
               "/dev/serial/by-id/usb-Bench_Meter-if00 : Disconnection detected");

@@ -24,13 +24,13 @@
 namespace sorvanta::test {
 namespace {
 
-class InitCommDevice : public ::testing::Test {
+class PortSetupDevice : public ::testing::Test {
   protected:
     QtTicker ticker;
     SerialPort port{ticker, system_local_time};
 };
 
-TEST_F(InitCommDevice, OpensTheDevicePathGiven) {
+TEST_F(PortSetupDevice, OpensTheDevicePathGiven) {
     PtyInstrument instrument;
     Settings state;
     state.port = DevicePath{instrument.slave_path()};
@@ -39,7 +39,7 @@ TEST_F(InitCommDevice, OpensTheDevicePathGiven) {
     EXPECT_EQ(port.where(), instrument.slave_path());
 }
 
-TEST_F(InitCommDevice, AFailureNamesTheDevice) {
+TEST_F(PortSetupDevice, AFailureNamesTheDevice) {
     TempDir dir;
     Settings state;
     const std::string device = dir.file("ttyUSB-unplugged");
@@ -50,7 +50,7 @@ TEST_F(InitCommDevice, AFailureNamesTheDevice) {
     EXPECT_FALSE(port.is_open());
 }
 
-TEST_F(InitCommDevice, AComNumberAgainLeavesTheDeviceOfTheRunBefore) {
+TEST_F(PortSetupDevice, AComNumberAgainLeavesTheDeviceOfTheRunBefore) {
     PtyInstrument instrument;
     Settings state;
     state.port = DevicePath{instrument.slave_path()};
@@ -117,7 +117,7 @@ const HostilePort kHostilePorts[] = {
      "a device of the driver mem, not a serial line"},
 };
 
-class HostilePortSetUp : public InitCommDevice, public testing::WithParamInterface<HostilePort> {
+class HostilePortSetUp : public PortSetupDevice, public testing::WithParamInterface<HostilePort> {
   protected:
     TempDir dir;
     TempDir config;

@@ -46,9 +46,9 @@ void PrintTo(const SetUpCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class InitComm : public PortFixture, public ::testing::WithParamInterface<SetUpCase> {};
+class PortSetup : public PortFixture, public ::testing::WithParamInterface<SetUpCase> {};
 
-TEST_P(InitComm, ReportsTheFailureOfTheSetUpOnce) {
+TEST_P(PortSetup, ReportsTheFailureOfTheSetUpOnce) {
     const SetUpCase& c = GetParam();
     Settings state;
     state.port = ComPort{c.com_port};
@@ -79,7 +79,7 @@ const SetUpCase kSetUpCases[] = {
     {"Busy", 1, "9600", true, {"Error : <COM1> 16"}, false, true},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, InitComm, ::testing::ValuesIn(kSetUpCases), case_name<SetUpCase>);
+INSTANTIATE_TEST_SUITE_P(Cases, PortSetup, ::testing::ValuesIn(kSetUpCases), case_name<SetUpCase>);
 
 // Below the message, over the real port: what the number led to and what the failure means
 // there. "{device}" is the instrument's line, "{alias}" its link, "{self}" this process as /proc
@@ -96,7 +96,7 @@ void PrintTo(const BoxCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class InitCommBox : public PortFixture, public ::testing::WithParamInterface<BoxCase> {
+class PortSetupBox : public PortFixture, public ::testing::WithParamInterface<BoxCase> {
   protected:
     [[nodiscard]] std::string filled(std::string text) const {
         std::string self = read_file("/proc/self/comm");
@@ -117,7 +117,7 @@ class InitCommBox : public PortFixture, public ::testing::WithParamInterface<Box
     }
 };
 
-TEST_P(InitCommBox, SaysWhatTheNumberMeansOnTheDevice) {
+TEST_P(PortSetupBox, SaysWhatTheNumberMeansOnTheDevice) {
     const BoxCase& c = GetParam();
     Settings state;
     state.port = ComPort{c.com_port};
@@ -149,11 +149,11 @@ const BoxCase kBoxCases[] = {
     {"NoDevice", 200, "9600", false, {"COM200 leads to /dev/ttyS199. There is no device there: "}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, InitCommBox, ::testing::ValuesIn(kBoxCases), case_name<BoxCase>);
+INSTANTIATE_TEST_SUITE_P(Cases, PortSetupBox, ::testing::ValuesIn(kBoxCases), case_name<BoxCase>);
 
 // A machine whose first UART is the kernel's console: COM1 without an alias is refused as busy,
 // and the line behind it is never opened.
-TEST(InitCommOnConsole, ReportsTheConsoleAsBusy) {
+TEST(PortSetupOnConsole, ReportsTheConsoleAsBusy) {
     FakeDevices devices;
     PtyInstrument console_line;
     devices.link_node("ttyS0", console_line.slave_path());
@@ -171,7 +171,7 @@ TEST(InitCommOnConsole, ReportsTheConsoleAsBusy) {
     EXPECT_FALSE(port.is_open());
 }
 
-TEST_F(PortFixture, InitCommOpensTheLineWithTheChosenSpeed) {
+TEST_F(PortFixture, PortSetupOpensTheLineWithTheChosenSpeed) {
     Settings state;
     state.speed = "14400";
     EXPECT_EQ(set_up_port(port, state), std::nullopt);
@@ -195,7 +195,7 @@ class ConfigLog : public NullPort {
     int fail_;
 };
 
-TEST(InitCommConfig, TheWholeConfigGoesToOneOpeningAndItsFailureIsShown) {
+TEST(PortSetupConfig, TheWholeConfigGoesToOneOpeningAndItsFailureIsShown) {
     Settings state;
     state.port = ComPort{3};
     state.speed = "4800";
@@ -214,7 +214,7 @@ TEST(InitCommConfig, TheWholeConfigGoesToOneOpeningAndItsFailureIsShown) {
 }
 
 // A speed text that is no speed is refused before the port is asked anything.
-TEST(InitCommConfig, NoSpeedNeverReachesThePort) {
+TEST(PortSetupConfig, NoSpeedNeverReachesThePort) {
     Settings state;
     state.port = ComPort{3};
     state.speed = "96OO";
@@ -225,7 +225,7 @@ TEST(InitCommConfig, NoSpeedNeverReachesThePort) {
 
 // A device path is handed over as the device path, and its failure names it, without the
 // advice a COM number gets.
-TEST(InitCommConfig, ADevicePathIsHandedOverAndNamedAsIt) {
+TEST(PortSetupConfig, ADevicePathIsHandedOverAndNamedAsIt) {
     Settings state;
     state.port = DevicePath{"/dev/serial/by-id/usb-X-if00-port0"};
     ConfigLog port(2);

@@ -55,7 +55,7 @@ struct KeyCase {
     const char* name;
     SettingsTexts texts;
     void (*expect)(Settings& settings);  // what the texts change in the start values
-    std::vector<std::string> warned;       // keys warned about, in order
+    std::vector<std::string> warned;     // keys warned about, in order
 };
 
 void PrintTo(const KeyCase& c, std::ostream* os) {
@@ -93,12 +93,65 @@ const KeyCase kKeyCases[] = {
     {"PortSigned", {{"port", "-3"}}, unchanged, {"port"}},
     {"PortRelativeDevice", {{"port", "ttyUSB0"}}, unchanged, {"port"}},
     {"PortEmpty", {{"port", ""}}, unchanged, {"port"}},
+    // A device server: an address, recognised by its scheme before any digits are read.
+    {"PortRfc2217Name",
+     {{"port", "rfc2217://lab-np1.example:4001"}},
+     [](Settings& s) {
+         s.port = NetworkAddress{"rfc2217", "lab-np1.example", 4001};
+     },
+     {}},
+    {"PortTcpIpv4",
+     {{"port", "tcp://127.0.0.1:4002"}},
+     [](Settings& s) {
+         s.port = NetworkAddress{"tcp", "127.0.0.1", 4002};
+     },
+     {}},
+    {"PortTcpIpv6InCapitals",
+     {{"port", "TCP://[0:0:0:0:0:0:0:1]:4001"}},
+     [](Settings& s) {
+         s.port = NetworkAddress{"tcp", "0:0:0:0:0:0:0:1", 4001};
+     },
+     {}},
+    {"PortAddressWithoutPort", {{"port", "rfc2217://lab-np1"}}, unchanged, {"port"}},
+    {"PortAddressPortZero", {{"port", "tcp://lab-np1:0"}}, unchanged, {"port"}},
+    // Never COM4001, nor COM1 from its last digit.
+    {"PortAddressWithASpace", {{"port", "tcp://lab np1:4001"}}, unchanged, {"port"}},
+    {"PortAddressPastTheLastPort", {{"port", "tcp://lab-np1:65536"}}, unchanged, {"port"}},
+    {"PortIpv6WithoutBrackets", {{"port", "tcp://::1:4001"}}, unchanged, {"port"}},
+    // The network ports used before: newest first, once each, at most eight.
+    {"RecentPorts",
+     {{"recent_ports", "rfc2217://lab-np1:4001 tcp://[::1]:4002"}},
+     [](Settings& s) {
+         s.recent_ports = {{"rfc2217", "lab-np1", 4001}, {"tcp", "::1", 4002}};
+     },
+     {}},
+    {"RecentPortsBetweenCommasOnceEach",
+     {{"recent_ports", " tcp://a:1, tcp://a:1,rfc2217://b:2 ,, "}},
+     [](Settings& s) {
+         s.recent_ports = {{"tcp", "a", 1}, {"rfc2217", "b", 2}};
+     },
+     {}},
+    {"RecentPortsTheNewestEight",
+     {{"recent_ports",
+       "tcp://h1:1 tcp://h2:2 tcp://h3:3 tcp://h4:4 tcp://h5:5 tcp://h6:6 tcp://h7:7 tcp://h8:8 "
+       "tcp://h9:9 tcp://h10:10"}},
+     [](Settings& s) {
+         s.recent_ports = {{"tcp", "h1", 1}, {"tcp", "h2", 2}, {"tcp", "h3", 3}, {"tcp", "h4", 4},
+                           {"tcp", "h5", 5}, {"tcp", "h6", 6}, {"tcp", "h7", 7}, {"tcp", "h8", 8}};
+     },
+     {}},
+    {"RecentPortsEmpty", {{"recent_ports", ""}}, unchanged, {}},
+    {"RecentPortsWithOneThatIsNone",
+     {{"recent_ports", "tcp://lab-np1:4001 COM3"}},
+     unchanged,
+     {"recent_ports"}},
     // The speed is kept as the speed box keeps it; a text that is no speed fails at START.
     {"SpeedFast", {{"speed", "115200"}}, [](Settings& s) { s.speed = "115200"; }, {}},
     {"SpeedNoSpeedKept", {{"speed", "abc"}}, [](Settings& s) { s.speed = "abc"; }, {}},
     {"DataBitsSeven", {{"data_bits", "7"}}, [](Settings& s) { s.line_format.data_bits = 7; }, {}},
     {"DataBitsNine", {{"data_bits", "9"}}, unchanged, {"data_bits"}},
-    {"DataBitsFive", {{"data_bits", "5"}}, unchanged, {"data_bits"}},
+    {"DataBitsFive", {{"data_bits", "5"}}, [](Settings& s) { s.line_format.data_bits = 5; }, {}},
+    {"DataBitsFour", {{"data_bits", "4"}}, unchanged, {"data_bits"}},
     {"ParityEven",
      {{"parity", "even"}},
      [](Settings& s) { s.line_format.parity = Parity::kEven; },
@@ -107,7 +160,14 @@ const KeyCase kKeyCases[] = {
      {{"parity", "Odd"}},
      [](Settings& s) { s.line_format.parity = Parity::kOdd; },
      {}},
-    {"ParityMark", {{"parity", "mark"}}, unchanged, {"parity"}},
+    {"ParityMark",
+     {{"parity", "mark"}},
+     [](Settings& s) { s.line_format.parity = Parity::kMark; },
+     {}},
+    {"ParitySpaceCapital",
+     {{"parity", "Space"}},
+     [](Settings& s) { s.line_format.parity = Parity::kSpace; },
+     {}},
     {"ParityLetter", {{"parity", "E"}}, unchanged, {"parity"}},
     {"StopBitsTwo", {{"stop_bits", "2"}}, [](Settings& s) { s.line_format.stop_bits = 2; }, {}},
     {"StopBitsOneAndHalf", {{"stop_bits", "1.5"}}, unchanged, {"stop_bits"}},
@@ -145,6 +205,65 @@ const KeyCase kKeyCases[] = {
      [](Settings& s) { s.comment = "Lab 2 room 3 "; },
      {}},
     {"CommentEmpty", {{"comment", ""}}, unchanged, {}},
+    {"LineEndLf", {{"line_end", "lf"}}, [](Settings& s) { s.line_end = LineEnd::kLf; }, {}},
+    {"LineEndCrOrLfCapitals",
+     {{"line_end", "CR_OR_LF"}},
+     [](Settings& s) { s.line_end = LineEnd::kCrOrLf; },
+     {}},
+    {"LineEndCrLf", {{"line_end", "crlf"}}, unchanged, {"line_end"}},
+    {"SkipLinesNone", {{"skip_lines", "0"}}, [](Settings& s) { s.skip_lines = 0; }, {}},
+    {"SkipLinesNine", {{"skip_lines", "9"}}, [](Settings& s) { s.skip_lines = 9; }, {}},
+    {"SkipLinesTen", {{"skip_lines", "10"}}, unchanged, {"skip_lines"}},
+    {"SkipLinesSigned", {{"skip_lines", "-1"}}, unchanged, {"skip_lines"}},
+    {"Request", {{"request", "SI\\r\\n"}}, [](Settings& s) { s.request = "SI\\r\\n"; }, {}},
+    // Kept as encode_escapes spells the same bytes, a control character written in it too.
+    {"RequestSpelledAnew",
+     {{"request", "\\x1bP\\x0D\t"}},
+     [](Settings& s) { s.request = "\\eP\\r\\t"; },
+     {}},
+    {"RequestEmpty", {{"request", ""}}, unchanged, {}},
+    {"RequestNoEscape", {{"request", "SI\\q"}}, unchanged, {"request"}},
+    {"RequestShortHex", {{"request", "\\x4"}}, unchanged, {"request"}},
+    {"RequestInterval",
+     {{"request_interval", "0.2"}},
+     [](Settings& s) { s.request_interval = std::chrono::milliseconds(200); },
+     {}},
+    {"RequestIntervalADay",
+     {{"request_interval", "86400"}},
+     [](Settings& s) { s.request_interval = std::chrono::hours(24); },
+     {}},
+    {"RequestIntervalTooShort", {{"request_interval", "0.05"}}, unchanged, {"request_interval"}},
+    {"RequestIntervalComma", {{"request_interval", "0,2"}}, unchanged, {"request_interval"}},
+    // The publishing keys go through the same reading, with the same warning.
+    {"MqttEveryKey",
+     {{"mqtt_broker", "mqtts://plant.example:8884"},
+      {"mqtt_topic", "plant/{host}/{port}"},
+      {"mqtt_qos", "0"},
+      {"mqtt_payload", "json"},
+      {"mqtt_credentials", "/etc/sorvanta/mqtt-login"},
+      {"mqtt_ca_file", "/etc/ssl/plant-ca.pem"},
+      {"mqtt_client_certificate", "/etc/sorvanta/cert.pem"},
+      {"mqtt_client_key", "/etc/sorvanta/key.pem"},
+      {"mqtt_version", "5"}},
+     [](Settings& s) {
+         s.mqtt.broker = "mqtts://plant.example:8884";
+         s.mqtt.topic = "plant/{host}/{port}";
+         s.mqtt.qos = 0;
+         s.mqtt.payload = PayloadForm::kJson;
+         s.mqtt.credentials = "/etc/sorvanta/mqtt-login";
+         s.mqtt.ca_file = "/etc/ssl/plant-ca.pem";
+         s.mqtt.client_certificate = "/etc/sorvanta/cert.pem";
+         s.mqtt.client_key = "/etc/sorvanta/key.pem";
+         s.mqtt.version = MqttVersion::kV5;
+     },
+     {}},
+    {"MqttBadValues",
+     {{"mqtt_broker", "plant.example"},
+      {"mqtt_qos", "2"},
+      {"mqtt_credentials", "mqtt-login"},
+      {"mqtt_topic", "plant/#"}},
+     unchanged,
+     {"mqtt_broker", "mqtt_topic", "mqtt_qos", "mqtt_credentials"}},
     // One line for each key that cannot be used; the good ones still count.
     {"EveryKeyBadButTheFree",
      {{"port", "x"},
@@ -157,19 +276,33 @@ const KeyCase kKeyCases[] = {
       {"stamp_milliseconds", "x"},
       {"hourly_files", "x"},
       {"data_directory", "x"},
-      {"comment", "kept"}},
+      {"comment", "kept"},
+      {"line_end", "x"},
+      {"skip_lines", "x"},
+      {"request", "\\"},
+      {"request_interval", "x"}},
      [](Settings& s) { s.comment = "kept"; },
      {"port", "data_bits", "parity", "stop_bits", "flow_control", "stamp_date_time",
-      "stamp_milliseconds", "hourly_files", "data_directory"}},
+      "stamp_milliseconds", "hourly_files", "data_directory", "line_end", "skip_lines", "request",
+      "request_interval"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, SettingsKeys, ::testing::ValuesIn(kKeyCases), case_name<KeyCase>);
 
 TEST(SettingsKeysWarning, SaysWhatTheValueMustBeAndWhatIsUsed) {
     const SettingsRead read = settings_from_texts({{"data_bits", "9"}}, start_values(), kFile);
+    EXPECT_EQ(read.warnings, std::vector<std::string>{
+                                 "sorvanta: /etc/sorvanta/lab.conf: data_bits \"9\" is not 5, 6, "
+                                 "7 or 8; the start value 8 is used"});
+}
+
+// The request's start value is the empty text, shown as such.
+TEST(SettingsKeysWarning, AnEmptyStartValueIsShownQuoted) {
+    const SettingsRead read = settings_from_texts({{"request", "\\q"}}, start_values(), kFile);
     EXPECT_EQ(read.warnings,
-              std::vector<std::string>{"sorvanta: /etc/sorvanta/lab.conf: data_bits \"9\" is not 7 "
-                                       "or 8; the start value 8 is used"});
+              std::vector<std::string>{"sorvanta: /etc/sorvanta/lab.conf: request \"\\q\" is not a "
+                                       "text whose escapes are \\r, \\n, \\t, \\e, \\xHH or "
+                                       "\\\\; the start value \"\" is used"});
 }
 
 TEST(SettingsKeysRoundTrip, EverySettingComesBackAsItWent) {
@@ -177,14 +310,25 @@ TEST(SettingsKeysRoundTrip, EverySettingComesBackAsItWent) {
     lab.data_directory = "/srv/lab/balance 2";
     lab.port = ComPort{12};
     lab.speed = "19200";
-    lab.line_format = {7, Parity::kOdd, 2, FlowControl::kXonXoff};
+    lab.line_format = {6, Parity::kSpace, 2, FlowControl::kXonXoff};
     lab.stamp_date_time = true;
     lab.stamp_milliseconds = true;
     lab.comment = "Balance, room 3; \"north\"";
     lab.file_span = FileSpan::kHourly;
+    lab.line_end = LineEnd::kCrOrLf;
+    lab.skip_lines = 0;
+    lab.request = "\\eP;1,\\\\2\\r\\n";
+    lab.request_interval = std::chrono::milliseconds(250);
+    lab.mqtt.broker = "mqtt://[::1]:1884";
+    lab.mqtt.topic = "lab 3/{port}";
+    lab.mqtt.payload = PayloadForm::kJson;
+    lab.mqtt.credentials = "/home/lab/.config/sorvanta/mqtt, login";
     Settings by_device = lab;
     by_device.port = DevicePath{"/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10KZ3-if00-port0"};
-    for (const Settings& settings : {start_values(), lab, by_device}) {
+    Settings on_network = lab;
+    on_network.port = NetworkAddress{"rfc2217", "::1", 4001};
+    on_network.recent_ports = {{"rfc2217", "::1", 4001}, {"tcp", "lab-np1.example", 4002}};
+    for (const Settings& settings : {start_values(), lab, by_device, on_network}) {
         const SettingsRead read = settings_from_texts(texts_of(settings), start_values(), kFile);
         EXPECT_EQ(read.settings, settings);
         EXPECT_TRUE(read.warnings.empty());
@@ -192,6 +336,9 @@ TEST(SettingsKeysRoundTrip, EverySettingComesBackAsItWent) {
     EXPECT_EQ(texts_of(lab).at("port"), "COM12");
     EXPECT_EQ(texts_of(by_device).at("port"),
               "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10KZ3-if00-port0");
+    EXPECT_EQ(texts_of(on_network).at("port"), "rfc2217://[::1]:4001");
+    EXPECT_EQ(texts_of(on_network).at("recent_ports"),
+              "rfc2217://[::1]:4001 tcp://lab-np1.example:4002");
 }
 
 // The file in a configuration directory of the test's own.
@@ -251,6 +398,33 @@ TEST_F(SettingsFile, HandWrittenIsReadWhole) {
     EXPECT_EQ(read_back.settings, expected);
 }
 
+// A request written by hand without quotes is the text after "=" as it stands: its escapes are
+// the request's own, and a ';' or ',' is part of it. In double quotes, as the program writes it,
+// the file's escapes come first.
+TEST_F(SettingsFile, RequestIsReadAsItIsWritten) {
+    struct Case {
+        const char* line;
+        const char* request;
+    } cases[] = {
+        {"request=SI\\r\\n", "SI\\r\\n"},
+        {"request=\\eP;1,2\\r", "\\eP;1,2\\r"},
+        {"request = READ?\\n ", "READ?\\n"},
+        {"request=C:\\\\lab", "C:\\\\lab"},
+        {"request=\"SI\\\\r\\\\n\"", "SI\\r\\n"},
+        {"request=\"P;1,2\\\\r\\\\n\"", "P;1,2\\r\\n"},
+        {"request=", ""},
+    };
+    for (const Case& c : cases) {
+        write(std::string("[settings]\n") + c.line + "\nspeed=4800\n");
+        const SettingsRead read_back = read();
+        EXPECT_EQ(read_back.settings.request, c.request) << c.line;
+        EXPECT_EQ(read_back.settings.speed, "4800") << c.line;
+        EXPECT_TRUE(read_back.warnings.empty()) << c.line;
+    }
+    write("[settings]\nrequest=SI\\q\n");
+    EXPECT_EQ(keys_warned(read().warnings, path()), std::vector<std::string>{"request"});
+}
+
 // QSettings reads an unquoted comma as a list of trimmed parts; the comment is the text as
 // written.
 TEST_F(SettingsFile, CommentWithAnUnquotedCommaIsReadWhole) {
@@ -276,6 +450,8 @@ TEST_F(SettingsFile, CommentWithAnUnquotedCommaIsReadWhole) {
 
 TEST_F(SettingsFile, WrittenAndReadBack) {
     Settings lab = start_values();
+    lab.mqtt.broker = "mqtt://broker.lab:1883";
+    lab.mqtt.credentials = "/home/lab/mqtt, login";
     lab.port = ComPort{6};
     lab.speed = "abc";
     lab.line_format = {7, Parity::kEven, 2, FlowControl::kRtsCts};
@@ -283,6 +459,9 @@ TEST_F(SettingsFile, WrittenAndReadBack) {
     lab.comment = "Balance 3, room 12 測定";
     lab.file_span = FileSpan::kHourly;
     lab.data_directory = config.file("gone");
+    lab.line_end = LineEnd::kLf;
+    lab.request = "SI\\r\\n";
+    lab.request_interval = std::chrono::milliseconds(200);
     ASSERT_EQ(write_settings_file(path(), lab), 0);  // the directory is made
 
     const std::string text = read_file(path());
@@ -292,13 +471,39 @@ TEST_F(SettingsFile, WrittenAndReadBack) {
     EXPECT_NE(text.find("\nflow_control=rts_cts\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\nstamp_date_time=true\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\ncomment=\"Balance 3, room 12 測定\"\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nline_end=lf\n"), std::string::npos) << text;
+    // In double quotes always, so its backslashes are the file's escapes.
+    EXPECT_NE(text.find("\nrequest=\"SI\\\\r\\\\n\"\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nrequest_interval=0.2\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nmqtt_broker=mqtt://broker.lab:1883\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nmqtt_qos=1\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nmqtt_version=3.1.1\n"), std::string::npos) << text;
 
+    const SettingsRead read_back = read();
+    EXPECT_EQ(read_back.settings, lab);
+    EXPECT_TRUE(read_back.warnings.empty());
+    // Written again over itself: the same file.
+    ASSERT_EQ(write_settings_file(path(), read_back.settings), 0);
+    EXPECT_EQ(read_file(path()), text);
+}
+
+// Groups and keys of others (a lab's notes for the logger) outlive a write.
+TEST_F(SettingsFile, NetworkPortsAreWrittenAsTheyAreTyped) {
+    Settings lab = start_values();
+    lab.port = NetworkAddress{"tcp", "::1", 4002};
+    lab.recent_ports = {{"tcp", "::1", 4002}, {"rfc2217", "lab-np1", 4001}};
+    ASSERT_EQ(write_settings_file(path(), lab), 0);
+
+    const std::string text = read_file(path());
+    EXPECT_NE(text.find("\nport=tcp://[::1]:4002\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nrecent_ports=tcp://[::1]:4002 rfc2217://lab-np1:4001\n"),
+              std::string::npos)
+        << text;
     const SettingsRead read_back = read();
     EXPECT_EQ(read_back.settings, lab);
     EXPECT_TRUE(read_back.warnings.empty());
 }
 
-// Groups and keys of others (a lab's notes for the logger) outlive a write.
 TEST_F(SettingsFile, WriteLeavesOtherKeysAlone) {
     write("[settings]\nspeed=4800\nowner=lab 3\n[logger]\nquiet=true\n");
     ASSERT_EQ(write_settings_file(path(), start_values()), 0);
@@ -437,17 +642,34 @@ TEST_F(SettingsFile, WrittenByTheVersionsBeforeReadsTheSame) {
     }
 }
 
+// The bytes the versions before wrote, with the keys they did not know yet at their start
+// values, each in its place by name.
+std::string with_later_keys(std::string file) {
+    const auto insert_before = [&file](std::string_view key, std::string_view lines) {
+        const std::size_t at = file.find("\n" + std::string(key) + "=");
+        if (at != std::string::npos) {
+            file.insert(at + 1, lines);
+        }
+    };
+    insert_before("parity",
+                  "line_end=cr\nmqtt_broker=\nmqtt_ca_file=\nmqtt_client_certificate=\n"
+                  "mqtt_client_key=\nmqtt_credentials=\nmqtt_payload=line\nmqtt_qos=1\n"
+                  "mqtt_topic=sorvanta/{host}/{port}\nmqtt_version=3.1.1\n");
+    insert_before("speed", "request=\"\"\nrequest_interval=1\nskip_lines=3\n");
+    return file;
+}
+
 TEST_F(SettingsFile, WrittenByteForByteAsTheVersionsBefore) {
     for (const Kept& k : kept_before()) {
         std::filesystem::remove(path());
         ASSERT_EQ(write_settings_file(path(), k.settings), 0) << k.name;
-        EXPECT_EQ(read_file(path()), k.file) << k.name;
+        EXPECT_EQ(read_file(path()), with_later_keys(k.file)) << k.name;
         // Written again over itself, and over what the versions before wrote: the same bytes.
         ASSERT_EQ(write_settings_file(path(), k.settings), 0) << k.name;
-        EXPECT_EQ(read_file(path()), k.file) << k.name;
+        EXPECT_EQ(read_file(path()), with_later_keys(k.file)) << k.name;
         write(k.file);
         ASSERT_EQ(write_settings_file(path(), k.settings), 0) << k.name;
-        EXPECT_EQ(read_file(path()), k.file) << k.name;
+        EXPECT_EQ(read_file(path()), with_later_keys(k.file)) << k.name;
     }
 }
 
@@ -467,20 +689,20 @@ TEST_F(SettingsFile, KeysAnOlderFileLacksGoInByName) {
     const std::vector<Kept> before = kept_before();
     const Kept& lab = before.front();
     ASSERT_EQ(write_settings_file(path(), lab.settings), 0);
-    EXPECT_EQ(read_file(path()), "[logger]\nquiet=true\n\n" + lab.file);
+    EXPECT_EQ(read_file(path()), "[logger]\nquiet=true\n\n" + with_later_keys(lab.file));
 }
 
 // Values not this program's own (a later version's request texts, a lab's notes) keep their
 // commas and backslashes as written through a write; QSettings wrote "READ?,x" as "READ?, x".
 TEST_F(SettingsFile, ValuesOfOthersKeepTheirCommasAndBackslashes) {
     write(
-        "[logger]\nnote=balance 3, room 12\n\n[settings]\nquery=READ?,x\nrequest=SI\\r\\n\n"
+        "[logger]\nnote=balance 3, room 12\n\n[settings]\nask=SI\\r\\n\nquery=READ?,x\n"
         "speed=4800\n");
     ASSERT_EQ(write_settings_file(path(), start_values()), 0);
     const std::string text = read_file(path());
     EXPECT_TRUE(text.starts_with("[logger]\nnote=balance 3, room 12\n\n[settings]\n")) << text;
     EXPECT_NE(text.find("\nquery=READ?,x\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("\nrequest=SI\\r\\n\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nask=SI\\r\\n\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\nspeed=9600\n"), std::string::npos) << text;
 }
 

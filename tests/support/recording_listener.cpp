@@ -34,7 +34,7 @@ void RecordingListener::on_data_file_made(std::string_view path) {
 void RecordingListener::on_port_event(const PortEvent& event) {
     port_events.push_back(event.kind);
     label = port_event_caption(event);
-    if (event.kind == PortEvent::Kind::kLineEvent) {
+    if (is_alarm(event)) {
         ++beeps;
     }
 }

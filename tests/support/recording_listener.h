@@ -49,7 +49,7 @@ class RecordingListener : public SessionListener {
     std::vector<std::string> data_files_made;
     std::vector<PortEvent::Kind> port_events;
     // The caption the window's label would show for the port event told last ("." before any),
-    // and the line events, which the window beeps for.
+    // and the alarms among the events (is_alarm), which the window beeps for.
     std::string label = ".";
     int beeps = 0;
     // The failures' messages, and beside each its informative text.

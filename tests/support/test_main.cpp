@@ -33,10 +33,19 @@ std::string& test_config_home() {
     return path;
 }
 
+// And the publishing positions: a window started on settings that name a broker keeps one.
+std::string& test_state_home() {
+    static std::string path = (std::filesystem::temp_directory_path() /
+                               ("sorvanta-test-state-" + std::to_string(::getpid())))
+                                  .string();
+    return path;
+}
+
 void remove_test_homes() {
     std::error_code ignored;
     std::filesystem::remove_all(test_data_home(), ignored);
     std::filesystem::remove_all(test_config_home(), ignored);
+    std::filesystem::remove_all(test_state_home(), ignored);
 }
 
 }  // namespace
@@ -52,6 +61,7 @@ int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     setenv("XDG_DATA_HOME", test_data_home().c_str(), 1);
     setenv("XDG_CONFIG_HOME", test_config_home().c_str(), 1);
+    setenv("XDG_STATE_HOME", test_state_home().c_str(), 1);
     std::atexit(remove_test_homes);
     QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);

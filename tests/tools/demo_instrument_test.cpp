@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "serial/port_names.h"
-#include "session/qt_ticker.h"
 #include "serial/serial_port.h"
+#include "session/qt_ticker.h"
 #include "tests/support/port_config.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/waiting.h"

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "trend/record_value.h"
 #include "tests/support/case_name.h"
+#include "trend/record_value.h"
 
 namespace sorvanta {
 namespace {

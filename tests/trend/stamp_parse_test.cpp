@@ -5,8 +5,8 @@
 #include <string>
 
 #include "acquisition/record_assembly.h"
-#include "trend/stamp_parse.h"
 #include "tests/support/case_name.h"
+#include "trend/stamp_parse.h"
 
 namespace sorvanta {
 namespace {

@@ -6,10 +6,10 @@
 #include <sstream>
 #include <string>
 
-#include "trend/iso_time.h"
-#include "trend/trend_export.h"
 #include "tests/support/case_name.h"
 #include "tests/support/scoped_env.h"
+#include "trend/iso_time.h"
+#include "trend/trend_export.h"
 
 namespace sorvanta {
 namespace {
@@ -134,11 +134,11 @@ TEST(TrendCsv, ValuesHeldOneByOneAreRowsOfTimeAndValue) {
     ASSERT_TRUE(history.push(at(kDay, hms(11, 6, 0, 0)), 2));  // outside the span
     const TimeSpan span{hms(11, 5, 0), hms(11, 6, 0)};
     EXPECT_EQ(export_form(history, span), ExportForm::kValues);
-    EXPECT_EQ(trend_csv(history, span),
-              "time,value\r\n"
-              "2026-12-20T11:05:03.250+01:00,12.345\r\n"
-              "2026-12-20T11:05:03.500+01:00,-0.1\r\n"
-              "2026-12-20T11:05:04.000+01:00,1e-07\r\n");
+    EXPECT_EQ(trend_csv(history, span, "g"),
+              "time,value,unit\r\n"
+              "2026-12-20T11:05:03.250+01:00,12.345,g\r\n"
+              "2026-12-20T11:05:03.500+01:00,-0.1,g\r\n"
+              "2026-12-20T11:05:04.000+01:00,1e-07,g\r\n");
 }
 
 TEST(TrendCsv, SummedSecondsAreRowsOfTheirFigures) {
@@ -151,16 +151,16 @@ TEST(TrendCsv, SummedSecondsAreRowsOfTheirFigures) {
     ASSERT_TRUE(history.push(at(kDay, hms(9, 0, 0)), 7));  // the others are past ten minutes
     const TimeSpan morning{hms(8, 0, 0), hms(8, 30, 0)};
     EXPECT_EQ(export_form(history, morning), ExportForm::kSeconds);
-    EXPECT_EQ(trend_csv(history, morning),
-              "time,min,max,mean,last\r\n"
-              "2026-12-20T08:00:00.000+01:00,1,4,2.5,2.5\r\n"
-              "2026-12-20T08:00:02.000+01:00,-3,-3,-3,-3\r\n");
+    EXPECT_EQ(trend_csv(history, morning, "kPa"),
+              "time,min,max,mean,last,unit\r\n"
+              "2026-12-20T08:00:00.000+01:00,1,4,2.5,2.5,kPa\r\n"
+              "2026-12-20T08:00:02.000+01:00,-3,-3,-3,-3,kPa\r\n");
 
     // A span reaching into both parts is written a second a row throughout.
     EXPECT_EQ(trend_csv(history, {hms(8, 0, 2), kMillisPerDay}),
-              "time,min,max,mean,last\r\n"
-              "2026-12-20T08:00:02.000+01:00,-3,-3,-3,-3\r\n"
-              "2026-12-20T09:00:00.000+01:00,7,7,7,7\r\n");
+              "time,min,max,mean,last,unit\r\n"
+              "2026-12-20T08:00:02.000+01:00,-3,-3,-3,-3,\r\n"
+              "2026-12-20T09:00:00.000+01:00,7,7,7,7,\r\n");
 }
 
 TEST(TrendCsv, DstChangeWithinTheDay) {
@@ -170,16 +170,16 @@ TEST(TrendCsv, DstChangeWithinTheDay) {
     ASSERT_TRUE(history.push(at(kChange, hms(1, 30, 0)), 1));
     ASSERT_TRUE(history.push(at(kChange, hms(3, 30, 0)), 2));
     EXPECT_EQ(trend_csv(history, {0, kMillisPerDay}),
-              "time,min,max,mean,last\r\n"
-              "2026-03-29T01:30:00.000+01:00,1,1,1,1\r\n"
-              "2026-03-29T03:30:00.000+02:00,2,2,2,2\r\n");
+              "time,min,max,mean,last,unit\r\n"
+              "2026-03-29T01:30:00.000+01:00,1,1,1,1,\r\n"
+              "2026-03-29T03:30:00.000+02:00,2,2,2,2,\r\n");
 }
 
 TEST(TrendCsv, EmptyHistoryGivesTheHeaderAlone) {
-    EXPECT_EQ(trend_csv(TrendHistory(), {0, kMillisPerDay}), "time,value\r\n");
+    EXPECT_EQ(trend_csv(TrendHistory(), {0, kMillisPerDay}), "time,value,unit\r\n");
     TrendHistory history;
     ASSERT_TRUE(history.push(at(kDay, hms(8, 0, 0)), 1));
-    EXPECT_EQ(trend_csv(history, {hms(9, 0, 0), hms(10, 0, 0)}), "time,value\r\n");
+    EXPECT_EQ(trend_csv(history, {hms(9, 0, 0), hms(10, 0, 0)}), "time,value,unit\r\n");
 }
 
 // Rows reach the stream whole however many there are.
@@ -190,11 +190,23 @@ TEST(TrendCsv, LongExportToAStream) {
         ASSERT_TRUE(history.push(at(kDay, hms(12, 0, 0) + t), t));
     }
     std::ostringstream out;
-    write_trend_csv(out, history, {0, kMillisPerDay});
+    write_trend_csv(out, history, {0, kMillisPerDay}, "mV");
     const std::string csv = out.str();
     constexpr std::size_t kRows = 150'000;
     EXPECT_EQ(static_cast<std::size_t>(std::count(csv.begin(), csv.end(), '\n')), kRows + 1);
-    EXPECT_TRUE(csv.ends_with("2026-12-20T12:04:59.998+00:00,299998\r\n"));
+    EXPECT_TRUE(csv.ends_with("2026-12-20T12:04:59.998+00:00,299998,mV\r\n"));
+}
+
+// A unit is one field however it is spelled.
+TEST(TrendCsv, AUnitWithACommaOrAQuoteIsQuoted) {
+    EXPECT_EQ(csv_field("g"), "g");
+    EXPECT_EQ(csv_field("kg,net"), "\"kg,net\"");
+    EXPECT_EQ(csv_field("in\""), "\"in\"\"\"");
+    const ScopedZone zone("UTC0");
+    TrendHistory history;
+    ASSERT_TRUE(history.push(at(kDay, hms(12, 0, 0)), 1));
+    EXPECT_EQ(trend_csv(history, {0, kMillisPerDay}, "kg,net"),
+              "time,value,unit\r\n2026-12-20T12:00:00.000+00:00,1,\"kg,net\"\r\n");
 }
 
 }  // namespace

@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "acquisition/record_assembly.h"
-#include "trend/trend_feed.h"
 #include "tests/support/fixed_clock.h"
+#include "trend/trend_feed.h"
 
 namespace sorvanta {
 namespace {

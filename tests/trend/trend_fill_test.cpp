@@ -14,9 +14,9 @@
 
 #include "acquisition/data_files.h"
 #include "acquisition/record_assembly.h"
-#include "trend/trend_fill.h"
 #include "tests/support/faulty_file_system.h"
 #include "tests/support/temp_dir.h"
+#include "trend/trend_fill.h"
 
 namespace sorvanta {
 namespace {

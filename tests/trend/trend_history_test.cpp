@@ -8,8 +8,8 @@
 #include <set>
 #include <vector>
 
-#include "trend/trend_history.h"
 #include "tests/support/case_name.h"
+#include "trend/trend_history.h"
 
 namespace sorvanta {
 namespace {

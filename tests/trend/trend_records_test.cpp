@@ -4,8 +4,8 @@
 #include <string>
 
 #include "acquisition/record_assembly.h"
-#include "trend/trend_records.h"
 #include "tests/support/fixed_clock.h"
+#include "trend/trend_records.h"
 
 namespace sorvanta {
 namespace {

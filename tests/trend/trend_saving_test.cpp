@@ -77,10 +77,10 @@ TEST_P(CsvExportFailing, IsToldAndLeavesTheOldFileWhole) {
     FaultyFileSystem files;
     step.fail(files);
 
-    EXPECT_EQ(save_trend_csv(history, TimeSpan{}, qpath(path), files),
+    EXPECT_EQ(save_trend_csv(history, TimeSpan{}, "g", qpath(path), files),
               std::generic_category().message(step.failure));
     EXPECT_EQ(read_file(path),
-              step.in_place ? trend_csv(history, TimeSpan{}) : "the export before\r\n");
+              step.in_place ? trend_csv(history, TimeSpan{}, "g") : "the export before\r\n");
     EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"trend.csv"});
 }
 
@@ -107,7 +107,7 @@ TEST(TrendExportFile, WhatIsNoFileIsNotReplaced) {
         SCOPED_TRACE(name);
         const QString path = qpath(dir.file(name));
         auto csv = std::async(std::launch::async,
-                              [&] { return save_trend_csv(history, TimeSpan{}, path); });
+                              [&] { return save_trend_csv(history, TimeSpan{}, "g", path); });
         ASSERT_EQ(csv.wait_for(std::chrono::seconds(5)), std::future_status::ready);
         EXPECT_EQ(csv.get(), why);
         EXPECT_EQ(save_trend_png(picture, path), why);

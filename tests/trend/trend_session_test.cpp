@@ -94,8 +94,7 @@ TEST_F(TrendOverASession, PlotsTheRunsRecordsAndLeavesItsDataFileAsItWouldBe) {
     ASSERT_TRUE(session.start());
     ASSERT_TRUE(QTest::qWaitFor([&] { return session.port().is_open(); }, test::kPatienceMs));
     ASSERT_TRUE(com1.instrument().write_all("s1\r\ns2\r\ns3\r\n"));
-    // The first record after synchronising makes the file and is shown, not written; the trend
-    // takes every record the session hands over.
+    // The trend takes every record the session hands over.
     const std::vector<std::string> lines{"ST,+0012.500 g", "ST,+0013.000 g", "ST,OL",
                                          "ST,+0011.750 g"};
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -114,7 +113,7 @@ TEST_F(TrendOverASession, PlotsTheRunsRecordsAndLeavesItsDataFileAsItWouldBe) {
 
     // The file holds the records as it would without the trend.
     std::string expected = header_line(eight(10), "e2e") + "\r\n";
-    for (std::size_t i = 1; i < lines.size(); ++i) {
+    for (std::size_t i = 0; i < lines.size(); ++i) {
         expected += format_stamp(eight(10 + static_cast<int>(i)), true) + "," + lines[i] + "\r\n";
     }
     EXPECT_EQ(test::read_file(session.data_file()), expected);
@@ -144,18 +143,27 @@ class TrendFromTheMainWindow : public testing::Test {
     MainWindow window{ticker};
 };
 
-TEST_F(TrendFromTheMainWindow, TheButtonStandsRightOfTheCaptionLabel) {
+TEST_F(TrendFromTheMainWindow, TheButtonsStandRightOfTheCaptionLabel) {
     auto* button = control<QPushButton>(window, "cmdTrend");
+    auto* monitor = control<QPushButton>(window, "cmdMonitor");
     ASSERT_NE(button, nullptr);
+    ASSERT_NE(monitor, nullptr);
     EXPECT_EQ(button->text(), QStringLiteral("Trend"));
-    EXPECT_EQ(button->geometry(), twips_rect(6120, 360, 1455, 255));
+    EXPECT_EQ(monitor->text(), QStringLiteral("Monitor"));
+    // The Trend button and the Monitor button share the room the Trend button had alone.
+    EXPECT_EQ(button->geometry(), twips_rect(6120, 360, 720, 255));
+    EXPECT_EQ(monitor->geometry(), twips_rect(6855, 360, 720, 255));
+    EXPECT_FALSE(button->geometry().intersects(monitor->geometry()));
     // Within the room right of the label at its height; the label stays where it was.
     const QRect room(px(6015), px(360), px(7890) - px(6015), px(255));
     EXPECT_TRUE(room.contains(button->geometry()));
+    EXPECT_TRUE(room.contains(monitor->geometry()));
     auto* label = control<QLabel>(window, "lbl_title");
     EXPECT_EQ(label->geometry(), twips_rect(1560, 360, 4455, 255));
     EXPECT_FALSE(label->geometry().intersects(button->geometry()));
-    EXPECT_EQ(button->focusPolicy(), Qt::NoFocus);  // the layout's tab order stays as it was
+    // The layout's tab order stays as it was.
+    EXPECT_EQ(button->focusPolicy(), Qt::NoFocus);
+    EXPECT_EQ(monitor->focusPolicy(), Qt::NoFocus);
 }
 
 TEST_F(TrendFromTheMainWindow, ButtonAndCtrlTOpenOneNonModalTrend) {
@@ -167,6 +175,8 @@ TEST_F(TrendFromTheMainWindow, ButtonAndCtrlTOpenOneNonModalTrend) {
     ASSERT_NE(trend, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(trend));
     EXPECT_TRUE(trend->windowTitle().startsWith(QStringLiteral("Trend")));
+    // Beside the main window, never over its records.
+    EXPECT_FALSE(trend->frameGeometry().intersects(window.frameGeometry()));
     EXPECT_EQ(trend->windowModality(), Qt::NonModal);
     EXPECT_FALSE(trend->isModal());
     EXPECT_EQ(session.views(), kWindowsView + 1);

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "trend/trend_view.h"
 #include "tests/support/case_name.h"
+#include "trend/trend_view.h"
 
 namespace sorvanta {
 namespace {
@@ -343,6 +343,103 @@ INSTANTIATE_TEST_SUITE_P(
                     ScaleCase{"FlatKeepsItsEnds", {1, 1}, {1, 1}, 2},
                     ScaleCase{"NoRoomForSteps", {-1.7e308, 1.7e308}, {-1.7e308, 1.7e308}, 2}),
     test::case_name<ScaleCase>);
+
+// Fixed limits keep their ends; the ticks fall on round values between them.
+struct FixedTicksCase {
+    std::string name;
+    ValueRange limits;
+    int ticks;
+    double step;
+};
+
+void PrintTo(const FixedTicksCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class TrendFixedTicks : public testing::TestWithParam<FixedTicksCase> {};
+
+TEST_P(TrendFixedTicks, FallOnRoundValuesWithinTheLimits) {
+    const FixedTicksCase& c = GetParam();
+    const ValueScale scale = fixed_scale(c.limits);
+    EXPECT_EQ(scale.range, c.limits);
+    EXPECT_EQ(scale.ticks, c.ticks);
+    EXPECT_DOUBLE_EQ(scale.step, c.step);
+    EXPECT_LE(scale.ticks, kMostValueTicks);
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, TrendFixedTicks,
+                         testing::Values(FixedTicksCase{"NoughtToAThousand", {0, 1000}, 6, 200},
+                                         FixedTicksCase{"OddUpperLimit", {100, 200.5}, 6, 20},
+                                         FixedTicksCase{"AcrossNought", {-10, 10}, 5, 5},
+                                         FixedTicksCase{"NeitherEndRound", {0.5, 7.3}, 7, 1},
+                                         FixedTicksCase{"Tenths", {12.1, 12.9}, 4, 0.2},
+                                         FixedTicksCase{"Negative", {-42.5, -37}, 6, 1},
+                                         FixedTicksCase{
+                                             "NoRoomForSteps", {-1.7e308, 1.7e308}, 2, 0}),
+                         test::case_name<FixedTicksCase>);
+
+// The line breaks at a gap that is long beside the usual spacing, and never at a short one.
+struct BreaksCase {
+    std::string name;
+    std::vector<DayMillis> times;
+    std::vector<std::size_t> breaks;
+};
+
+void PrintTo(const BreaksCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class TrendLineBreaks : public testing::TestWithParam<BreaksCase> {};
+
+TEST_P(TrendLineBreaks, AtLongGapsOnly) {
+    std::vector<TrendPoint> points;
+    for (const DayMillis t : GetParam().times) {
+        points.push_back({t, 1});
+    }
+    EXPECT_EQ(line_breaks(points), GetParam().breaks);
+}
+
+// `count` moments `every` milliseconds apart from `from`.
+std::vector<DayMillis> evenly(DayMillis from, int count, DayMillis every) {
+    std::vector<DayMillis> times;
+    for (int i = 0; i < count; ++i) {
+        times.push_back(from + i * every);
+    }
+    return times;
+}
+
+std::vector<DayMillis> then(std::vector<DayMillis> first, const std::vector<DayMillis>& next) {
+    first.insert(first.end(), next.begin(), next.end());
+    return first;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Gaps, TrendLineBreaks,
+    testing::Values(BreaksCase{"EvenlySpacedStaysWhole", evenly(0, 50, 200), {}},
+                    BreaksCase{"AStopOfThreeMinutes",
+                               then(evenly(0, 20, 1000), evenly(19'000 + 180'000, 10, 1000)),
+                               {20}},
+                    BreaksCase{"ASlowInstrumentStaysWhole", evenly(0, 20, 60'000), {}},
+                    BreaksCase{"FiveTimesTheSpacingIsNoGapYet",
+                               then(evenly(0, 10, 1000), evenly(9'000 + 5'000, 5, 1000)),
+                               {}},
+                    BreaksCase{"UnderTwoSecondsIsNeverAGap",
+                               then(evenly(0, 30, 100), evenly(2'900 + 1'900, 5, 100)),
+                               {}},
+                    BreaksCase{"EachGapOnItsOwn",
+                               then(then(evenly(0, 5, 1000), evenly(60'000, 5, 1000)),
+                                    evenly(120'000, 5, 1000)),
+                               {5, 10}},
+                    BreaksCase{"NothingBeforeTheFirstGapToMeasureBy", {0, 600'000, 601'000}, {}}),
+    test::case_name<BreaksCase>);
+
+TEST(TrendTitle, TheDateTheSpanAndTheUnit) {
+    const TimeSpan span{((10 * 60) + 37) * 60'000, ((10 * 60) + 47) * 60'000 + 1};
+    EXPECT_EQ(trend_picture_title({2005, 5, 25}, span, "g"),
+              "Trend 2005-05-25, 10:37:00 to 10:47:00, g");
+    EXPECT_EQ(trend_picture_title({2005, 5, 25}, {0, kMillisPerDay}, ""),
+              "Trend 2005-05-25, 00:00:00 to 23:59:59");
+}
 
 struct LimitsCase {
     std::string name;

@@ -29,8 +29,6 @@
 
 #include "acquisition/data_files.h"
 #include "acquisition/record_assembly.h"
-#include "trend/trend_export.h"
-#include "trend/trend_view.h"
 #include "tests/support/fixed_clock.h"
 #include "tests/support/manual_ticker.h"
 #include "tests/support/temp_dir.h"
@@ -38,6 +36,8 @@
 #include "tests/support/waiting.h"
 #include "tests/trend/trend_printers.h"
 #include "tests/trend/view_session.h"
+#include "trend/trend_export.h"
+#include "trend/trend_view.h"
 #include "ui/trend_chart.h"
 #include "ui/trend_window.h"
 
@@ -213,6 +213,21 @@ TEST_F(Trend, ShowsTheSpansFiguresAndCountsRecordsWithoutANumber) {
     EXPECT_EQ(values->tickCount(), 8);
 }
 
+TEST_F(Trend, AStopOfMinutesBreaksTheLine) {
+    open();
+    for (int s = 0; s < 10; ++s) {
+        session.stamped(at_second(7, 55, s), "ST,+1.000 g");
+    }
+    // STOP at 07:55:09, START three minutes later.
+    for (int s = 10; s < 20; ++s) {
+        session.stamped(at_second(7, 58, s), "ST,+2.000 g");
+    }
+    ASSERT_TRUE(next_picture());
+    auto* chart = control<TrendChart>(*window, "trendChart");
+    EXPECT_EQ(chart->point_count(), static_cast<qsizetype>(window->picture().size()));
+    EXPECT_EQ(chart->line_pieces(), 2);
+}
+
 TEST_F(Trend, PauseFreezesThePictureWhileRecordsGoOn) {
     open();
     session.stamped(at_second(8, 0, 50), "ST,+1.000 g");
@@ -240,6 +255,22 @@ TEST_F(Trend, PauseFreezesThePictureWhileRecordsGoOn) {
     EXPECT_TRUE(window->redrawing());
     EXPECT_EQ(window->picture().size(), 3u);
     EXPECT_EQ(window->shown().to, millis_of_day(at_second(8, 1, 5)) + 1);
+}
+
+TEST_F(Trend, SaysWhetherItFollowsOrWhereItStands) {
+    open();
+    EXPECT_EQ(label("lblFollowing"), QStringLiteral("Following"));
+    QTest::mouseClick(control<QPushButton>(*window, "cmdPause"), Qt::LeftButton);
+    EXPECT_EQ(label("lblFollowing"), QStringLiteral("Paused at 08:01:00"));
+    QTest::mouseClick(control<QPushButton>(*window, "cmdPause"), Qt::LeftButton);
+    EXPECT_EQ(label("lblFollowing"), QStringLiteral("Following"));
+    // Dragged back half the plot: it stands at the span's right edge, five minutes ago.
+    auto* chart = control<TrendChart>(*window, "trendChart");
+    const double width = chart->chart()->plotArea().width();
+    emit chart->dragged(width / 2, width);
+    EXPECT_EQ(label("lblFollowing"), QStringLiteral("Paused at 07:56:00"));
+    emit chart->double_clicked();
+    EXPECT_EQ(label("lblFollowing"), QStringLiteral("Following"));
 }
 
 TEST_F(Trend, SpanButtonsChooseTheSpanFollowingTheNewest) {
@@ -378,15 +409,32 @@ TEST_F(Trend, FixedLimitsHoldTheValueAxis) {
     auto* low = control<QLineEdit>(*window, "txtLow");
     auto* high = control<QLineEdit>(*window, "txtHigh");
 
+    // The boxes stay empty until typed into; their hints show the axis's limits.
+    EXPECT_EQ(low->text(), QString());
+    EXPECT_EQ(low->placeholderText(), QStringLiteral("4.5"));
+    EXPECT_EQ(high->placeholderText(), QStringLiteral("7.5"));
     // Ticking Fixed holds the axis where it stands.
     control<QCheckBox>(*window, "chkFixed")->setChecked(true);
-    EXPECT_EQ(low->text(), QStringLiteral("4.5"));
-    EXPECT_EQ(high->text(), QStringLiteral("7.5"));
+    EXPECT_EQ(low->text(), QString());
+    EXPECT_EQ(high->text(), QString());
+    EXPECT_DOUBLE_EQ(values->min(), 4.5);
+    EXPECT_DOUBLE_EQ(values->max(), 7.5);
+    session.stamped(at_second(8, 0, 57), "ST,+70.000 g");
+    ASSERT_TRUE(next_picture());
+    EXPECT_DOUBLE_EQ(values->max(), 7.5);
     low->setText(QStringLiteral("0"));
     high->setText(QStringLiteral("100,5"));
     emit high->editingFinished();
     EXPECT_DOUBLE_EQ(values->min(), 0);
     EXPECT_DOUBLE_EQ(values->max(), 100.5);
+    // Ticks at round values within the limits as typed: 0, 20 ... 100.
+    EXPECT_EQ(values->tickType(), QValueAxis::TicksDynamic);
+    EXPECT_DOUBLE_EQ(values->tickAnchor(), 0);
+    EXPECT_DOUBLE_EQ(values->tickInterval(), 20);
+    // A box that takes the focus has its text selected, so what is typed replaces it.
+    window->activateWindow();
+    low->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(low->selectedText(), QStringLiteral("0"));
     session.stamped(at_second(8, 0, 58), "ST,+500.000 g");
     ASSERT_TRUE(next_picture());
     EXPECT_DOUBLE_EQ(values->max(), 100.5);
@@ -405,7 +453,8 @@ TEST_F(Trend, ExportWritesTheSpanShownAsCsvAndPng) {
     session.stamped(at_second(8, 0, 50), "ST,+5.000 g");
     session.stamped(may25(8, 0, 55, 250), "ST,+7.250 g");
     ASSERT_TRUE(next_picture());
-    const std::string expected = trend_csv(window->records().history(), window->shown());
+    const std::string expected =
+        trend_csv(window->records().history(), window->shown(), window->records().unit());
     ASSERT_NE(expected.find("7.25"), std::string::npos);
 
     window->save_csv(QString::fromStdString(data.file("trend.csv")));
@@ -414,9 +463,19 @@ TEST_F(Trend, ExportWritesTheSpanShownAsCsvAndPng) {
     session.stamped(at_second(8, 0, 58), "ST,+9.000 g");
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->saves() == 2; }, test::kPatienceMs));
     EXPECT_EQ(test::read_file(data.file("trend.csv")), expected);
+    // The chart under a band with its title: the date, the span and the unit.
     const QImage png(QString::fromStdString(data.file("trend.png")));
-    EXPECT_EQ(png.size(), control<TrendChart>(*window, "trendChart")->size() *
-                              control<TrendChart>(*window, "trendChart")->devicePixelRatio());
+    const QSize chart = control<TrendChart>(*window, "trendChart")->size() *
+                        control<TrendChart>(*window, "trendChart")->devicePixelRatio();
+    EXPECT_EQ(png.width(), chart.width());
+    ASSERT_GT(png.height(), chart.height());
+    bool titled = false;
+    for (int y = 0; y < png.height() - chart.height() && !titled; ++y) {
+        for (int x = 0; x < png.width() && !titled; ++x) {
+            titled = qGray(png.pixel(x, y)) < 128;
+        }
+    }
+    EXPECT_TRUE(titled);
     EXPECT_EQ(label("lblMessage"),
               QStringLiteral("Saved ") + QString::fromStdString(data.file("trend.png")));
 
@@ -448,7 +507,7 @@ TEST_F(Trend, ExportAsksForTheFileWithoutWaitingForTheAnswer) {
     choose(*dialog, chosen);
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->saves() == 1; }, test::kPatienceMs));
     EXPECT_EQ(test::read_file(chosen.toStdString()),
-              trend_csv(window->records().history(), window->shown()));
+              trend_csv(window->records().history(), window->shown(), window->records().unit()));
 
     // A file that is there is replaced only when the user says so, asked without waiting.
     const auto ask_for = [&](const QString& path) {
@@ -478,7 +537,7 @@ TEST_F(Trend, ExportAsksForTheFileWithoutWaitingForTheAnswer) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->saves() == 2; }, test::kPatienceMs));
     EXPECT_NE(test::read_file(chosen.toStdString()), before);
     EXPECT_EQ(test::read_file(chosen.toStdString()),
-              trend_csv(window->records().history(), window->shown()));
+              trend_csv(window->records().history(), window->shown(), window->records().unit()));
 }
 
 TEST_F(Trend, ClosingEndsItsListening) {

@@ -111,7 +111,7 @@ TEST(Captions, WholeInTheMainWindow) {
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     const std::vector<CaptionFit> fits = captions_of(window);
-    EXPECT_EQ(fits.size(), 8u);  // two labels, six buttons (Trend among them)
+    EXPECT_EQ(fits.size(), 9u);  // two labels, seven buttons (Trend and Monitor among them)
     expect_whole(fits);
 }
 
@@ -123,8 +123,9 @@ TEST(Captions, WholeInTheSettingsWindow) {
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     const std::vector<CaptionFit> fits = captions_of(window);
-    // Five frames, two boxes, two options, five labels (four of the line format), a button.
-    EXPECT_EQ(fits.size(), 15u);
+    // Six frames, two boxes, two options, nine labels (four of the line format, four of the
+    // instrument), a button.
+    EXPECT_EQ(fits.size(), 20u);
     expect_whole(fits);
 }
 

@@ -29,6 +29,7 @@
 #include "session/qt_ticker.h"
 #include "tests/support/aliased_instrument.h"
 #include "tests/support/script.h"
+#include "tests/support/serial_port_of.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_settings.h"
 #include "tests/ui/widget_lookup.h"
@@ -88,7 +89,7 @@ class ButtonsOnInstrument : public OnInstrument {
         return {on("Command1"), on("Command4"), on("Command2"), on("Command3"), on("Command5")};
     }
     MainWindow& window() { return program->window; }
-    SerialPort& port() { return program->session.port(); }
+    SerialPort& port() { return test::serial_port_of(program->session); }
 
     std::unique_ptr<MainProgram> program;
 };
@@ -178,7 +179,7 @@ test::Script& start_run(test::Script& script, MainProgram& program) {
 TEST_F(OnInstrument, RecordsFromStartToStopThenEnd) {
     MainProgram program(settings());
     MainWindow& window = program.window;
-    SerialPort& port = program.session.port();
+    Port& port = program.session.port();
     const std::string first = "first";
     const std::string second = "second caf\xc3\xa9";
     const std::string third = "bytes \xff\x80 end";
@@ -204,14 +205,14 @@ TEST_F(OnInstrument, RecordsFromStartToStopThenEnd) {
     EXPECT_EQ(status, 0);
     EXPECT_FALSE(program.session.running());
 
-    // The first record since the program started is shown but not written.
+    // Every record is written, the first since the program started too.
     const std::string& data_file = program.session.data_file();
     const std::string bytes = test::read_file(data_file);
     const std::size_t header_end = bytes.find("\r\n");
     ASSERT_NE(header_end, std::string::npos);
     EXPECT_EQ(bytes.substr(0, 14), " Recive Data ,");
     EXPECT_EQ(bytes.substr(header_end - 4, 4), ",e2e");
-    EXPECT_EQ(bytes.substr(header_end + 2), second + "\r\n" + third + "\r\n");
+    EXPECT_EQ(bytes.substr(header_end + 2), first + "\r\n" + second + "\r\n" + third + "\r\n");
     EXPECT_EQ(data_file.rfind(data.path() + "/", 0), 0u);
 
     EXPECT_EQ(find_control<QPlainTextEdit>(window, "txt_meas")->toPlainText(),
@@ -237,7 +238,7 @@ TEST_F(OnInstrument, MessageBoxStandsWhileRecordsGoOn) {
         .then([&] { return window.view().display_text() == "FIRST\r\nA\r\nB"; })
         .act([&] {
             EXPECT_EQ(boxes(), 1);
-            EXPECT_EQ(program.session.kept().size(), 2u);
+            EXPECT_EQ(program.session.kept().size(), 3u);
             std::filesystem::create_directory(dir);
             EXPECT_TRUE(instrument.write_all("C\r\n"));
         })
@@ -246,7 +247,7 @@ TEST_F(OnInstrument, MessageBoxStandsWhileRecordsGoOn) {
             EXPECT_EQ(
                 test::read_file(dir + "/" + data_file_name(system_local_time(), FileSpan::kDaily))
                     .substr(std::string_view(" Recive Data ,yy/mm/dd,hh:mm:ss,\r\n").size()),
-                "A\r\nB\r\nC\r\n");
+                "FIRST\r\nA\r\nB\r\nC\r\n");
             auto* box = window.findChild<QMessageBox*>();
             ASSERT_NE(box, nullptr);
             EXPECT_TRUE(box->isVisible());
@@ -312,6 +313,8 @@ TEST_F(OnInstrument, TwoHundredMegabytesWithoutALineEndReachTheFileWhole) {
 
     const std::string bytes = test::read_file(program.session.data_file());
     std::size_t at = bytes.find("\r\n") + 2;  // after the header
+    ASSERT_EQ(bytes.substr(at, 7), "FIRST\r\n");
+    at += 7;
     std::size_t received = 0;
     std::size_t records = 0;
     bool same = true;
@@ -369,7 +372,7 @@ TEST_F(OnInstrument, OnceQuietTheDisplayShowsTheLastRecordsOfABurst) {
 TEST_F(OnInstrument, StopAndStartInOnePassBeginAFreshRun) {
     MainProgram program(settings());
     MainWindow& window = program.window;
-    SerialPort& port = program.session.port();
+    Port& port = program.session.port();
     const std::string preamble = "skip 1\r\nskip 2\r\nskip 3\r\n";
 
     test::Script script;

@@ -127,7 +127,7 @@ TEST_P(WindowSignal, EndsAsEndDoes) {
     EXPECT_FALSE(program.session.running());
     EXPECT_FALSE(program.session.port().is_open());
     if (c.run) {
-        EXPECT_EQ(records_in(program.session.data_file()), "A\r\nB\r\n");
+        EXPECT_EQ(records_in(program.session.data_file()), "FIRST\r\nA\r\nB\r\n");
     }
     EXPECT_FALSE(std::filesystem::exists(data_home.file("sorvanta")));
 }

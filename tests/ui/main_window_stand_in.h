@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "core/session_events.h"
+#include "tests/support/manual_ticker.h"
 #include "ui/display_box.h"
 #include "ui/settings_window.h"
 #include "ui/status_panels.h"
 #include "ui/window_view.h"
-#include "tests/support/manual_ticker.h"
 
 namespace sorvanta::test {
 

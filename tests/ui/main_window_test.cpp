@@ -20,10 +20,10 @@
 #include <vector>
 
 #include "session/session_control.h"
+#include "settings/data_directory.h"
 #include "tests/support/manual_ticker.h"
 #include "tests/support/test_settings.h"
 #include "tests/ui/widget_lookup.h"
-#include "settings/data_directory.h"
 #include "ui/fonts.h"
 #include "ui/main_window.h"
 #include "ui/settings_window.h"

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -19,6 +20,7 @@
 #include <string>
 
 #include "core/one_line.h"
+#include "core/texts.h"
 #include "tests/support/fake_devices.h"
 #include "tests/support/manual_ticker.h"
 #include "tests/support/scoped_env.h"
@@ -94,6 +96,28 @@ TEST(PortEntries, ReadByTheirTrailingDigits) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(port_number(c.entry), c.port) << c.entry;
+    }
+}
+
+// An entry that begins as a device server's address is read as one, never by its digits.
+TEST(PortEntries, AddressesAreReadByTheirScheme) {
+    struct Case {
+        const char* entry;
+        bool named;  // it names a network port
+        std::optional<NetworkAddress> address;
+    } cases[] = {
+        {"rfc2217://lab-np1:4001", true, NetworkAddress{"rfc2217", "lab-np1", 4001}},
+        {"tcp://[::1]:4002", true, NetworkAddress{"tcp", "::1", 4002}},
+        {" TCP://127.0.0.1:4001 ", true, NetworkAddress{"tcp", "127.0.0.1", 4001}},
+        {"tcp://lab-np1", true, std::nullopt},        // no port
+        {"tcp://lab np1:4001", true, std::nullopt},   // not COM4001
+        {"rfc2217://lab-np1:0", true, std::nullopt},  // nor COM0
+        {"tcp:/lab-np1:4001", false, std::nullopt},   // read by its digits as any entry
+        {"COM4001", false, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(names_network_port(c.entry), c.named) << c.entry;
+        EXPECT_EQ(network_port(c.entry), c.address) << c.entry;
     }
 }
 
@@ -203,8 +227,9 @@ TEST_F(SettingsWindowTest, Layout) {
     }
 
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Setting"));
-    // The layout's size, and the line format's column on the right (line_format_test.cpp).
-    EXPECT_EQ(window->size(), QSize(px(8055), px(3675)));
+    // The layout's size, and the line format's and the instrument's columns on the right
+    // (line_format_test.cpp).
+    EXPECT_EQ(window->size(), QSize(px(9750), px(3675)));
     EXPECT_EQ(window->minimumSize(), window->maximumSize());  // a fixed border
     const Qt::WindowFlags flags = window->windowFlags();
     EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
@@ -311,6 +336,98 @@ TEST_F(SettingsWindowTest, PortEntriesAtClose) {
     control<QComboBox>("cmb1")->setCurrentIndex(1);
     press_close();
     EXPECT_EQ(state.port, PortLocation{ComPort{2}});
+}
+
+QStringList items_of(const QComboBox* box) {
+    QStringList texts;
+    for (int i = 0; i < box->count(); ++i) {
+        texts << box->itemText(i);
+    }
+    return texts;
+}
+
+TEST_F(SettingsWindowTest, NetworkPortEntriesAtClose) {
+    struct Case {
+        const char* typed;
+        PortLocation port;
+        const char* panel;
+        std::vector<std::string> messages;
+    } cases[] = {
+        {"rfc2217://lab-np1:4001",
+         NetworkAddress{"rfc2217", "lab-np1", 4001},
+         "lab-np1:4001/9600",
+         {}},
+        {"tcp://[::1]:4002", NetworkAddress{"tcp", "::1", 4002}, "[::1]:4002", {}},
+        // None: the port stays, and the box says what an address is.
+        {"tcp://lab np1:4001",
+         ComPort{5},
+         "COM5/9600",
+         {text::not_a_network_address("tcp://lab np1:4001")}},
+    };
+    for (const Case& c : cases) {
+        state.port = ComPort{5};
+        state.recent_ports.clear();
+        main_window.messages.clear();
+        open();
+        type_into(control<QComboBox>("cmb1"), QString::fromLatin1(c.typed));
+        EXPECT_TRUE(control<QComboBox>("cmb1")->toolTip().contains(QString::fromLatin1(c.typed)))
+            << c.typed;
+        press_close();
+        EXPECT_EQ(state.port, c.port) << c.typed;
+        EXPECT_EQ(main_window.panel(StatusPanel::kPort), c.panel) << c.typed;
+        EXPECT_EQ(main_window.messages, c.messages) << c.typed;
+    }
+}
+
+// The device servers chosen before follow the fixed choices, newest first, eight at most; the
+// list is as wide as the longest, and the narrow entry's tooltip holds the whole address.
+TEST_F(SettingsWindowTest, RecentNetworkPortsAreOfferedNewestFirst) {
+    QStringList offered;
+    for (int i = 8; i >= 1; --i) {
+        state.recent_ports.push_back({"tcp", "np" + std::to_string(i) + ".lab.example", 4000});
+    }
+    for (const NetworkAddress& address : state.recent_ports) {
+        offered << QString::fromStdString(text::port_name(address));
+    }
+    state.port = state.recent_ports.back();
+    open();
+    auto* box = control<QComboBox>("cmb1");
+    EXPECT_EQ(items_of(box), QStringList({"COM1", "COM2", "COM3", "COM4", "COM5"}) + offered);
+    EXPECT_EQ(box->currentText(), QStringLiteral("tcp://np1.lab.example:4000"));
+    EXPECT_GE(box->view()->minimumWidth(),
+              box->view()->fontMetrics().horizontalAdvance(offered.front()));
+    EXPECT_GT(box->view()->minimumWidth(), box->width());
+    EXPECT_EQ(box->toolTip(),
+              QStringLiteral("<p style='white-space:pre'>tcp://np1.lab.example:4000</p>"));
+
+    // Chosen again, the oldest comes first; a new one pushes the oldest out.
+    press_close();
+    EXPECT_EQ(state.recent_ports.front(), (NetworkAddress{"tcp", "np1.lab.example", 4000}));
+    EXPECT_EQ(state.recent_ports.size(), kRecentPortsKept);
+    open();
+    type_into(control<QComboBox>("cmb1"), QStringLiteral("rfc2217://[::1]:4001"));
+    press_close();
+    ASSERT_EQ(state.recent_ports.size(), kRecentPortsKept);
+    EXPECT_EQ(state.recent_ports[0], (NetworkAddress{"rfc2217", "::1", 4001}));
+    EXPECT_EQ(state.recent_ports[1], (NetworkAddress{"tcp", "np1.lab.example", 4000}));
+    EXPECT_EQ(state.recent_ports[2], (NetworkAddress{"tcp", "np8.lab.example", 4000}));
+    EXPECT_EQ(state.recent_ports.back(), (NetworkAddress{"tcp", "np3.lab.example", 4000}));
+    // A COM port chosen leaves them as they are.
+    const std::vector<NetworkAddress> recent = state.recent_ports;
+    open();
+    type_into(control<QComboBox>("cmb1"), QStringLiteral("COM2"));
+    press_close();
+    EXPECT_EQ(state.port, PortLocation{ComPort{2}});
+    EXPECT_EQ(state.recent_ports, recent);
+}
+
+// Text that looks like markup is shown in the tooltip as typed.
+TEST_F(SettingsWindowTest, TheEntrysTooltipIsPlainText) {
+    open();
+    auto* box = control<QComboBox>("cmb1");
+    type_into(box, QStringLiteral("<b>tcp://x:1</b>"));
+    EXPECT_EQ(box->toolTip(),
+              QStringLiteral("<p style='white-space:pre'>&lt;b&gt;tcp://x:1&lt;/b&gt;</p>"));
 }
 
 TEST_F(SettingsWindowTest, RoundTrip) {
@@ -474,14 +591,6 @@ TEST_F(SettingsWindowTest, DataDirectoryThatIsGoneStaysChosen) {
     press_close();
     // Nothing was chosen behind the user's back: the next record reports the missing directory.
     EXPECT_EQ(state.data_directory, data.file("gone/deeper"));
-}
-
-QStringList items_of(const QComboBox* box) {
-    QStringList texts;
-    for (int i = 0; i < box->count(); ++i) {
-        texts << box->itemText(i);
-    }
-    return texts;
 }
 
 // Two USB adapters, one known by id, and the console's UART, which is never offered.

@@ -183,7 +183,8 @@ TEST_F(WindowViewTest, LabelShowsThePortEvents) {
                    PortEvent{.kind = PortEvent::Kind::kReconnected,
                              .port = DevicePath{"/dev/serial/by-id/usb-Bench_Meter-if00"}});
     test::until_quiet(ticker);
-    EXPECT_EQ(label->text(), QStringLiteral("/dev/serial/by-id/usb-Bench_Meter-if00 : Reconnected"));
+    EXPECT_EQ(label->text(),
+              QStringLiteral("/dev/serial/by-id/usb-Bench_Meter-if00 : Reconnected"));
     observers.tell(&SessionListener::on_port_event, PortEvent{.kind = PortEvent::Kind::kCleared});
     test::until_quiet(ticker);
     EXPECT_EQ(label->text(), QStringLiteral("."));
@@ -234,11 +235,16 @@ TEST_F(WindowViewTest, OneBoxStandsPerMessageAndANewSpellUpdatesIt) {
     };
 
     spell_meets_full_disk(1);
-    spell_meets_full_disk(2);  // the same spell: nothing new to tell
     ASSERT_EQ(boxes_with(owner, full).size(), 1u);
     QMessageBox* box = boxes_with(owner, full).front();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(box));
     EXPECT_TRUE(says(box, "1 record is kept"));
+    // The same spell: the same box, its count kept up to date at the screen's pace.
+    spell_meets_full_disk(2);
+    spell_meets_full_disk(30);
+    test::until_quiet(ticker);
+    ASSERT_EQ(boxes_with(owner, full), std::vector<QMessageBox*>{box});
+    EXPECT_TRUE(says(box, "30 records are kept"));
 
     for (const std::size_t kept : {40, 185}) {
         notices.spell_over();  // a record got into its file meanwhile
@@ -261,6 +267,35 @@ TEST_F(WindowViewTest, OneBoxStandsPerMessageAndANewSpellUpdatesIt) {
     spell_meets_full_disk(3);
     ASSERT_EQ(boxes_with(owner, full).size(), 1u);
     EXPECT_TRUE(says(boxes_with(owner, full).front(), "3 records are kept"));
+}
+
+// Once records reach their files again, the box says how many kept records were written, and
+// goes a few seconds later; a new spell before then keeps it.
+TEST_F(WindowViewTest, TheDataFileBoxSaysWhenWritingWorksAgainAndGoes) {
+    owner.show();
+    FailureNotices notices(observers);
+    const std::string full = "Data file output error.  28";
+    notices.failure({full, text::data_file_advice(28, "/data/20050525.txt", 30)});
+    ASSERT_EQ(boxes_with(owner, full).size(), 1u);
+    QMessageBox* box = boxes_with(owner, full).front();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
+
+    notices.spell_over(30);
+    EXPECT_EQ(box->informativeText(),
+              QStringLiteral("Writing works again: 30 kept records were written to their data "
+                             "files."));
+    ticker.advance(WindowView::kOverBoxStays / 2);
+    notices.failure({full, text::data_file_advice(28, "/data/20050525.txt", 1)});  // full again
+    ticker.advance(WindowView::kOverBoxStays);
+    EXPECT_EQ(boxes_with(owner, full), std::vector<QMessageBox*>{box});
+    EXPECT_TRUE(box->isVisible());
+
+    notices.spell_over(1);
+    ticker.advance(WindowView::kOverBoxStays - std::chrono::milliseconds(1));
+    EXPECT_TRUE(box->isVisible());
+    ticker.advance(std::chrono::milliseconds(1));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return boxes_with(owner, full).empty(); }, test::kPatienceMs));
 }
 
 // Device paths, group and process names come from outside: the box shows them as they are,

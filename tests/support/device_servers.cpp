@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "tests/net/device_servers.h"
+#include "tests/support/device_servers.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -19,7 +19,7 @@
 #include <sstream>
 #include <thread>
 
-#include "tests/net/loopback_server.h"
+#include "tests/support/loopback_server.h"
 #include "tests/support/waiting.h"
 
 namespace sorvanta::test {
@@ -126,7 +126,9 @@ std::string Ser2net::program() {
 }
 
 bool Ser2net::start() {
-    port_ = free_loopback_port();
+    if (port_ == 0) {
+        port_ = free_loopback_port();
+    }
     const std::string accepter = accepter_ == Accepter::kRfc2217 ? "telnet(rfc2217),tcp" : "tcp";
     const std::string config = dir_.file("ser2net.yaml");
     write_file(config,
@@ -152,7 +154,7 @@ bool Ser2net::start() {
 }
 
 std::string PyserialServer::python() {
-    const std::string interpreter = SORVANTA_PYSERIAL_PYTHON;
+    const std::string interpreter = PyserialServer::interpreter();
     const pid_t probe = spawn(interpreter, {"-c", "import serial.rfc2217"}, "/dev/null");
     if (probe < 0) {
         return {};
@@ -165,7 +167,7 @@ std::string PyserialServer::python() {
 }
 
 bool PyserialServer::start() {
-    std::vector<std::string> arguments{SORVANTA_NET_TEST_DIR "/rfc2217_server.py",
+    std::vector<std::string> arguments{SORVANTA_TESTKIT_DIR "/rfc2217_server.py",
                                        instrument_.slave_path()};
     arguments.insert(arguments.end(), options_.begin(), options_.end());
     if (!run(python(), arguments)) {

@@ -2,9 +2,9 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """An RFC 2217 device server over a pseudo-terminal, built on pyserial's PortManager.
 
-Started by the network port's tests: it listens on 127.0.0.1 at a port the system picks,
-prints "listening PORT", and serves one client at a time until it is killed. What the client
-sets is logged on standard output ("set baud rate: 19200", ...).
+Started by the tests of the network port and of the programs over it: it listens on 127.0.0.1
+at a port the system picks, prints "listening PORT", and serves one client at a time until it
+is killed. What the client sets is logged on standard output ("set baud rate: 19200", ...).
 
 --refuse-speed N makes the line refuse that speed, as a device server's UART refuses one it
 cannot make: the server then answers with the speed it keeps.

@@ -50,7 +50,8 @@ class DeviceServer {
 };
 
 // ser2net, with a connection of its own: telnet(rfc2217) or plain tcp in front of the
-// pseudo-terminal.
+// pseudo-terminal. Started again after kill(), it listens at the port it had, as a device server
+// that was restarted does.
 class Ser2net final : public DeviceServer {
   public:
     enum class Accepter { kRfc2217, kTcp };
@@ -70,6 +71,8 @@ class PyserialServer final : public DeviceServer {
   public:
     // The interpreter that has pyserial; empty when there is none.
     [[nodiscard]] static std::string python();
+    // The interpreter asked for it: Debian's own.
+    [[nodiscard]] static std::string interpreter() { return SORVANTA_PYSERIAL_PYTHON; }
 
     explicit PyserialServer(std::vector<std::string> options = {}) : options_(std::move(options)) {}
     [[nodiscard]] bool start() override;
