@@ -372,6 +372,8 @@ std::string window_help() {
            "                                           without it COMN is /dev/ttyS<N-1>\n"
            "  $XDG_DATA_HOME/sorvanta/kept-*.txt       records no data file could take by\n"
            "                                           the end (~/.local/share by default)\n"
+           "  $XDG_STATE_HOME/sorvanta/mqtt-*.position where publishing to an MQTT broker\n"
+           "                                           goes on (~/.local/state by default)\n"
            "Data files (20050525.txt, or 20050525_04.txt per hour) go to the data\n"
            "directory of the Setting window: at first the program's own directory when\n"
            "you may write there, otherwise Sorvanta in your documents folder\n"

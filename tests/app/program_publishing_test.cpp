@@ -27,11 +27,13 @@
 #include "tests/support/test_settings.h"
 #include "tests/support/waiting.h"
 #include "tests/ui/widget_lookup.h"
+#include "ui/dir_list.h"
+#include "ui/settings_window.h"
 
 namespace sorvanta::test {
 namespace {
 
-// The line ends the run skips, and the first record, which is shown only.
+// The three line ends a run skips at START, then a record of its own, which no count counts.
 constexpr const char* kSynchronising = "sync\r\nsync\r\nsync\r\nsync\r\n";
 
 // The numbered records received, in the order they came.
@@ -142,6 +144,35 @@ TEST_F(ProgramPublishing, PublishesTheRecordsAndTellsHowFarBehindInThePortToolti
     // The panel's own text is the port's, as ever.
     EXPECT_EQ(port_panel(program)->text(), QStringLiteral("COM1/9600"));
     EXPECT_TRUE(box_texts(program.window).empty());
+}
+
+// The Setting window has no controls for publishing: its Close writes the keys back as they
+// were, and a new data directory is published from then on.
+TEST_F(ProgramPublishing, ACloseKeepsThePublishingSettingsAndMovesToTheNewDirectory) {
+    MainProgram program(settings());
+    program.window.show();
+    ASSERT_TRUE(tip_is(program, "Flow control: None\nPublishing to 127.0.0.1: 0 behind"));
+    const RecordPublisher* publisher = program.publishing.publishing().publisher();
+    const TempDir other;
+    QTest::mouseClick(find_control<QPushButton>(program.window, "Command2"), Qt::LeftButton);
+    SettingsWindow* window = program.window.settings_window();
+    ASSERT_NE(window, nullptr);
+    find_control<DirList>(*window, "Dir1")->set_path(other.path());
+    QTest::mouseClick(find_control<QPushButton>(*window, "Command1"), Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    const std::string file = read_file(settings_file_path());
+    EXPECT_NE(file.find("\nmqtt_broker=mqtt://127.0.0.1:" + std::to_string(broker.port()) + "\n"),
+              std::string::npos)
+        << file;
+    EXPECT_NE(file.find("\nmqtt_credentials=" + login + "\n"), std::string::npos) << file;
+    EXPECT_EQ(program.publishing.publishing().publisher(), publisher);  // the same port
+    EXPECT_EQ(publisher->position().directory, other.path());
+
+    start(program);
+    send(std::string(kSynchronising) + numbered_lines(0, 100));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return all_came(*subscriber, 100); }, kPatienceMs));
+    EXPECT_TRUE(program.session.data_file().starts_with(other.path() + "/"));
 }
 
 TEST_F(ProgramPublishing, WithoutABrokerTheTooltipIsTheFlowControlAlone) {

@@ -50,13 +50,16 @@ TEST(PortNames, AnythingAtTheAliasPathIsWhatOpens) {
     EXPECT_NE(port_device_path(5), port_alias_path(5));
 }
 
+// Only the names are looked at: COM<n> names the n-1st of the traditional serial devices. None
+// is opened.
 TEST(PortNames, WithoutAliasTheTraditionalDeviceUnderTheDeviceRoot) {
     TempDir dir;
     ScopedEnv xdg("XDG_CONFIG_HOME", dir.path().c_str());
-    EXPECT_EQ(port_device_path(1), "/dev/ttyS0");
-    EXPECT_EQ(port_device_path(12, "/"), "/dev/ttyS11");
-    EXPECT_EQ(port_device_path(2, dir.path()), dir.path() + "/dev/ttyS1");
-    EXPECT_EQ(port_device_path(2, dir.path() + "/"), dir.path() + "/dev/ttyS1");
+    const std::string traditional = "/dev/ttyS";
+    EXPECT_EQ(port_device_path(1), traditional + "0");
+    EXPECT_EQ(port_device_path(12, "/"), traditional + "11");
+    EXPECT_EQ(port_device_path(2, dir.path()), dir.path() + traditional + "1");
+    EXPECT_EQ(port_device_path(2, dir.path() + "/"), dir.path() + traditional + "1");
 }
 
 TEST(PortNames, NumbersBelowOneNameNothing) {

@@ -182,8 +182,10 @@ TEST_F(Line, WhereIsTheDeviceTheLastOpeningTried) {
     open();
     EXPECT_EQ(port.where(), port_alias_path(1));
     EXPECT_EQ(port.open(config_for(ComPort{200})).number, 2);
-    EXPECT_EQ(port.where(), no_devices.path() + "/dev/ttyS199");
-    EXPECT_EQ(port.device_of(ComPort{3}), no_devices.path() + "/dev/ttyS2");
+    // Where the number leads in the test's own empty device tree: nothing there to open.
+    const std::string traditional = no_devices.path() + "/dev/ttyS";
+    EXPECT_EQ(port.where(), traditional + "199");
+    EXPECT_EQ(port.device_of(ComPort{3}), traditional + "2");
 }
 
 // DTR and RTS are raised at every opening. A pseudo-terminal has no modem-control lines;

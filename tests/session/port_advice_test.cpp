@@ -8,6 +8,7 @@
 #include <string>
 
 #include "net/network_address.h"
+#include "serial/port_names.h"
 #include "session/port_setup.h"
 #include "tests/support/case_name.h"
 #include "tests/support/fake_devices.h"
@@ -48,33 +49,33 @@ TEST_P(PortAdvice, SaysWhatTheNumberMeansOnTheDevice) {
 }
 
 const AdviceCase kAdviceCases[] = {
-    {"NoPermission", 6, 13, "/dev/ttyUSB0", [](PortFacts& f) { f.group = "dialout"; },
-     "COM6 leads to /dev/ttyUSB0. Only members of the group dialout may use it. Add yourself to "
+    {"NoPermission", 6, 13, "/dev/ttyXYZ0", [](PortFacts& f) { f.group = "dialout"; },
+     "COM6 leads to /dev/ttyXYZ0. Only members of the group dialout may use it. Add yourself to "
      "that group with the command\n\n    sudo adduser \"$USER\" dialout\n\nthen log out and log in "
      "again (or restart): a new group takes effect at the next login."},
     // The command is for copying into a terminal: a group name the shell would read as more
     // than a word goes in quotes.
-    {"NoPermissionOddGroup", 6, 13, "/dev/ttyUSB0", [](PortFacts& f) { f.group = "lab's; rm"; },
-     "COM6 leads to /dev/ttyUSB0. Only members of the group lab's; rm may use it. Add yourself "
+    {"NoPermissionOddGroup", 6, 13, "/dev/ttyXYZ0", [](PortFacts& f) { f.group = "lab's; rm"; },
+     "COM6 leads to /dev/ttyXYZ0. Only members of the group lab's; rm may use it. Add yourself "
      "to that group with the command\n\n    sudo adduser \"$USER\" 'lab'\\''s; rm'\n\nthen log out "
      "and log in again (or restart): a new group takes effect at the next login."},
-    {"NoPermissionGroupUnknown", 1, 13, "/dev/ttyS0", nullptr,
-     "COM1 leads to /dev/ttyS0. You have no permission to use it. On Debian serial devices "
+    {"NoPermissionGroupUnknown", 1, 13, "/dev/ttyXYZ2", nullptr,
+     "COM1 leads to /dev/ttyXYZ2. You have no permission to use it. On Debian serial devices "
      "belong to the group dialout. Add yourself to that group with the command\n\n    sudo "
      "adduser \"$USER\" dialout\n\nthen log out and log in again (or restart): a new group takes "
      "effect at the next login."},
-    {"NoPermissionRootOnly", 1, 13, "/dev/ttyS0", [](PortFacts& f) { f.group = "root"; },
-     "COM1 leads to /dev/ttyS0. Only root may use it: ask the administrator of this computer for "
+    {"NoPermissionRootOnly", 1, 13, "/dev/ttyXYZ2", [](PortFacts& f) { f.group = "root"; },
+     "COM1 leads to /dev/ttyXYZ2. Only root may use it: ask the administrator of this computer for "
      "access."},
-    {"NoSuchDevice", 2, 2, "/dev/ttyS1",
+    {"NoSuchDevice", 2, 2, "/dev/ttyXYZ3",
      [](PortFacts& f) {
-         f.present = {"FTDI FT232R USB UART A10KZ3 (ttyUSB0)", "/dev/ttyACM0"};
+         f.present = {"FTDI FT232R USB UART A10KZ3 (ttyUSB0)", "/dev/ttyXYZ1"};
      },
-     "COM2 leads to /dev/ttyS1. There is no device there: the adapter may be unplugged, or it "
+     "COM2 leads to /dev/ttyXYZ3. There is no device there: the adapter may be unplugged, or it "
      "has another COM number. Serial devices present: FTDI FT232R USB UART A10KZ3 (ttyUSB0), "
-     "/dev/ttyACM0; choose another port with Setting."},
-    {"NoSuchDeviceNonePresent", 2, 2, "/dev/ttyS1", nullptr,
-     "COM2 leads to /dev/ttyS1. There is no device there: the adapter may be unplugged, or it "
+     "/dev/ttyXYZ1; choose another port with Setting."},
+    {"NoSuchDeviceNonePresent", 2, 2, "/dev/ttyXYZ3", nullptr,
+     "COM2 leads to /dev/ttyXYZ3. There is no device there: the adapter may be unplugged, or it "
      "has another COM number. No serial device is present."},
     // The alias outlives the adapter it was made for.
     {"AliasToAnUnpluggedAdapter", 6, 2,
@@ -83,48 +84,48 @@ const AdviceCase kAdviceCases[] = {
      "COM6 leads to /dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10KZ3-if00-port0 (through the "
      "link /home/ana/.config/sorvanta/ports/com6). There is no device there: the adapter may be "
      "unplugged, or it has another COM number. No serial device is present."},
-    {"BusyHolderKnown", 6, 16, "/dev/ttyUSB0",
+    {"BusyHolderKnown", 6, 16, "/dev/ttyXYZ0",
      [](PortFacts& f) {
          f.holder = DeviceHolder{4711, "minicom"};
      },
-     "COM6 leads to /dev/ttyUSB0. Another program has it open: minicom (process 4711). Close "
+     "COM6 leads to /dev/ttyXYZ0. Another program has it open: minicom (process 4711). Close "
      "that program, then press START again."},
-    {"BusyHolderWithoutName", 6, 16, "/dev/ttyUSB0",
+    {"BusyHolderWithoutName", 6, 16, "/dev/ttyXYZ0",
      [](PortFacts& f) {
          f.holder = DeviceHolder{4711, ""};
      },
-     "COM6 leads to /dev/ttyUSB0. Another program has it open: process 4711. Close that "
+     "COM6 leads to /dev/ttyXYZ0. Another program has it open: process 4711. Close that "
      "program, then press START again."},
     // Another user's program: /proc does not show its descriptors.
-    {"BusyHolderHidden", 6, 16, "/dev/ttyUSB0", nullptr,
-     "COM6 leads to /dev/ttyUSB0. Another program has it open. Close that program, then press "
+    {"BusyHolderHidden", 6, 16, "/dev/ttyXYZ0", nullptr,
+     "COM6 leads to /dev/ttyXYZ0. Another program has it open. Close that program, then press "
      "START again."},
-    {"BusyConsole", 1, 16, "/dev/ttyS0", [](PortFacts& f) { f.console = true; },
-     "COM1 leads to /dev/ttyS0. It is the line of the system console, which is not to be taken: "
+    {"BusyConsole", 1, 16, "/dev/ttyXYZ2", [](PortFacts& f) { f.console = true; },
+     "COM1 leads to /dev/ttyXYZ2. It is the line of the system console, which is not to be taken: "
      "choose another port with Setting."},
-    {"SpeedNotANumber", 1, 22, "/dev/ttyUSB0", [](PortFacts& f) { f.speed = "96OO"; },
-     "COM1 leads to /dev/ttyUSB0. The line driver did not take the speed \"96OO\" with 8 data "
+    {"SpeedNotANumber", 1, 22, "/dev/ttyXYZ0", [](PortFacts& f) { f.speed = "96OO"; },
+     "COM1 leads to /dev/ttyXYZ0. The line driver did not take the speed \"96OO\" with 8 data "
      "bits, no parity, 1 stop bit and no flow control. A speed is a whole number of bits per "
      "second, such as 9600. Choose the instrument's settings with Setting."},
-    {"SpeedEmpty", 1, 22, "/dev/ttyUSB0", [](PortFacts& f) { f.speed = ""; },
-     "COM1 leads to /dev/ttyUSB0. The line driver did not take the speed \"\" with 8 data bits, "
+    {"SpeedEmpty", 1, 22, "/dev/ttyXYZ0", [](PortFacts& f) { f.speed = ""; },
+     "COM1 leads to /dev/ttyXYZ0. The line driver did not take the speed \"\" with 8 data bits, "
      "no parity, 1 stop bit and no flow control. A speed is a whole number of bits per second, "
      "such as 9600. Choose the instrument's settings with Setting."},
-    {"SpeedZero", 1, 22, "/dev/ttyUSB0", [](PortFacts& f) { f.speed = "0"; },
-     "COM1 leads to /dev/ttyUSB0. The line driver did not take the speed \"0\" with 8 data bits, "
+    {"SpeedZero", 1, 22, "/dev/ttyXYZ0", [](PortFacts& f) { f.speed = "0"; },
+     "COM1 leads to /dev/ttyXYZ0. The line driver did not take the speed \"0\" with 8 data bits, "
      "no parity, 1 stop bit and no flow control. A speed is a whole number of bits per second, "
      "such as 9600. Choose the instrument's settings with Setting."},
     // A speed that is a number, in a format the line would not take.
-    {"FormatNotTaken", 1, 22, "/dev/ttyUSB0",
+    {"FormatNotTaken", 1, 22, "/dev/ttyXYZ0",
      [](PortFacts& f) {
          f.speed = "19200";
          f.line_format = {7, Parity::kEven, 2, FlowControl::kRtsCts};
      },
-     "COM1 leads to /dev/ttyUSB0. The line driver did not take the speed \"19200\" with 7 data "
+     "COM1 leads to /dev/ttyXYZ0. The line driver did not take the speed \"19200\" with 7 data "
      "bits, even parity, 2 stop bits and RTS/CTS flow control. Choose the instrument's settings "
      "with Setting."},
-    {"OtherFailure", 1, 5, "/dev/ttyUSB0", nullptr,
-     "COM1 leads to /dev/ttyUSB0. The system says: Input/output error."},
+    {"OtherFailure", 1, 5, "/dev/ttyXYZ0", nullptr,
+     "COM1 leads to /dev/ttyXYZ0. The system says: Input/output error."},
     {"NoPortNumber", 0, 2, "", nullptr, "COM0 names no port: COM numbers start at 1."},
 };
 
@@ -194,7 +195,7 @@ TEST_F(PortFactsFromTheSystem, BusyNamesTheHolderAndTheSettingsTheSpeed) {
 TEST_F(PortFactsFromTheSystem, BusyOnTheConsoleSaysSo) {
     devices.add_node("ttyS0");
     devices.set_console("tty0 ttyS0");
-    alias(1, devices.root() + "/dev/ttyS0");
+    alias(1, devices.dev("ttyS0"));
     Settings settings;
     settings.port = ComPort{1};
 
@@ -210,7 +211,7 @@ TEST_F(PortFactsFromTheSystem, NumberWithoutAliasLeadsToTheTraditionalDevice) {
     Settings settings;
     settings.port = ComPort{200};
     const PortFacts facts = port_facts(settings, 2, roots);
-    EXPECT_EQ(facts.device, "/dev/ttyS199");
+    EXPECT_EQ(facts.device, port_device_path(200));
     EXPECT_EQ(facts.alias, "");
 }
 

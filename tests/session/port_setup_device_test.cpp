@@ -169,9 +169,9 @@ TEST(PortLabelCaption, NamesTheComNumberOrTheDevice) {
     state.port = ComPort{6};
     EXPECT_EQ(port_label_caption(state, text::kFramingErrorDetected),
               "Com6 : Framing error detected");
-    state.port = DevicePath{"/dev/ttyUSB0"};
+    state.port = DevicePath{"/dev/ttyXYZ0"};
     EXPECT_EQ(port_label_caption(state, text::kDisconnectionDetected),
-              "/dev/ttyUSB0 : Disconnection detected");
+              "/dev/ttyXYZ0 : Disconnection detected");
 }
 
 }  // namespace

@@ -107,6 +107,8 @@ class PortSetupBox : public PortFixture, public ::testing::WithParamInterface<Bo
             {"{device}", instrument.slave_path()},
             {"{alias}", port_alias_path(1)},
             {"{self}", self + " (process " + std::to_string(::getpid()) + ")"},
+            // Where a number without an alias leads: a name only, this machine has no such line.
+            {"{traditional}", port_device_path(GetParam().com_port)},
         };
         for (const auto& [field, value] : fields) {
             for (auto at = text.find(field); at != std::string::npos; at = text.find(field)) {
@@ -146,7 +148,7 @@ const BoxCase kBoxCases[] = {
       "and no flow control."}},
     {"Busy", 1, "9600", true, {"COM1 leads to {device} (through ", "has it open: {self}. "}},
     // No alias: the traditional device, which this machine lacks.
-    {"NoDevice", 200, "9600", false, {"COM200 leads to /dev/ttyS199. There is no device there: "}},
+    {"NoDevice", 200, "9600", false, {"COM200 leads to {traditional}. There is no device there: "}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, PortSetupBox, ::testing::ValuesIn(kBoxCases), case_name<BoxCase>);
@@ -249,7 +251,7 @@ TEST(PortConfigOf, TheSettingsPortSpeedAndFormat) {
          config_for(ComPort{6}, 9600, line_format(7, Parity::kEven, 1))},
         {ComPort{1}, "115200", line_format(8, Parity::kOdd, 2, FlowControl::kRtsCts),
          config_for(ComPort{1}, 115200, line_format(8, Parity::kOdd, 2, FlowControl::kRtsCts))},
-        {DevicePath{"/dev/ttyUSB0"}, "4800", {}, config_for(DevicePath{"/dev/ttyUSB0"}, 4800)},
+        {DevicePath{"/dev/ttyXYZ0"}, "4800", {}, config_for(DevicePath{"/dev/ttyXYZ0"}, 4800)},
     };
     for (const Case& c : cases) {
         Settings state;

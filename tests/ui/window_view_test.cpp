@@ -302,7 +302,7 @@ TEST_F(WindowViewTest, TheDataFileBoxSaysWhenWritingWorksAgainAndGoes) {
 // never as markup.
 TEST_F(WindowViewTest, BoxShowsOutsideNamesAsTheyAre) {
     const std::string informative =
-        "COM1 leads to /dev/ttyUSB0. Another program has it open: <b>x</b> (process 7).";
+        "COM1 leads to /dev/ttyXYZ0. Another program has it open: <b>x</b> (process 7).";
     view.message_box({"Error : <COM1> 16", informative});
     const std::vector<QMessageBox*> boxes = boxes_with(owner, "Error : <COM1> 16");
     ASSERT_EQ(boxes.size(), 1u);
