@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/digits.h"
+#include "core/regular_file.h"
 #include "core/texts.h"
 
 namespace sorvanta {
@@ -172,19 +173,21 @@ RescueOutcome rescue_records(const std::string& directory, const KeptRecords& re
     // O_EXCL makes the file here and now: whatever stands at the name already (an earlier
     // rescue, a link planted to send the records elsewhere, a FIFO) is left alone.
     std::string path;
-    int fd = -1;
-    for (int copy = 1; copy <= kCopies && fd < 0; ++copy) {
+    RegularFile opened;
+    for (int copy = 1; copy <= kCopies; ++copy) {
         path = directory + "/" + rescue_file_name(time, copy);
-        fd = files.open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, kFileMode);
-        if (fd < 0 && errno != EEXIST) {
+        opened = open_regular_file(files, path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, kFileMode,
+                                   ENXIO);
+        if (opened.error != EEXIST) {
             break;
         }
     }
-    if (fd < 0) {
-        outcome.failure = errno;
+    if (opened.error != 0) {
+        outcome.failure = opened.error;
         outcome.why = reason(path, outcome.failure);
         return outcome;
     }
+    const int fd = opened.fd.release();
 
     // Records go out a chunk at a time; a chunk that does not get out whole (the disk fills up)
     // is cut back to its last whole record and the rest go one by one, so the file takes every

@@ -28,6 +28,7 @@ int main(int argc, char* argv[]) {
     // for the next Close.
     const sorvanta::SettingsRead read = sorvanta::read_start_settings(!command.default_settings);
     sorvanta::MainProgram program(read.settings);
+    program.settings_file_refused = read.unreadable;
 
     // A shutdown, a logout or Ctrl+C presses END: the port is closed, records still kept get
     // their last try, and the status is 0. One that comes before the window is shown waits in

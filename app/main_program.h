@@ -29,9 +29,9 @@ class RescueOnStandardError final : public SessionListener {
 // The program with its window: the main window and the acquisition session it drives, whose
 // events the window shows. main() makes one; tests of the whole window do too. A device path
 // given as the port gets its COM number at once; the settings are written to the settings file
-// at each Close of the Setting window, and the records are published to a broker when they name
-// one. Every timer of the window's and the session's comes from the program's one ticker, the
-// program's own unless the options give one.
+// at each Close of the Setting window, unless that file was refused at start, and the records
+// are published to a broker when they name one. Every timer of the window's and the session's
+// comes from the program's one ticker, the program's own unless the options give one.
 struct MainProgram {
     explicit MainProgram(Settings settings, SessionOptions options = {})
         : ticker(options.ticker != nullptr ? *options.ticker : own_ticker),
@@ -45,13 +45,14 @@ struct MainProgram {
             window.view().message_box(*numbering_failure);
         }
         publishing.start(session.settings());
-        QObject::connect(&window, &MainWindow::settings_closed, &window,
-                         [this](const Settings& closed) {
-                             if (const std::optional<Message> failure = save_settings(closed)) {
-                                 window.view().message_box(*failure);
-                             }
-                             publishing.follow(closed);
-                         });
+        QObject::connect(
+            &window, &MainWindow::settings_closed, &window, [this](const Settings& closed) {
+                if (const std::optional<Message> failure =
+                        save_settings(closed, settings_file_path(), settings_file_refused)) {
+                    window.view().message_box(*failure);
+                }
+                publishing.follow(closed);
+            });
     }
     // The session goes first: what the window shows of it stops listening before it.
     ~MainProgram() { window.detach(); }
@@ -62,6 +63,8 @@ struct MainProgram {
     Ticker& ticker;
     MainWindow window;  // first made, last gone: the session shows on it to its end
     std::optional<Message> numbering_failure;  // the port's device got no COM number
+    // Why the settings file was refused at start, when it was: Close then leaves it alone.
+    std::string settings_file_refused;
     RescueOnStandardError rescue_line;
     AcquisitionSession session;
     SessionObservers::Subscription rescue_listening;

@@ -68,6 +68,8 @@ class SlowSyncs final : public FileSystem {
         return real_.fcntl(fd, command, argument);
     }
     int unlink(const char* path) override { return real_.unlink(path); }
+    int fchmod(int fd, mode_t mode) override { return real_.fchmod(fd, mode); }
+    int rename(const char* from, const char* to) override { return real_.rename(from, to); }
     int fdatasync(int fd) override {
         wait();
         return real_.fdatasync(fd);

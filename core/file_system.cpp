@@ -6,6 +6,8 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <cstdio>
+
 namespace sorvanta {
 
 namespace {
@@ -43,6 +45,8 @@ class PosixFileSystem final : public FileSystem {
     int fdatasync(int fd) override { return ::fdatasync(fd); }
     int fsync(int fd) override { return ::fsync(fd); }
     int fcntl(int fd, int command, int argument) override { return ::fcntl(fd, command, argument); }
+    int fchmod(int fd, mode_t mode) override { return ::fchmod(fd, mode); }
+    int rename(const char* from, const char* to) override { return ::rename(from, to); }
 };
 
 }  // namespace

@@ -8,10 +8,10 @@
 
 namespace sorvanta {
 
-// The few system calls the data files use. A seam: tests stand in a file system that answers
-// "no space" or "no permission" for a while, or that notes what reached the disk. Each call
-// returns what the system call returns and leaves the failure in errno. Called from the
-// acquisition loop's thread and from the sync worker's.
+// The few system calls the data files and the files written whole use. A seam: tests stand in a
+// file system that answers "no space" or "no permission" for a while, or that notes what reached
+// the disk. Each call returns what the system call returns and leaves the failure in errno. Called
+// from the acquisition loop's thread and from the sync worker's.
 class FileSystem {
   public:
     virtual ~FileSystem() = default;
@@ -28,6 +28,9 @@ class FileSystem {
     virtual int fsync(int fd) = 0;
     // F_GETFL and F_SETFL: a descriptor's status flags (O_NONBLOCK, O_APPEND).
     virtual int fcntl(int fd, int command, int argument) = 0;
+    // A file written whole: its mode set, then put in the place of the one it replaces.
+    virtual int fchmod(int fd, mode_t mode) = 0;
+    virtual int rename(const char* from, const char* to) = 0;
 };
 
 // Which file an open descriptor reaches, as fstat tells: another file at the same name (one

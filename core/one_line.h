@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
+
+#include "core/utf8.h"
 
 namespace sorvanta {
 
@@ -21,6 +24,17 @@ namespace sorvanta {
             line += text[i];
         }
     }
+    return line;
+}
+
+// The most bytes of a file comment: it goes into the header line of every new data file.
+inline constexpr std::size_t kMostCommentBytes = 1024;
+
+// The comment as it is kept: on one line, and no longer than kMostCommentBytes, cut at the end of
+// a character.
+[[nodiscard]] inline std::string file_comment(std::string_view text) {
+    std::string line = one_line(text);
+    line.resize(utf8_prefix(line, kMostCommentBytes).size());
     return line;
 }
 

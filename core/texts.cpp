@@ -6,6 +6,9 @@
 #include <system_error>
 #include <variant>
 
+#include "core/one_line.h"
+#include "core/utf8.h"
+
 namespace sorvanta::text {
 
 std::string data_file_output_error(int failure) {
@@ -204,6 +207,11 @@ std::string settings_not_saved(std::string_view file, int failure) {
     return "Unable to save the settings to " + std::string(file) + ".  " + std::to_string(failure);
 }
 
+std::string settings_file_kept(std::string_view file, std::string_view why) {
+    return "The settings are not saved: " + std::string(file) + " could not be read at start (" +
+           std::string(why) + "), so it is left as it is.";
+}
+
 std::string port_event_caption(std::int16_t com_port, std::string_view event) {
     return "Com" + std::to_string(com_port) + " : " + std::string(event);
 }
@@ -237,18 +245,70 @@ std::string kept_records_partly_rescued(std::size_t rescued, std::string_view pa
            (lost == 1 ? " more was" : " more were") + " lost: " + std::string(why);
 }
 
+std::string quoted_value(std::string_view value) {
+    // A hand-made value may be as long as the file, or no text at all: the line stays short
+    // and readable.
+    constexpr std::size_t kMostQuotedBytes = 200;
+    const std::string_view quoted = utf8_prefix(value, kMostQuotedBytes);
+    std::string shown = "\"";
+    for (std::string_view rest = quoted; !rest.empty();) {
+        const std::size_t length = utf8_character_length(rest);
+        if (length == 0) {
+            constexpr std::string_view kHex = "0123456789ABCDEF";
+            const auto byte = static_cast<unsigned char>(rest.front());
+            shown += "\\x";
+            shown += kHex[byte >> 4];
+            shown += kHex[byte & 0xF];
+            rest.remove_prefix(1);
+        } else {
+            shown += rest.substr(0, length);
+            rest.remove_prefix(length);
+        }
+    }
+    return shown + (quoted.size() < value.size() ? "...\"" : "\"");
+}
+
 std::string unusable_setting(std::string_view file, std::string_view key, std::string_view value,
                              std::string_view expected, std::string_view start_value) {
     // An empty start value (the request's) is shown as the empty text it is.
     const std::string start = start_value.empty() ? "\"\"" : std::string(start_value);
-    return std::string(kProgram) + std::string(file) + ": " + std::string(key) + " \"" +
-           std::string(value) + "\" is not " + std::string(expected) + "; the start value " +
-           start + " is used";
+    return std::string(kProgram) + std::string(file) + ": " + std::string(key) + " " +
+           quoted_value(value) + " is not " + std::string(expected) + "; the start value " + start +
+           " is used";
+}
+
+std::string setting_too_long(std::string_view file, std::string_view key, std::string_view value,
+                             std::size_t most_bytes, std::string_view start_value) {
+    return std::string(kProgram) + std::string(file) + ": " + std::string(key) + " " +
+           quoted_value(value) + " is longer than " + std::to_string(most_bytes) +
+           " bytes; the start value " + std::string(start_value) + " is used";
+}
+
+namespace {
+// "comment is longer than 1024 bytes; its first 1022 are used, cut at the end of a character".
+std::string comment_cut_words(std::string_view comment, std::size_t kept_bytes) {
+    return std::string(comment) + " is longer than " + std::to_string(kMostCommentBytes) +
+           " bytes; its first " + std::to_string(kept_bytes) +
+           " are used, cut at the end of a character";
+}
+}  // namespace
+
+std::string comment_kept(std::size_t kept_bytes) {
+    return "its first " + std::to_string(kept_bytes) + " bytes";
+}
+
+std::string comment_cut(std::string_view file, std::size_t kept_bytes) {
+    return std::string(kProgram) + std::string(file) + ": " +
+           comment_cut_words("comment", kept_bytes);
 }
 
 std::string settings_file_unreadable(std::string_view file, std::string_view why) {
     return std::string(kProgram) + std::string(file) + " cannot be read (" + std::string(why) +
            "); the start values are used";
+}
+
+std::string settings_file_too_large(std::size_t most_bytes) {
+    return "larger than " + std::to_string(most_bytes >> 20) + " MiB";
 }
 
 std::string settings_file_values_unused(std::string_view file) {
@@ -257,7 +317,7 @@ std::string settings_file_values_unused(std::string_view file) {
 
 std::string unusable_setting_line(std::string_view key, std::string_view value,
                                   std::string_view expected, std::string_view used) {
-    std::string line = std::string(key) + " \"" + std::string(value) + "\"";
+    std::string line = std::string(key) + " " + quoted_value(value);
     if (!expected.empty()) {
         line += " is not " + std::string(expected);
     }
@@ -418,8 +478,12 @@ std::string logger_unexpected_argument(std::string_view argument) {
 
 std::string logger_bad_value(std::string_view option, std::string_view value,
                              std::string_view expected) {
-    return std::string(kLogger) + std::string(option) + " \"" + std::string(value) + "\" is not " +
+    return std::string(kLogger) + std::string(option) + " " + quoted_value(value) + " is not " +
            std::string(expected);
+}
+
+std::string logger_comment_cut(std::size_t kept_bytes) {
+    return std::string(kLogger) + comment_cut_words("--comment", kept_bytes);
 }
 
 std::string logger_every_without_request() {
@@ -517,8 +581,9 @@ std::string trend_filled(std::uint64_t values, std::uint64_t files, std::uint64_
     return read;
 }
 
-std::string trend_fill_failed(int failure) {
-    return "A data file of today could not be read.  " + std::to_string(failure);
+std::string trend_fill_skipped(std::string_view name, int failure) {
+    return "; " + std::string(name) + " skipped: " + std::generic_category().message(failure) +
+           " (" + std::to_string(failure) + ")";
 }
 
 std::string monitor_not_found(std::string_view needle) {

@@ -130,12 +130,25 @@ inline constexpr std::string_view kDisconnectionDetected = "Disconnection detect
 [[nodiscard]] std::string kept_records_partly_rescued(std::size_t rescued, std::string_view path,
                                                       std::size_t lost, std::string_view why);
 // Standard error at start, one line for each value of the settings file that cannot be used:
-// "sorvanta: <file>: data_bits "9" is not 5, 6, 7 or 8; the start value 8 is used".
+// "sorvanta: <file>: data_bits "9" is not 5, 6, 7 or 8; the start value 8 is used". A value is
+// quoted by its first 200 bytes at most, "..." after them, each byte that is no UTF-8 as \xNN.
 [[nodiscard]] std::string unusable_setting(std::string_view file, std::string_view key,
                                            std::string_view value, std::string_view expected,
                                            std::string_view start_value);
+// "sorvanta: <file>: port "/dev/xxx..." is longer than 4096 bytes; the start value COM1 is used".
+[[nodiscard]] std::string setting_too_long(std::string_view file, std::string_view key,
+                                           std::string_view value, std::size_t most_bytes,
+                                           std::string_view start_value);
+// "sorvanta: <file>: comment is longer than 1024 bytes; its first 1022 are used, cut at the end
+// of a character".
+[[nodiscard]] std::string comment_cut(std::string_view file, std::size_t kept_bytes);
+// A value as a line on standard error quotes it: its first 200 bytes at most, "..." after them,
+// each byte that is no UTF-8 as \xNN.
+[[nodiscard]] std::string quoted_value(std::string_view value);
 // "sorvanta: <file> cannot be read (<why>); the start values are used".
 [[nodiscard]] std::string settings_file_unreadable(std::string_view file, std::string_view why);
+// The why of a settings file past the most it may hold: "larger than 1 MiB".
+[[nodiscard]] std::string settings_file_too_large(std::size_t most_bytes);
 // What a value of each key of the settings file must be, for unusable_setting.
 inline constexpr std::string_view kExpectedPort =
     "COM<n>, <n>, a device path, rfc2217://HOST:PORT or tcp://HOST:PORT";
@@ -147,6 +160,11 @@ inline constexpr std::string_view kExpectedStopBits = "1 or 2";
 inline constexpr std::string_view kExpectedFlowControl = "none, rts_cts or xon_xoff";
 inline constexpr std::string_view kExpectedTruth = "true or false";
 inline constexpr std::string_view kExpectedDirectory = "an absolute path";
+inline constexpr std::string_view kExpectedTextPath = "a path in UTF-8";
+inline constexpr std::string_view kExpectedAtMostValueBytes = "a value of at most 4096 bytes";
+inline constexpr std::string_view kExpectedComment = "a text of at most 1024 bytes";
+// What of a comment cut to its bound is used, for the box at start: "its first 1022 bytes".
+[[nodiscard]] std::string comment_kept(std::size_t kept_bytes);
 // The box at start for the settings file: "The settings file <file> holds values that cannot be
 // used.", below it a line a value: "data_bits "9" is not 7 or 8: 8 is used."; or, for a file
 // that cannot be read, "The settings file <file> cannot be read." and below it "<why>; the start
@@ -169,6 +187,9 @@ inline constexpr std::string_view kExpectedRequestInterval = "seconds from 0.1 t
 // "Unable to save the settings to <file>.  <n>": the Settings window's Close could not write
 // the settings file.
 [[nodiscard]] std::string settings_not_saved(std::string_view file, int failure);
+// Close, when the settings file was refused at start: it is left as it is. "The settings are
+// not saved: <file> could not be read at start (<why>), so it is left as it is."
+[[nodiscard]] std::string settings_file_kept(std::string_view file, std::string_view why);
 
 // Standard error at start when a logout, a shutdown or Ctrl+C would end the program at once
 // instead of as END does.
@@ -212,6 +233,9 @@ inline constexpr std::string_view kLoggerUsage = "Usage: sorvanta-logger [option
 [[nodiscard]] std::string logger_unexpected_argument(std::string_view argument);
 [[nodiscard]] std::string logger_bad_value(std::string_view option, std::string_view value,
                                            std::string_view expected);
+// "sorvanta-logger: --comment is longer than 1024 bytes; its first 1022 are used, cut at the end
+// of a character".
+[[nodiscard]] std::string logger_comment_cut(std::size_t kept_bytes);
 // "sorvanta-logger: --every needs --request": an interval with no request to send.
 [[nodiscard]] std::string logger_every_without_request();
 inline constexpr std::string_view kLoggerTryHelp = "Try 'sorvanta-logger --help' for the options.";
@@ -284,6 +308,8 @@ inline constexpr std::string_view kCsvFilter = "CSV files (*.csv)";
 [[nodiscard]] std::string trend_not_saved(std::string_view path, std::string_view why);
 // The why of a picture the PNG encoder refused.
 inline constexpr std::string_view kPngNotEncoded = "the picture could not be encoded as PNG";
+// The why of an export whose name a FIFO, a device or a socket holds, which is not replaced.
+inline constexpr std::string_view kExportNotAFile = "what stands there is not a regular file";
 // "Last 12.5 g   Min 12.1   Max 13   Mean 12.4", the values as the trend writes them and the
 // unit after the last; kNoValuesShown while the span has none.
 [[nodiscard]] std::string trend_statistics(std::string_view last, std::string_view minimum,
@@ -299,8 +325,9 @@ inline constexpr std::string_view kFillingProgress = "Reading today's data files
 // out, which is told after: "...; 35 lines without a stamp left out".
 [[nodiscard]] std::string trend_filled(std::uint64_t values, std::uint64_t files,
                                        std::uint64_t unstamped);
-// "A data file of today could not be read.  <n>".
-[[nodiscard]] std::string trend_fill_failed(int failure);
+// After trend_filled, for an entry among today's file names that could not be read (a
+// directory, a FIFO, a file refused): "; 20261220_10.txt skipped: Is a directory (21)".
+[[nodiscard]] std::string trend_fill_skipped(std::string_view name, int failure);
 
 // The line monitor. kMonitor is the main window's button; kMonitorTitle the window's title.
 inline constexpr std::string_view kMonitor = "Monitor";

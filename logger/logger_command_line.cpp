@@ -310,8 +310,9 @@ Settings with_options(Settings settings, const LoggerOptions& options) {
         settings.file_span = *options.file_span;
     }
     if (options.comment) {
-        // The comment ends the header line of every new file, as the Setting window's does.
-        settings.comment = one_line(*options.comment);
+        // The comment ends the header line of every new file, as the Setting window's does, and
+        // is kept to the same bound.
+        settings.comment = file_comment(*options.comment);
     }
     if (options.line_end) {
         settings.line_end = *options.line_end;

@@ -1,15 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "logger/logger_settings.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <filesystem>
 #include <system_error>
 #include <utility>
 
+#include "core/one_line.h"
 #include "core/texts.h"
 #include "settings/data_directory.h"
 #include "settings/settings_file.h"
@@ -17,25 +14,6 @@
 namespace sorvanta {
 
 namespace {
-
-// 0 when the file can be opened for reading and is a file, else why not (an errno).
-int unreadable(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        return errno;
-    }
-    struct stat st {};
-    int error = 0;
-    if (::fstat(fd, &st) != 0) {
-        error = errno;
-    } else if (S_ISDIR(st.st_mode)) {
-        error = EISDIR;
-    } else if (!S_ISREG(st.st_mode)) {
-        error = EINVAL;
-    }
-    ::close(fd);
-    return error;
-}
 
 // Makes the directory and its missing parents; empty when it is there afterwards, else why not.
 std::string make_directory(const std::string& dir) {
@@ -54,20 +32,29 @@ LoggerStart logger_start(const LoggerOptions& options, const SettingsSources& so
     LoggerStart start;
     const std::string file = options.settings_file.value_or(sources.default_file);
     start.settings_file = file;
-    if (options.settings_file) {
-        if (const int error = unreadable(file); error != 0) {
-            start.lines.push_back(
-                text::logger_settings_unreadable(file, std::generic_category().message(error)));
-            return start;
-        }
-    }
+    // The start values with the data directory the run would go to without the file, so that a
+    // value of the file that cannot be used names the one used instead.
     Settings settings;
+    if (options.data_directory) {
+        settings.data_directory = *options.data_directory;
+    } else if (sources.default_data_directory) {
+        settings.data_directory = sources.default_data_directory();
+    }
     if (!file.empty() && sources.read_file) {
         SettingsRead read = sources.read_file(file, settings);
+        // The file --settings names is the one meant: without it there is nothing to start with.
+        if (options.settings_file && (read.missing || !read.unreadable.empty())) {
+            start.lines.push_back(text::logger_settings_unreadable(
+                file, read.missing ? std::generic_category().message(ENOENT) : read.unreadable));
+            return start;
+        }
         settings = std::move(read.settings);
         start.lines = std::move(read.warnings);
     }
     settings = with_options(std::move(settings), options);
+    if (options.comment && one_line(*options.comment).size() > settings.comment.size()) {
+        start.lines.push_back(text::logger_comment_cut(settings.comment.size()));
+    }
     if (settings.data_directory.empty() && sources.default_data_directory) {
         settings.data_directory = sources.default_data_directory();
     }

@@ -32,8 +32,10 @@ struct LoggerStart {
 };
 
 // The start values, the settings file over them and the options over that. The logger cannot
-// start when the file --settings names cannot be read (the window's own file, missing, gives the
-// start values) or when the data directory is not there and cannot be made, with its parents.
+// start when the file --settings names is missing or refused (not a regular file, too large, no
+// INI file; the window's own file, missing or refused, gives the start values) or when the data
+// directory is not there and cannot be made, with its parents. A comment past its bound is cut,
+// with a line that says so.
 [[nodiscard]] LoggerStart logger_start(const LoggerOptions& options,
                                        const SettingsSources& sources);
 

@@ -7,13 +7,18 @@
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QObject>
 #include <QSocketNotifier>
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "mqtt/publish_texts.h"
 
@@ -68,15 +73,57 @@ struct BrokerLink::Handoff {
     std::mutex mutex;
     BrokerLink* link = nullptr;
     QObject* context = nullptr;
+    std::vector<std::shared_ptr<Connection>> arrived;  // attempts handed back, not taken yet
+};
+
+// The link's context on its thread: it owns the notifiers, and takes the attempts the
+// connecting threads hand back. A thread puts its attempt beside the others under the
+// hand-over's lock and posts an event to say so; everything of the attempt, and of the event,
+// is read only once that lock has been taken here after the thread let it go. (A function
+// posted from the thread would carry the attempt in memory the thread wrote and this one read
+// with nothing between them that ThreadSanitizer sees: Qt's queue of posted events is ordered
+// by locks of its own.)
+class BrokerLink::Receiver final : public QObject {
+  public:
+    explicit Receiver(std::shared_ptr<Handoff> handoff) : handoff_(std::move(handoff)) {}
+
+    static QEvent::Type attempt_event() {
+        static const auto kType = static_cast<QEvent::Type>(QEvent::registerEventType());
+        return kType;
+    }
+
+  protected:
+    bool event(QEvent* event) override {
+        std::vector<std::shared_ptr<Connection>> arrived;
+        BrokerLink* link = nullptr;
+        {
+            const std::lock_guard lock(handoff_->mutex);
+            if (event->type() == attempt_event()) {
+                arrived.swap(handoff_->arrived);
+                link = handoff_->link;
+            }
+        }
+        if (link == nullptr) {
+            return event->type() == attempt_event() || QObject::event(event);
+        }
+        for (const std::shared_ptr<Connection>& connection : arrived) {
+            link->take_over(connection);
+        }
+        return true;
+    }
+
+  private:
+    std::shared_ptr<Handoff> handoff_;
 };
 
 BrokerLink::BrokerLink(LinkConfig config, Ticker& ticker, LinkListener& listener)
     : config_(std::move(config)),
       ticker_(ticker),
       listener_(listener),
-      context_(std::make_unique<QObject>()),
-      handoff_(std::make_shared<Handoff>()) {
+      handoff_(std::make_shared<Handoff>()),
+      context_(std::make_unique<Receiver>(handoff_)) {
     initialise_library();
+    static_cast<void>(Receiver::attempt_event());  // registered here, before any thread asks
     handoff_->link = this;
     handoff_->context = context_.get();
     misc_timer_ = ticker_.make_timer([this] { on_misc(); });
@@ -127,11 +174,10 @@ void BrokerLink::attempt() {
         set_up_and_connect(config, *connection);
         const std::lock_guard lock(handoff->mutex);
         if (handoff->link != nullptr) {
-            BrokerLink* link = handoff->link;
-            // Delivered on the link's thread; dropped with the context when the link goes.
-            QMetaObject::invokeMethod(
-                handoff->context, [link, connection] { link->take_over(connection); },
-                Qt::QueuedConnection);
+            // Taken on the link's thread (Receiver); dropped with the context when the link
+            // goes.
+            handoff->arrived.push_back(connection);
+            QCoreApplication::postEvent(handoff->context, new QEvent(Receiver::attempt_event()));
         }
     }).detach();
 }

@@ -93,6 +93,7 @@ class BrokerLink {
     enum class State { kIdle, kConnecting, kConnected, kWaiting };
     struct Connection;
     struct Handoff;
+    class Receiver;
 
     void attempt();
     void take_over(const std::shared_ptr<Connection>& connection);
@@ -116,8 +117,8 @@ class BrokerLink {
     Ticker& ticker_;
     LinkListener& listener_;
     State state_ = State::kIdle;
-    std::unique_ptr<QObject> context_;  // owns the notifiers; receives the handed-over attempt
     std::shared_ptr<Handoff> handoff_;
+    std::unique_ptr<QObject> context_;  // owns the notifiers; receives the handed-over attempt
     std::shared_ptr<Connection> connection_;
     QSocketNotifier* read_notifier_ = nullptr;
     QSocketNotifier* write_notifier_ = nullptr;

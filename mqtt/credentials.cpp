@@ -9,11 +9,15 @@
 #include <cerrno>
 #include <string_view>
 
+#include "core/regular_file.h"
 #include "mqtt/publish_texts.h"
 
 namespace sorvanta {
 
 namespace {
+
+// What the opening tells for anything that is not a regular file (a FIFO, a device).
+constexpr int kNotRegular = EINVAL;
 
 // Far more than two lines need; a bigger file is no credentials file.
 constexpr std::size_t kMostBytes = std::size_t{64} * 1024;
@@ -28,26 +32,24 @@ struct Wiped {
 
 CredentialsRead read_credentials(const std::string& path) {
     // Not O_NOFOLLOW: a link is judged by the file it leads to, which fstat looks at.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) {
-        return {std::nullopt, text::credentials_unreadable(path, errno)};
-    }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) {
-        const int failure = errno;
-        ::close(fd);
-        return {std::nullopt, text::credentials_unreadable(path, failure)};
-    }
-    if (!S_ISREG(info.st_mode)) {
-        ::close(fd);
+    const RegularFile opened =
+        open_regular_file(posix_file_system(), path, O_RDONLY | O_NOCTTY, 0, kNotRegular);
+    if (opened.error == EISDIR || opened.error == kNotRegular) {
         return {std::nullopt, text::credentials_not_regular(path)};
     }
+    if (opened.error != 0) {
+        return {std::nullopt, text::credentials_unreadable(path, opened.error)};
+    }
+    const int fd = opened.fd.get();
+    // Its owner too, which the opening does not ask for.
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        return {std::nullopt, text::credentials_unreadable(path, errno)};
+    }
     if (info.st_uid != ::geteuid()) {
-        ::close(fd);
         return {std::nullopt, text::credentials_not_owned(path)};
     }
     if ((info.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
-        ::close(fd);
         return {std::nullopt, text::credentials_open_to_others(path)};
     }
 
@@ -60,16 +62,13 @@ CredentialsRead read_credentials(const std::string& path) {
             continue;
         }
         if (got < 0) {
-            const int failure = errno;
-            ::close(fd);
-            return {std::nullopt, text::credentials_unreadable(path, failure)};
+            return {std::nullopt, text::credentials_unreadable(path, errno)};
         }
         if (got == 0) {
             break;
         }
         size += static_cast<std::size_t>(got);
     }
-    ::close(fd);
     if (size > kMostBytes) {
         return {std::nullopt, text::credentials_malformed(path, "is too big for two lines")};
     }

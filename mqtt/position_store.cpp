@@ -10,11 +10,17 @@
 #include <charconv>
 #include <cstdio>
 
+#include "core/regular_file.h"
+#include "core/whole_file.h"
 #include "mqtt/publish_texts.h"
 
 namespace sorvanta {
 
 namespace {
+
+// What stands at a state file's name and is not a regular file (a FIFO, a device) is neither
+// read, nor waited on, nor written over.
+constexpr int kNotAStateFile = EINVAL;
 
 // 64-bit FNV-1a: a name that stays the same from run to run and machine to machine.
 std::uint64_t name_hash(std::string_view text, std::uint64_t hash = 14695981039346656037ull) {
@@ -84,15 +90,16 @@ int make_directory_of(const std::string& path) {
 }
 
 std::optional<std::string> read_whole(const std::string& path, int& failure) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) {
-        failure = errno;
+    const RegularFile file =
+        open_regular_file(posix_file_system(), path, O_RDONLY | O_NOFOLLOW, 0, kNotAStateFile);
+    if (file.error != 0) {
+        failure = file.error;
         return std::nullopt;
     }
     std::string text;
     char chunk[4096];
     for (;;) {
-        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        const ssize_t got = ::read(file.fd.get(), chunk, sizeof chunk);
         if (got < 0 && errno == EINTR) {
             continue;
         }
@@ -101,7 +108,6 @@ std::optional<std::string> read_whole(const std::string& path, int& failure) {
         }
         text.append(chunk, static_cast<std::size_t>(got));
     }
-    ::close(fd);
     failure = 0;
     return text;
 }
@@ -181,12 +187,13 @@ PositionStore::Opened PositionStore::open(const std::string& path) {
         return opened;
     }
     const std::string lock_path = path + ".lock";
-    const int lock_fd =
-        ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600);
-    if (lock_fd < 0) {
-        opened.failure = text::position_unusable(lock_path, errno);
+    RegularFile lock = open_regular_file(posix_file_system(), lock_path,
+                                         O_RDWR | O_CREAT | O_NOFOLLOW, 0600, kNotAStateFile);
+    if (lock.error != 0) {
+        opened.failure = text::position_unusable(lock_path, lock.error);
         return opened;
     }
+    const int lock_fd = lock.fd.release();
     if (::flock(lock_fd, LOCK_EX | LOCK_NB) != 0) {
         const int failure = errno;
         ::close(lock_fd);
@@ -271,35 +278,8 @@ void PositionStore::work() {
 }
 
 int PositionStore::write(const PublishPosition& position) const {
-    const std::string text = position_text(position);
-    const std::string temporary = path_ + ".new";
-    const int fd = ::open(temporary.c_str(),
-                          O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600);
-    if (fd < 0) {
-        return errno;
-    }
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t wrote = ::write(fd, text.data() + done, text.size() - done);
-        if (wrote < 0 && errno == EINTR) {
-            continue;
-        }
-        if (wrote < 0) {
-            const int failure = errno;
-            ::close(fd);
-            ::unlink(temporary.c_str());
-            return failure;
-        }
-        done += static_cast<std::size_t>(wrote);
-    }
-    if (::fsync(fd) != 0) {
-        const int failure = errno;
-        ::close(fd);
-        ::unlink(temporary.c_str());
-        return failure;
-    }
-    ::close(fd);
-    return ::rename(temporary.c_str(), path_.c_str()) == 0 ? 0 : errno;
+    return write_whole_file(posix_file_system(), path_, position_text(position), kNotAStateFile,
+                            0600);
 }
 
 }  // namespace sorvanta

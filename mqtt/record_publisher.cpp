@@ -9,6 +9,7 @@
 #include <functional>
 #include <limits>
 
+#include "core/regular_file.h"
 #include "mqtt/publish_texts.h"
 
 namespace sorvanta {
@@ -172,7 +173,9 @@ std::optional<std::uint64_t> RecordPublisher::told_file_size(std::string_view pa
             ::close(told_fd_);
         }
         told_path_ = std::string(path);
-        told_fd_ = ::open(told_path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        told_fd_ =
+            open_regular_file(posix_file_system(), told_path_, O_RDONLY | O_NOFOLLOW, 0, ENXIO)
+                .fd.release();
     }
     struct stat info {};
     if (told_fd_ < 0 || ::fstat(told_fd_, &info) != 0) {

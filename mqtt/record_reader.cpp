@@ -10,9 +10,15 @@
 #include <cerrno>
 #include <cstring>
 
+#include "core/regular_file.h"
+
 namespace sorvanta {
 
 namespace {
+
+// As the logger opens data files: a link is not followed, nothing waits (open_regular_file),
+// and what is not a regular file is no data file.
+constexpr int kReadFlags = O_RDONLY | O_NOFOLLOW;
 
 // How every data file's header line starts.
 constexpr std::string_view kHeaderStart = " Recive Data ,";
@@ -76,12 +82,14 @@ DataPosition end_of_records(const std::string& directory) {
         return {};
     }
     DataPosition end{names.back(), 0};
-    const int fd = ::open(joined(directory, end.file).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) {
+    const RegularFile file =
+        open_regular_file(posix_file_system(), joined(directory, end.file), kReadFlags, 0, ENXIO);
+    if (file.error != 0) {
         return end;
     }
-    struct stat info {};
-    if (::fstat(fd, &info) == 0 && info.st_size > 0) {
+    const int fd = file.fd.get();
+    const struct stat& info = file.info;
+    if (info.st_size > 0) {
         // Back from the end to the last line end: an unended line after it is a record still
         // being written, which belongs to what comes from now on.
         char chunk[4096];
@@ -101,7 +109,6 @@ DataPosition end_of_records(const std::string& directory) {
             }
         }
     }
-    ::close(fd);
     return end;
 }
 
@@ -143,25 +150,21 @@ bool RecordReader::open_file() {
     auto it = std::lower_bound(names_.begin(), names_.end(), position_.file);
     for (; it != names_.end(); ++it) {
         const bool same = *it == position_.file;
-        const int fd =
-            ::open(joined(directory_, *it).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-        if (fd < 0) {
-            if (errno == ENOENT) {
-                continue;  // gone since the directory was read
-            }
+        RegularFile file =
+            open_regular_file(posix_file_system(), joined(directory_, *it), kReadFlags, 0, ENXIO);
+        if (file.error == ENOENT || file.error == ENXIO || file.error == EISDIR) {
+            continue;  // gone since the directory was read, or no data file
+        }
+        if (file.error != 0) {
             return false;  // unreadable for now: tried again at the next look
         }
-        struct stat info {};
-        if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-            ::close(fd);
-            continue;
-        }
+        const struct stat& info = file.info;
         std::uint64_t offset = same ? position_.offset : 0;
         // A file shorter than the position is another file by the same name: all of it is new.
         if (offset > static_cast<std::uint64_t>(info.st_size)) {
             offset = 0;
         }
-        fd_ = fd;
+        fd_ = file.fd.release();
         position_ = {*it, offset};
         buffer_offset_ = offset;
         start_ = end_ = 0;

@@ -6,11 +6,16 @@
 
 #include <QFutureWatcher>
 #include <QPromise>
+#include <QRunnable>
 #include <QSocketNotifier>
 #include <QThreadPool>
 #include <cerrno>
 #include <cstring>
+#include <memory>
+#include <string>
 #include <utility>
+
+#include "core/handoff.h"
 
 namespace sorvanta {
 
@@ -26,6 +31,37 @@ QThreadPool& resolver_pool() {
     }();
     return *kPool;
 }
+
+// What the resolver's pool runs: a lookup, once it has been handed over (core/handoff.h).
+// Made here, so that no code of the library's has written it; the pool deletes it.
+class Resolving final : public QRunnable {
+  public:
+    Resolving(std::shared_ptr<QPromise<void>> promise,
+              std::shared_ptr<HandedBack<Resolution>> resolved, Resolver resolver, std::string host,
+              std::uint16_t port)
+        : promise_(std::move(promise)),
+          resolved_(std::move(resolved)),
+          resolver_(std::move(resolver)),
+          host_(std::move(host)),
+          port_(port) {}
+
+    void run() override {
+        take_over();
+        try {
+            resolved_->put(resolver_(host_, port_));
+        } catch (...) {
+            resolved_->close();  // no result: the name is taken as not resolving
+        }
+        promise_->finish();
+    }
+
+  private:
+    std::shared_ptr<QPromise<void>> promise_;
+    std::shared_ptr<HandedBack<Resolution>> resolved_;
+    Resolver resolver_;
+    std::string host_;
+    std::uint16_t port_;
+};
 
 }  // namespace
 
@@ -74,29 +110,26 @@ void TcpConnector::start(const std::string& host, std::uint16_t port,
     last_error_ = 0;
     limit_timer_->start(limit);
 
-    // The promise is shared with the job; the watcher lives here and hears of the result from
-    // this thread's event loop. A cancelled attempt's watcher is gone, so its result is dropped.
-    auto promise = std::make_shared<QPromise<Resolution>>();
-    resolving_ = new QFutureWatcher<Resolution>(this);
-    connect(resolving_, &QFutureWatcherBase::finished, this, [this, watcher = resolving_] {
-        if (watcher == resolving_) {
-            resolving_ = nullptr;
-            watcher->deleteLater();
-            // A job that ended without a result (it threw) found nothing.
-            const QFuture<Resolution> future = watcher->future();
-            on_resolved(future.resultCount() > 0 ? future.result() : Resolution{ENOENT, {}});
-        }
-    });
+    // The promise and the result are shared with the job; the watcher lives here and hears of
+    // the end from this thread's event loop. A cancelled attempt's watcher is gone, so its
+    // result is dropped. The job is handed over, and its result back, as core/handoff.h does.
+    auto promise = std::make_shared<QPromise<void>>();
+    auto resolved = std::make_shared<HandedBack<Resolution>>();
+    resolving_ = new QFutureWatcher<void>(this);
+    connect(resolving_, &QFutureWatcherBase::finished, this,
+            [this, watcher = resolving_, resolved] {
+                if (watcher == resolving_) {
+                    resolving_ = nullptr;
+                    watcher->deleteLater();
+                    // A job that ended without a result (it threw) found nothing.
+                    on_resolved(resolved->take().value_or(Resolution{ENOENT, {}}));
+                }
+            });
     resolving_->setFuture(promise->future());
     promise->start();
-    resolver_pool().start([promise, resolver = resolver_, host, port] {
-        try {
-            promise->addResult(resolver(host, port));
-        } catch (...) {
-            // No result: the name is taken as not resolving.
-        }
-        promise->finish();
-    });
+    auto* resolving = new Resolving(std::move(promise), std::move(resolved), resolver_, host, port);
+    hand_over();  // the last done to it before the pool has it
+    resolver_pool().start(resolving);
 }
 
 void TcpConnector::cancel() {

@@ -75,7 +75,7 @@ class TcpConnector : public QObject {
 
     Resolver resolver_ = resolve_name;
     std::unique_ptr<Timer> limit_timer_;
-    QFutureWatcher<Resolution>* resolving_ = nullptr;
+    QFutureWatcher<void>* resolving_ = nullptr;
     std::vector<Endpoint> endpoints_;
     std::size_t next_endpoint_ = 0;
     int socket_ = -1;  // connecting

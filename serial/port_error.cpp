@@ -7,8 +7,8 @@ namespace sorvanta::port_error {
 
 int from_errno(int err) {
     switch (err) {
-        // The name leads nowhere, or to something that is not a serial line (an alias to a
-        // regular file answers ENOTTY to the line calls).
+        // The name leads nowhere, or the device is gone (what is there and is no serial line
+        // is told as kNotASerialLine before it is opened).
         case ENOENT:
         case ENODEV:
         case ENXIO:

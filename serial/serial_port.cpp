@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -13,10 +14,10 @@
 #include <cstring>
 #include <utility>
 
+#include "serial/line_kind.h"
 #include "serial/line_termios.h"
 #include "serial/port_error.h"
 #include "serial/port_names.h"
-#include "serial/system_console.h"
 
 namespace sorvanta {
 
@@ -32,6 +33,16 @@ bool takes(const PortConfig& config) {
 
 PortError failure(int err) {
     return PortError{port_error::from_errno(err)};
+}
+
+// Why a line of this kind is not opened, if it is not.
+PortError refusal(LineKind kind) {
+    // On many PCs the first UART is the kernel's console: opening it would take the console's
+    // line, and its output would be read as records. It is held by the system, so busy.
+    if (kind == LineKind::kConsole) {
+        return PortError{port_error::kBusy};
+    }
+    return may_open_as_line(kind) ? PortError{} : PortError{port_error::kNotASerialLine};
 }
 
 }  // namespace
@@ -74,34 +85,43 @@ PortError SerialPort::open_line() {
     if (path.empty()) {
         return PortError{port_error::kNoSuchPort};
     }
-    // On many PCs the first UART is the kernel's console: opening it would take the console's
-    // line, and its output would be read as records. It is held by the system, so busy.
-    if (is_system_console(path, device_root_)) {
-        return PortError{port_error::kBusy};
+    // Only a serial line or a pseudo-terminal's slave is opened: what else the path leads to is
+    // told by its node and numbers first, and the opened descriptor is looked at again, in case
+    // the name was given to another node meanwhile.
+    if (const PortError refused = refusal(look_at_line(path, device_root_).kind)) {
+        return refused;
     }
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         return failure(errno);
     }
-    const auto give_up = [fd](int err) {
+    const auto give_up = [fd](PortError why) {
         ::close(fd);
-        return failure(err);
+        return why;
     };
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0) {
+        return give_up(failure(errno));
+    }
+    if (const PortError refused = refusal(look_at_line(opened, device_root_).kind)) {
+        return give_up(refused);
+    }
+    // A device whose driver the system did not name: a line only if it is a terminal's.
     if (::isatty(fd) == 0) {
-        return give_up(ENOTTY);
+        return give_up(PortError{port_error::kNotASerialLine});
     }
     // The lock comes first: it is what stops a second opener that runs as root, and a loser
     // must not touch the exclusive flag of the line the winner holds.
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        return give_up(errno);
+        return give_up(failure(errno));
     }
     // Stops other programs' opens with EBUSY while we hold the line.
     if (::ioctl(fd, TIOCEXCL) != 0) {
-        return give_up(errno);
+        return give_up(failure(errno));
     }
     if (const int err = line_termios::save(fd, *saved_line_); err != 0) {
         (void)::ioctl(fd, TIOCNXCL);
-        return give_up(err);
+        return give_up(failure(err));
     }
     fd_ = fd;
     int err = line_termios::apply(fd_, config_.speed, config_.format);

@@ -123,6 +123,38 @@ std::string busy(const PortFacts& facts) {
     return "Another program has it open. Close that program, then press START again.";
 }
 
+// What a device that is no serial line is instead: "the program's own terminal, not an
+// instrument".
+std::string what_it_is(const LineLook& line) {
+    switch (line.kind) {
+        case LineKind::kOwnTerminal:
+            return "the program's own terminal, not an instrument";
+        case LineKind::kTerminalMaker:
+            return "the pseudo-terminal multiplexer, which makes a new terminal at each opening, "
+                   "not an instrument";
+        case LineKind::kOtherDevice:
+            return "a device of the driver " + line.driver + ", not a serial line";
+        case LineKind::kUnknownDevice:
+            return "a device that is no serial line";
+        case LineKind::kBlockDevice:
+            return "a block device (a disk), not a serial line";
+        case LineKind::kRegularFile:
+            return "a regular file, not a serial line";
+        case LineKind::kFifo:
+            return "a FIFO (a named pipe), not a serial line";
+        case LineKind::kDirectory:
+            return "a directory, not a serial line";
+        case LineKind::kSocket:
+            return "a socket, not a serial line";
+        case LineKind::kConsole:
+            return "the line of the system console, which is not to be taken";
+        case LineKind::kLine:
+        case LineKind::kMissing:
+            break;
+    }
+    return "no serial line";
+}
+
 std::string line_not_taken(std::string_view by, const std::string& speed,
                            const LineFormat& format) {
     std::string advice = std::string(by) + " did not take the speed \"" + speed + "\" with " +
@@ -189,6 +221,9 @@ std::string port_setup_advice(const PortFacts& facts) {
             return advice + busy(facts);
         case port_error::kInvalidSettings:
             return advice + line_not_taken("The line driver", facts.speed, facts.line_format);
+        case port_error::kNotASerialLine:
+            return advice + "It is " + what_it_is(facts.line) + ": " + std::string(kElsewhere) +
+                   ".";
         default:
             return advice + "The system says: " + std::generic_category().message(facts.failure) +
                    ".";
@@ -227,10 +262,25 @@ PortFacts port_facts(const Settings& settings, int failure, const SystemRoots& r
                 facts.holder = device_holder(roots.proc, facts.device);
             }
             break;
+        case port_error::kNotASerialLine:
+            facts.line = look_at_line(facts.device, roots.root);
+            break;
         default:
             break;
     }
     return facts;
+}
+
+std::string device_path_advice(const std::string& device, int failure, const SystemRoots& roots) {
+    LineLook line;
+    if (failure == port_error::kNotASerialLine) {
+        line = look_at_line(device, roots.root);
+    } else if (failure == port_error::kBusy && is_system_console(device, roots.root)) {
+        line.kind = LineKind::kConsole;
+    } else {
+        return {};
+    }
+    return device + " is " + what_it_is(line) + ": " + std::string(kElsewhere) + ".";
 }
 
 }  // namespace sorvanta

@@ -8,6 +8,7 @@
 
 #include "core/settings.h"
 #include "serial/device_facts.h"
+#include "serial/line_kind.h"
 
 namespace sorvanta {
 
@@ -20,6 +21,7 @@ struct PortFacts {
     std::string group;   // the device's group, for 13
     std::optional<DeviceHolder> holder;  // the process that has the device open, for 16
     bool console = false;                // the device is the system console's line, for 16
+    LineLook line;                       // what the device is, for 19
     std::vector<std::string> present;    // the serial devices present, as the port list names them
     std::string speed;                   // the speed text the line was given, for 22
     LineFormat line_format;              // and its format
@@ -29,7 +31,8 @@ struct PortFacts {
 
 // In plain words: the device the COM number led to and what the failure means there: 13 whose
 // group to join and how; 2 that nothing stands there, and the serial devices that do; 16 which
-// program holds it, or that it is the console's; 22 the speed and format the line did not take.
+// program holds it, or that it is the console's; 19 what it is instead of a serial line (the
+// program's own terminal, a regular file); 22 the speed and format the line did not take.
 [[nodiscard]] std::string port_setup_advice(const PortFacts& facts);
 
 // In plain words, for a device server's address whose opening failed with `failure`: 2 that the
@@ -52,5 +55,11 @@ struct SystemRoots {
 // system console, else the process that holds it).
 [[nodiscard]] PortFacts port_facts(const Settings& settings, int failure,
                                    const SystemRoots& roots = {});
+
+// For a port given by its device path, which needs no "leads to": what the device is when it is
+// no serial line (19) or the system console's (16), as port_setup_advice tells it ("/dev/tty is
+// the program's own terminal, not an instrument: ..."); empty for any other failure.
+[[nodiscard]] std::string device_path_advice(const std::string& device, int failure,
+                                             const SystemRoots& roots = {});
 
 }  // namespace sorvanta

@@ -59,8 +59,10 @@ Message port_failure(const Settings& settings, PortError failure) {
     }
     const auto* com = std::get_if<ComPort>(&settings.port);
     if (com == nullptr) {
-        // The advice tells where a COM number leads; a device given by its path is named.
-        return Message(text::port_setup_error(text::port_name(settings.port), failure.number));
+        // The advice tells where a COM number leads; a device given by its path is named, and
+        // told what it is when that is why it was refused.
+        return Message(text::port_setup_error(text::port_name(settings.port), failure.number),
+                       device_path_advice(port_path(settings), failure.number));
     }
     const PortFacts facts = port_facts(settings, failure.number);
     return Message(text::port_setup_error(com->number, failure.number), port_setup_advice(facts));

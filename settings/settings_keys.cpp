@@ -191,20 +191,32 @@ bool written_as_is(std::string_view key) {
 
 SettingsRead settings_from_texts(const SettingsTexts& texts, const Settings& start,
                                  std::string_view file) {
-    SettingsRead read{start, {}};
+    SettingsRead read;
+    read.settings = start;
     Settings& settings = read.settings;
     const SettingsTexts start_texts = texts_of(start);
     // Runs take(text) for the key's text when the file has the key; a take that cannot use
     // the text returns false and the key keeps its start value.
     const auto with = [&](std::string_view name, std::string_view expected, auto take) {
         const auto found = texts.find(name);
-        if (found == texts.end() || take(found->second)) {
+        if (found == texts.end()) {
             return;
         }
-        // A hand-made value may hold a line break; the warning stays one line. A key the start
-        // values write none of (no recent ports) starts empty.
+        // A key the start values write none of (no recent ports) starts empty.
         const auto start_text = start_texts.find(name);
         const std::string used = start_text == start_texts.end() ? "" : start_text->second;
+        // No value of ours needs more; the comment is cut to its own bound instead.
+        if (found->second.size() > kMostValueBytes && name != key::kComment) {
+            read.warnings.push_back(
+                text::setting_too_long(file, name, one_line(found->second), kMostValueBytes, used));
+            read.unusable.push_back({std::string(name), one_line(found->second),
+                                     std::string(text::kExpectedAtMostValueBytes), used});
+            return;
+        }
+        if (take(found->second)) {
+            return;
+        }
+        // A hand-made value may hold a line break; the warning stays one line.
         read.warnings.push_back(
             text::unusable_setting(file, name, one_line(found->second), expected, used));
         read.unusable.push_back(
@@ -267,7 +279,13 @@ SettingsRead settings_from_texts(const SettingsTexts& texts, const Settings& sta
         return true;
     });
     with(key::kComment, {}, [&](std::string_view text) {
-        settings.comment = one_line(text);
+        settings.comment = file_comment(text);
+        if (settings.comment.size() < one_line(text).size()) {
+            read.warnings.push_back(text::comment_cut(file, settings.comment.size()));
+            read.unusable.push_back({std::string(key::kComment), one_line(text),
+                                     std::string(text::kExpectedComment),
+                                     text::comment_kept(settings.comment.size())});
+        }
         return true;
     });
     with(key::kLineEnd, text::kExpectedLineEnd, [&](std::string_view text) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <string>
@@ -46,6 +47,10 @@ inline constexpr std::string_view kRecentPorts = "recent_ports";
 // Each key the file holds with the text of its value.
 using SettingsTexts = std::map<std::string, std::string, std::less<>>;
 
+// The most bytes of a value: a longer one is no value of ours and keeps the start value. The
+// comment is cut to its own bound (kMostCommentBytes) instead.
+inline constexpr std::size_t kMostValueBytes = 4096;
+
 // A value of the file that could not be used: its key, its value as the file has it (on one
 // line), what the key takes, and the value used instead.
 struct UnusableSetting {
@@ -62,8 +67,13 @@ struct SettingsRead {
     std::vector<std::string> warnings;
     // The same values, for the box at start.
     std::vector<UnusableSetting> unusable = {};
-    // Why the file could not be read at all (its start values used); empty when it could.
+    // Why the file could not be read at all (its start values used) when it is there: what
+    // stands in its place is no regular file, it is too large, no INI file, or not to be read.
+    // Such a file is left as it is, and never written over. Empty when it could be read, or
+    // there is none.
     std::string unreadable = {};
+    // There is no file: the start values, quietly.
+    bool missing = false;
 };
 
 // The settings a file's texts give over start (the start values): a key the file lacks keeps
@@ -72,7 +82,9 @@ struct SettingsRead {
 // keeps it: a text that is no speed fails when the port is set up. A port is COM<n> or <n>
 // (1-32767), a device path from the root, or a device server's network address; a text that
 // begins as an address does is one or no port at all, never a COM number read from its digits.
-// The recent ports are at most kRecentPortsKept addresses. The comment is put on one line.
+// The recent ports are at most kRecentPortsKept addresses; a data directory is an absolute path.
+// No value is longer than kMostValueBytes; the comment is put on one line and cut to
+// kMostCommentBytes, with a warning.
 [[nodiscard]] SettingsRead settings_from_texts(const SettingsTexts& texts, const Settings& start,
                                                std::string_view file);
 

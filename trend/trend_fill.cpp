@@ -32,6 +32,7 @@ constexpr int kNotADataFile = ENXIO;
 struct DayFile {
     FileDescriptor fd;
     std::uint64_t size = 0;
+    std::string name;
 };
 
 // Sorts each line of the files and puts the values in the history.
@@ -78,15 +79,18 @@ class LineTaker {
     FillResult& result_;
 };
 
-std::optional<DayFile> open_day_file(FileSystem& files, const std::string& path, int& error) {
-    RegularFile file = open_regular_file(files, path, kReadFlags, 0, kNotADataFile);
+std::optional<DayFile> open_day_file(FileSystem& files, const std::string& directory,
+                                     const std::string& name, FillResult& result) {
+    RegularFile file =
+        open_regular_file(files, data_file_path(directory, name), kReadFlags, 0, kNotADataFile);
     if (file.error != 0) {
         if (file.error != ENOENT) {  // a file of the day that is not there is no failure
-            error = file.error;
+            result.error = file.error;
+            result.skipped = name;
         }
         return std::nullopt;
     }
-    return DayFile{std::move(file.fd), static_cast<std::uint64_t>(file.info.st_size)};
+    return DayFile{std::move(file.fd), static_cast<std::uint64_t>(file.info.st_size), name};
 }
 
 // Reads one file up to its size at the start, in blocks; false when cancelled. `done` counts
@@ -111,6 +115,7 @@ bool read_day_file(FileSystem& files, const DayFile& file, char* buffer, LineTak
         } while (got < 0 && errno == EINTR);
         if (got < 0) {
             result.error = errno;
+            result.skipped = file.name;
             break;
         }
         if (got == 0) {  // a last line without a line end
@@ -180,8 +185,7 @@ FillResult fill_from_data_files(const FillRequest& request, TrendHistory& histor
     std::vector<DayFile> day_files;
     std::uint64_t total = 0;
     for (const std::string& name : day_data_file_names(request.day)) {
-        if (auto file =
-                open_day_file(files, data_file_path(request.directory, name), result.error)) {
+        if (auto file = open_day_file(files, request.directory, name, result)) {
             total += file->size;
             day_files.push_back(std::move(*file));
         }

@@ -41,6 +41,7 @@ struct FillResult {
     std::uint64_t bytes = 0;      // bytes read of them
     std::string unit;             // the unit of the last value
     int error = 0;                // errno of the last file that could not be read, 0 if none
+    std::string skipped{};        // and its name: a directory, a FIFO, a file refused
     bool cancelled = false;
 
     friend bool operator==(const FillResult&, const FillResult&) = default;

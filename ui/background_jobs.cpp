@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/background_jobs.h"
 
+#include <QThreadPool>
+
 #include <algorithm>
 
 namespace sorvanta {
@@ -27,12 +29,19 @@ void BackgroundJobs::give_up(Id job) {
         given_up.future.cancel();
     }
     given_up.future.waitForFinished();
+    // What the job made goes here, on this thread, once the job is done with it.
+    given_up.let_go();
 }
 
 void BackgroundJobs::give_up_all() {
     while (!jobs_.empty()) {
         give_up(jobs_.back().id);
     }
+}
+
+void BackgroundJobs::run_on_pool(QRunnable* task) {
+    hand_over();
+    QThreadPool::globalInstance()->start(task);
 }
 
 void BackgroundJobs::forget(Id job) {

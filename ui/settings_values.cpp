@@ -82,8 +82,9 @@ Settings settings_from(const SettingsForm& form, const Settings& before) {
     settings.speed = form.speed_text;
     settings.stamp_date_time = form.date_time;
     settings.stamp_milliseconds = form.milli_second;
-    // The comment ends the header line of every new file: a pasted line break would split it.
-    settings.comment = one_line(form.comment);
+    // The comment ends the header line of every new file: a pasted line break would split it,
+    // and it is kept to the bound the file and the logger keep.
+    settings.comment = file_comment(form.comment);
     settings.file_span = form.hourly ? FileSpan::kHourly : FileSpan::kDaily;
     settings.line_format = form.line_format;
     settings.line_end = form.line_end;

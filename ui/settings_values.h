@@ -46,9 +46,9 @@ struct SettingsForm {
 [[nodiscard]] std::optional<NetworkAddress> network_port(std::string_view entry);
 
 // Close: the settings the controls give, over those the window opened with (the comment on one
-// line). A port entry that gives no number or address leaves the port as it was, and so does a
-// request with an escape that stands for no byte (request_taken) leave the request; an address
-// becomes the newest of the recent ports.
+// line, at most kMostCommentBytes). A port entry that gives no number or address leaves the port
+// as it was, and so does a request with an escape that stands for no byte (request_taken) leave
+// the request; an address becomes the newest of the recent ports.
 [[nodiscard]] Settings settings_from(const SettingsForm& form, const Settings& before);
 
 // Whether Close takes the request as typed: every escape in it stands for bytes.

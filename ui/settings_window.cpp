@@ -11,16 +11,20 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QValidator>
 
+#include <algorithm>
 #include <cmath>
-
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 
+#include "core/one_line.h"
 #include "core/request_interval.h"
 #include "core/texts.h"
+#include "core/utf8.h"
 #include "serial/directory_watch.h"
 #include "ui/dir_list.h"
 #include "ui/drive_list.h"
@@ -45,6 +49,24 @@ std::string bytes_of(const QString& text) {
     return text.toUtf8().toStdString();
 }
 
+// The comment box takes no more than a file comment holds: typing stops at the bound, and a
+// longer paste is cut at the end of its last character that fits, as maxLength cuts it.
+class CommentBytes final : public QValidator {
+  public:
+    using QValidator::QValidator;
+
+    State validate(QString& input, int& position) const override {
+        const QByteArray bytes = input.toUtf8();
+        if (static_cast<std::size_t>(bytes.size()) > kMostCommentBytes) {
+            const std::string_view fits = utf8_prefix(
+                std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
+                kMostCommentBytes);
+            input = QString::fromUtf8(fits.data(), static_cast<qsizetype>(fits.size()));
+            position = std::min(position, static_cast<int>(input.size()));
+        }
+        return Acceptable;
+    }
+};
 // A tooltip that shows the text as it stands: a tooltip reads text that looks like markup as
 // markup.
 QString plain_tip(const QString& text) {
@@ -165,6 +187,8 @@ void SettingsWindow::build_layout() {
     comment_frame_ = frame(this, "Frame3", "File Comment", twips_rect(120, 1920, 3135, 855));
     comment_text_ = place(new QLineEdit(QStringLiteral("Vartu"), comment_frame_), "Text1",
                           twips_rect(480, 360, 2535, 270));
+    comment_text_->setMaxLength(static_cast<int>(kMostCommentBytes));
+    comment_text_->setValidator(new CommentBytes(comment_text_));
 
     interval_frame_ = frame(this, "frm4", "File Save Interval", twips_rect(120, 2880, 3135, 735));
     daily_option_ = place(new QRadioButton(QStringLiteral("Date"), interval_frame_), "Option1_0",

@@ -16,10 +16,10 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QProgressBar>
+#include <QPromise>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <array>
@@ -222,8 +222,8 @@ void TrendWindow::start_filling() {
     fill_bar_->setValue(0);
     fill_bar_->show();
     // On the pool, touching only what it is given; the window takes what it made at its end.
-    fill_ = jobs_.watch<FillWork>(
-        QtConcurrent::run([request](QPromise<FillWork>& promise) {
+    fill_ = jobs_.start<FillWork>(
+        [request](QPromise<void>& promise) {
             promise.setProgressRange(0, kPermille);
             FillHooks hooks;
             hooks.cancelled = [&promise] { return promise.isCanceled(); };
@@ -233,14 +233,10 @@ void TrendWindow::start_filling() {
             };
             FillWork work;
             work.result = fill_from_data_files(request, work.history, hooks);
-            promise.addResult(std::move(work));
-        }),
+            return work;
+        },
         [this](int permille) { fill_bar_->setValue(permille); },
-        [this](QFuture<FillWork> over) {
-            if (over.resultCount() > 0) {
-                filled(over.takeResult());
-            }
-        });
+        [this](FillWork over) { filled(std::move(over)); });
 }
 
 // Taken whole: the filled history's memory goes on return, not with the next reading.
@@ -248,9 +244,12 @@ void TrendWindow::start_filling() {
 void TrendWindow::filled(FillWork work) {
     const FillResult& result = work.result;
     records_->merge_filled(work.history, result);
-    message_label_->setText(qtext(
-        result.error != 0 ? text::trend_fill_failed(result.error)
-                          : text::trend_filled(result.values, result.files, result.unstamped)));
+    // The counts of what was read, and the entry left out, if one was.
+    std::string told = text::trend_filled(result.values, result.files, result.unstamped);
+    if (result.error != 0) {
+        told += text::trend_fill_skipped(result.skipped, result.error);
+    }
+    message_label_->setText(qtext(told));
     fill_bar_->setValue(kPermille);
     fill_bar_->hide();
     fill_ = 0;
@@ -516,10 +515,9 @@ void TrendWindow::save_csv(const QString& path) {
 void TrendWindow::run_save(const QString& path, std::function<std::string()> save) {
     // On the pool, and never cancelled: a file asked for is written, the window waiting for it
     // if it goes meanwhile. Empty when written, otherwise why not.
-    (void)jobs_.watch<std::string>(
-        QtConcurrent::run(std::move(save)), nullptr,
-        [this, path](const QFuture<std::string>& over) {
-            const std::string why = over.result();
+    (void)jobs_.start<std::string>(
+        [save = std::move(save)](QPromise<void>&) { return save(); }, nullptr,
+        [this, path](const std::string& why) {
             const std::string where = path.toStdString();
             message_label_->setText(
                 qtext(why.empty() ? text::trend_saved(where) : text::trend_not_saved(where, why)));

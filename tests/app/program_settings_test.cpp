@@ -5,15 +5,22 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <ostream>
 #include <string>
+#include <string_view>
 
 #include "app/main_program.h"
+#include "core/one_line.h"
 #include "settings/settings_file.h"
 #include "settings/start_settings.h"
+#include "tests/support/case_name.h"
 #include "tests/support/print_settings.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
@@ -129,6 +136,104 @@ TEST_F(ProgramSettings, UnusableValuesAreToldOnStandardError) {
                         ": flow_control \"sometimes\" is not none, rts_cts or xon_xoff; the "
                         "start value none is used\n");
 }
+
+// Settings files a hostile hand made, over the window's start and the Setting window's Close:
+// one refused as a whole at start (what stands there is no settings file) is never written
+// over, and Close says so; a value refused at start keeps its start value, with a line that
+// names its key, and Close writes the file with the values in use.
+struct HostileFile {
+    const char* name;
+    void (*make)(const std::string& path);
+    const char* refused;  // why the whole file is refused; nullptr when it is read
+    const char* key;      // the key the line at start names, for a file that is read
+};
+
+void PrintTo(const HostileFile& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const HostileFile kHostileFiles[] = {
+    {"Fifo", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); },
+     "Invalid argument", nullptr},
+    {"Directory", [](const std::string& path) { fs::create_directories(path); }, "Is a directory",
+     nullptr},
+    {"TwoMiB",
+     [](const std::string& path) {
+         write_file(path, "[settings]\nspeed=4800\ncomment=" +
+                              std::string(std::size_t{2} << 20, 'x') + "\n");
+     },
+     "larger than 1 MiB", nullptr},
+    {"LongValue",
+     [](const std::string& path) {
+         write_file(path, "[settings]\nspeed=" + std::string(5000, '9') + "\n");
+     },
+     nullptr, "speed"},
+    {"LongComment",
+     [](const std::string& path) {
+         write_file(path, "[settings]\ncomment=" + std::string(3000, 'c') + "\n");
+     },
+     nullptr, "comment"},
+    {"DirectoryNotUtf8",
+     [](const std::string& path) { write_file(path, "[settings]\ndata_directory=/srv/\xFF\n"); },
+     nullptr, "data_directory"},
+    {"DirectoryRelative",
+     [](const std::string& path) { write_file(path, "[settings]\ndata_directory=lab/data\n"); },
+     nullptr, "data_directory"},
+};
+
+class HostileSettingsFile : public ProgramSettings,
+                            public testing::WithParamInterface<HostileFile> {};
+
+TEST_P(HostileSettingsFile, IsNeverWrittenOverWhenRefusedAtStart) {
+    const HostileFile& c = GetParam();
+    fs::create_directories(config.file("sorvanta"));
+    c.make(file());
+    const std::string before = fs::is_regular_file(file()) ? read_file(file()) : std::string();
+
+    testing::internal::CaptureStderr();
+    SettingsRead read = read_start_settings(true);
+    const std::string told = testing::internal::GetCapturedStderr();
+    const std::string start_dir = read.settings.data_directory;
+    EXPECT_EQ(read.unreadable, c.refused != nullptr ? c.refused : "");
+    if (c.refused != nullptr) {
+        EXPECT_EQ(told, "sorvanta: " + file() + " cannot be read (" + c.refused +
+                            "); the start values are used\n");
+    } else {
+        EXPECT_TRUE(told.starts_with("sorvanta: " + file() + ": " + c.key + " ")) << told;
+        EXPECT_LT(told.size(), file().size() + 300) << told;
+    }
+    EXPECT_EQ(read.settings.speed, "9600");
+    EXPECT_LE(read.settings.comment.size(), kMostCommentBytes);
+
+    MainProgram program(read.settings);
+    program.settings_file_refused = read.unreadable;
+    program.window.show();
+    set_in_settings_window(program, [](SettingsWindow&) {});
+    const QList<QMessageBox*> boxes =
+        program.window.findChildren<QMessageBox*>(QStringLiteral("message_box"));
+
+    if (c.refused != nullptr) {
+        ASSERT_EQ(boxes.size(), 1);
+        EXPECT_EQ(boxes.front()->text().toStdString(),
+                  "The settings are not saved: " + file() + " could not be read at start (" +
+                      c.refused + "), so it is left as it is.");
+        EXPECT_EQ(fs::is_fifo(file()), std::string_view(c.name) == "Fifo");
+        EXPECT_EQ(fs::is_directory(file()), std::string_view(c.name) == "Directory");
+        if (fs::is_regular_file(file())) {
+            EXPECT_EQ(read_file(file()), before);
+        }
+        return;
+    }
+    EXPECT_TRUE(boxes.isEmpty());
+    const std::string written = read_file(file());
+    EXPECT_NE(written.find("\nspeed=9600\n"), std::string::npos);
+    EXPECT_NE(written.find("\ndata_directory=" + start_dir + "\n"), std::string::npos) << written;
+    const std::string comment = written.substr(written.find("comment="));
+    EXPECT_LE(comment.find('\n'), std::string("comment=").size() + kMostCommentBytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, HostileSettingsFile, testing::ValuesIn(kHostileFiles),
+                         case_name<HostileFile>);
 
 // A device path in the file is that device chosen in the port list: it gets a COM number.
 TEST_F(ProgramSettings, DevicePathGetsAComNumberAtStart) {

@@ -2,8 +2,12 @@
 // The boxes that tell the user what standard error tells, each situation with the texts its box
 // shows; and the rescue files named once each.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <chrono>
+#include <filesystem>
 #include <functional>
+#include <future>
 #include <optional>
 #include <string>
 #include <vector>
@@ -127,6 +131,19 @@ TEST(RescueFiles, EachIsNamedAtOneStartOnly) {
               std::vector<std::string>{rescue.file("kept-20260314_092600-2.txt")});
     EXPECT_TRUE(rescue_files_not_named(rescue.file("not-there")).empty());
     EXPECT_TRUE(rescue_files_not_named("").empty());
+}
+
+// A FIFO in the list's place holds up no start: the files are named, and the FIFO stays.
+TEST(RescueFiles, AFifoInTheListsPlaceIsNeitherReadNorWaitedOn) {
+    test::TempDir rescue;
+    test::write_file(rescue.file("kept-20260314_092600.txt"), "a\r\n");
+    const std::string list = rescue.file(std::string(kNamedList));
+    ASSERT_EQ(::mkfifo(list.c_str(), 0600), 0);
+    auto naming =
+        std::async(std::launch::async, [&] { return rescue_files_not_named(rescue.path()); });
+    ASSERT_EQ(naming.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    EXPECT_EQ(naming.get(), std::vector<std::string>{rescue.file("kept-20260314_092600.txt")});
+    EXPECT_TRUE(std::filesystem::is_fifo(list));
 }
 
 }  // namespace

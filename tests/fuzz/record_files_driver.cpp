@@ -62,6 +62,8 @@ class NotingFileSystem final : public FileSystem {
     int fcntl(int fd, int command, int argument) override {
         return noted(under_.fcntl(fd, command, argument));
     }
+    int fchmod(int fd, mode_t mode) override { return noted(under_.fchmod(fd, mode)); }
+    int rename(const char* from, const char* to) override { return noted(under_.rename(from, to)); }
 
     [[nodiscard]] bool gave(int error) const {
         return error > 0 && error < static_cast<int>(failures_.size()) &&

@@ -3,6 +3,13 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <future>
+#include <string>
+#include <vector>
+
 #include "mqtt/position_store.h"
 #include "tests/support/case_name.h"
 #include "tests/support/temp_dir.h"
@@ -75,10 +82,34 @@ TEST(PositionStore, KeepsThePositionAcrossOpenings) {
     EXPECT_EQ(info.st_mode & 0777, 0700u);
     ASSERT_EQ(::stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
-    EXPECT_FALSE(file_exists(path + ".new"));
+    // Written whole beside itself: nothing else is left there.
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.file("state/sorvanta"))) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"mqtt-1.position", "mqtt-1.position.lock"}));
     PositionStore::Opened again = PositionStore::open(path);
     ASSERT_NE(again.store, nullptr);
     EXPECT_EQ(again.kept, (PublishPosition{"/d", {"20270102.txt", 30}}));
+}
+
+// A FIFO where the position or its lock should be is refused at once: nothing waits for a
+// writer that never comes.
+TEST(PositionStore, AFifoInItsPlaceIsRefusedWithoutWaiting) {
+    for (const char* fifo : {"mqtt-1.position", "mqtt-1.position.lock"}) {
+        SCOPED_TRACE(fifo);
+        TempDir dir;
+        ASSERT_EQ(::mkfifo(dir.file(fifo).c_str(), 0600), 0);
+        auto opening = std::async(std::launch::async,
+                                  [&] { return PositionStore::open(dir.file("mqtt-1.position")); });
+        ASSERT_EQ(opening.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+        const PositionStore::Opened opened = opening.get();
+        EXPECT_EQ(opened.store, nullptr);
+        ASSERT_TRUE(opened.failure.has_value());
+        EXPECT_NE(opened.failure->text.find(dir.file(fifo)), std::string::npos)
+            << opened.failure->text;
+    }
 }
 
 TEST(PositionStore, IsHeldByOneAtATime) {

@@ -42,7 +42,8 @@ TestSubscriber::TestSubscriber(std::uint16_t port, const std::string& topic) : t
 
 TestSubscriber::~TestSubscriber() {
     mosquitto_disconnect(mosq_);
-    mosquitto_loop_stop(mosq_, true);
+    // Waited for, not cancelled: a thread cancelled inside the library leaves its locks held.
+    mosquitto_loop_stop(mosq_, false);
     mosquitto_destroy(mosq_);
 }
 

@@ -130,12 +130,9 @@ TEST_F(Line, PortWithoutDeviceFailsWith2) {
 
     EXPECT_EQ(port.open(config_for(ComPort{0})).number, 2);
 
-    // A broken alias and an alias to something that is no serial line.
+    // A broken alias; one to something that is no serial line is 19 (HostilePort).
     ASSERT_EQ(::symlink(config.file("gone").c_str(), port_alias_path(5).c_str()), 0);
     EXPECT_EQ(port.open(config_for(ComPort{5})).number, 2);
-    write_file(config.file("plain"), "not a line");
-    ASSERT_EQ(::symlink(config.file("plain").c_str(), port_alias_path(6).c_str()), 0);
-    EXPECT_EQ(port.open(config_for(ComPort{6})).number, 2);
     EXPECT_FALSE(port.is_open());
 
     // A device server's address is no serial line.

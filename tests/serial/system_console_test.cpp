@@ -3,10 +3,16 @@
 
 #include <gtest/gtest.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <ostream>
 #include <set>
 #include <string>
@@ -39,15 +45,19 @@ void PrintTo(const ConsoleCase& c, std::ostream* os) {
     *os << c.name;
 }
 
+// The console is told by its device numbers: each node of the tree stands for a line of its own
+// (the slave of a pseudo-terminal, whose numbers no other line has).
 class IsSystemConsole : public testing::TestWithParam<ConsoleCase> {
   protected:
     IsSystemConsole() {
-        for (const char* node : {"ttyS0", "ttyS1", "ttyUSB0", "tty0", "console"}) {
-            devices.add_node(node);
+        const char* nodes[] = {"ttyS0", "ttyS1", "ttyUSB0", "tty0", "console"};
+        for (std::size_t i = 0; i < std::size(nodes); ++i) {
+            devices.link_node(nodes[i], lines[i].slave_path());
         }
         devices.add_by_id("usb-FTDI_FT232R_USB_UART_A10KZ3-if00-port0", "ttyUSB0");
     }
 
+    PtyInstrument lines[5];
     FakeDevices devices;
 };
 
@@ -84,6 +94,42 @@ const ConsoleCase kConsoleCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, IsSystemConsole, testing::ValuesIn(kConsoleCases),
                          case_name<ConsoleCase>);
+
+// The numbers sysfs and /proc/consoles give, whatever node stands under the names.
+TEST(SystemConsoleDevices, AreTheNumbersTheSystemGivesForTheConsole) {
+    FakeDevices devices;
+    devices.set_console("tty0 ttyS0");
+    std::filesystem::create_directories(devices.root() + "/sys/class/tty/ttyS0");
+    write_file(devices.root() + "/sys/class/tty/ttyS0/dev", "4:64\n");
+    devices.set_proc_consoles(
+        "ttyS1                -W- (EC  p a)    4:65\n"
+        "netcon0              -W- (E      )\n");
+    EXPECT_EQ(system_console_devices(devices.root()),
+              (std::set<dev_t>{makedev(4, 64), makedev(4, 65), makedev(5, 1)}));
+}
+
+// Where the console's node is, or what it is called, does not matter: a node of its own with
+// the console's numbers is the console. The system's own console is only looked at, never
+// opened.
+TEST(SystemConsoleDevices, ANodeWithTheConsolesNumbersIsTheConsoleWhereverItStands) {
+    const std::set<dev_t> console = system_console_devices("/");
+    TempDir dir;
+    const std::string node = dir.file("not-the-console");
+    const auto tty = std::find_if(console.begin(), console.end(),
+                                  [](dev_t numbers) { return numbers != makedev(5, 1); });
+    if (tty == console.end()) {
+        GTEST_SKIP() << "the system names no tty of its console";
+    }
+    const dev_t numbers = *tty;
+    if (::mknod(node.c_str(), S_IFCHR | 0600, numbers) != 0) {
+        GTEST_SKIP() << "no device node may be made here (root makes them): "
+                     << std::strerror(errno);
+    }
+    EXPECT_TRUE(is_system_console(node));
+    ASSERT_EQ(::unlink(node.c_str()), 0);
+    ASSERT_EQ(::mknod(node.c_str(), S_IFCHR | 0600, makedev(1, 3)), 0);  // /dev/null's
+    EXPECT_FALSE(is_system_console(node));
+}
 
 TEST(SystemConsoleTtys, NamesFromBothListsOnce) {
     FakeDevices devices;
@@ -202,6 +248,24 @@ const OpenCase kOpenCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, ConsoleLine, testing::ValuesIn(kOpenCases), case_name<OpenCase>);
+
+// A node of its own with the numbers of the console's line, made where no name says it is the
+// console, is refused as the console, and never opened. (The console here is a pseudo-terminal
+// of the test's, so nothing of the machine's could be taken.)
+TEST_F(ConsoleLine, ANodeWithTheConsolesNumbersIsRefusedWithoutBeingOpened) {
+    struct stat line {};
+    ASSERT_EQ(::stat(console_line.slave_path().c_str(), &line), 0);
+    const std::string node = config.file("elsewhere");
+    if (::mknod(node.c_str(), S_IFCHR | 0600, line.st_rdev) != 0) {
+        GTEST_SKIP() << "no device node may be made here (root makes them): "
+                     << std::strerror(errno);
+    }
+    const OpenWatch opens(node);
+    ASSERT_TRUE(opens.watching());
+    EXPECT_EQ(port.open(config_for(DevicePath{node})).number, port_error::kBusy);
+    EXPECT_FALSE(port.is_open());
+    EXPECT_FALSE(opens.opened());
+}
 
 TEST_F(ConsoleLine, OpensOnceTheConsoleMovesElsewhere) {
     ASSERT_EQ(port.open(config_for(ComPort{1})).number, port_error::kBusy);

@@ -1,26 +1,70 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/support/device_servers.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QStandardPaths>
-#include <QStringList>
 #include <QTest>
+
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <optional>
 #include <sstream>
+#include <thread>
 
 #include "tests/support/loopback_server.h"
 #include "tests/support/waiting.h"
 
 namespace sorvanta::test {
 
+extern "C" char** environ;
+
 namespace {
 
-QStringList arguments_of(const std::vector<std::string>& arguments) {
-    QStringList list;
-    for (const std::string& a : arguments) {
-        list << QString::fromStdString(a);
+// The program with its arguments, its output and its errors into `output`, its input empty; -1
+// and errno when it cannot be started.
+pid_t spawn(const std::string& program, const std::vector<std::string>& arguments,
+            const std::string& output) {
+    std::vector<std::string> all{program};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& argument : all) {
+        argv.push_back(argument.data());
     }
-    return list;
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_APPEND,
+                                     0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    pid_t pid = -1;
+    const int failure = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    errno = failure;
+    return failure == 0 ? pid : -1;
+}
+
+// Its exit status once it has ended within `patience`; nothing when it has not (it is killed).
+std::optional<int> wait_for_end(pid_t pid, std::chrono::milliseconds patience) {
+    const auto until = std::chrono::steady_clock::now() + patience;
+    int status = 0;
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > until) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            return std::nullopt;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return status;
 }
 
 }  // namespace
@@ -50,22 +94,22 @@ DeviceServer::~DeviceServer() {
 }
 
 void DeviceServer::kill() {
-    if (process_.state() != QProcess::NotRunning) {
-        process_.kill();
-        process_.waitForFinished(5000);
+    if (pid_ > 0) {
+        ::kill(pid_, SIGKILL);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        pid_ = -1;
     }
 }
 
 std::string DeviceServer::output() {
-    output_ += process_.readAllStandardOutput().toStdString();
-    return output_;
+    return read_file(dir_.file("output.txt"));
 }
 
 bool DeviceServer::run(const std::string& program, const std::vector<std::string>& arguments) {
-    process_.setProcessChannelMode(QProcess::MergedChannels);
-    process_.start(QString::fromStdString(program), arguments_of(arguments));
-    if (!process_.waitForStarted(5000)) {
-        error_ = program + " did not start: " + process_.errorString().toStdString();
+    pid_ = spawn(program, arguments, dir_.file("output.txt"));
+    if (pid_ < 0) {
+        error_ = program + " did not start: " + std::strerror(errno);
         return false;
     }
     return true;
@@ -111,11 +155,12 @@ bool Ser2net::start() {
 
 std::string PyserialServer::python() {
     const std::string interpreter = PyserialServer::interpreter();
-    QProcess probe;
-    probe.start(QString::fromStdString(interpreter),
-                {QStringLiteral("-c"), QStringLiteral("import serial.rfc2217")});
-    if (!probe.waitForFinished(20000) || probe.exitStatus() != QProcess::NormalExit ||
-        probe.exitCode() != 0) {
+    const pid_t probe = spawn(interpreter, {"-c", "import serial.rfc2217"}, "/dev/null");
+    if (probe < 0) {
+        return {};
+    }
+    const std::optional<int> status = wait_for_end(probe, std::chrono::seconds(20));
+    if (!status || !WIFEXITED(*status) || WEXITSTATUS(*status) != 0) {
         return {};
     }
     return interpreter;

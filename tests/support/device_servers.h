@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <QProcess>
+#include <sys/types.h>
 
 #include <cstdint>
 #include <string>
@@ -17,7 +17,10 @@ namespace sorvanta::test {
 [[nodiscard]] bool listening_on_loopback(std::uint16_t port);
 
 // A device server on loopback, started by the test with its own configuration over a
-// pseudo-terminal the test holds as the instrument, and stopped again when it goes.
+// pseudo-terminal the test holds as the instrument, and stopped again when it goes. Started by
+// posix_spawn, not QProcess: a QProcess's child leaves ThreadSanitizer blind to the threads'
+// order in the test from then on (the tsan preset), and the network port's name resolution runs
+// on a thread.
 class DeviceServer {
   public:
     DeviceServer() = default;
@@ -41,10 +44,9 @@ class DeviceServer {
 
     PtyInstrument instrument_;
     TempDir dir_;
-    QProcess process_;
+    pid_t pid_ = -1;
     std::uint16_t port_ = 0;
     std::string error_;
-    std::string output_;
 };
 
 // ser2net, with a connection of its own: telnet(rfc2217) or plain tcp in front of the

@@ -88,6 +88,18 @@ int FaultyFileSystem::fcntl(int fd, int command, int argument) {
     return posix_file_system().fcntl(fd, command, argument);
 }
 
+int FaultyFileSystem::fchmod(int fd, mode_t mode) {
+    return posix_file_system().fchmod(fd, mode);
+}
+
+int FaultyFileSystem::rename(const char* from, const char* to) {
+    if (const int failure = rename_failure.load(); failure != 0) {
+        errno = failure;
+        return -1;
+    }
+    return posix_file_system().rename(from, to);
+}
+
 int FaultyFileSystem::sync(int fd, Sync::Kind kind) {
     {
         std::unique_lock lock(sync_mutex_);

@@ -64,6 +64,8 @@ class FaultyFileSystem : public FileSystem {
     // file's data, and fsync, of a directory's entries.
     std::atomic<int> data_sync_failure = 0;
     std::atomic<int> directory_sync_failure = 0;
+    // While non-zero, renames fail with this errno and leave both names as they were.
+    std::atomic<int> rename_failure = 0;
 
     int open(const char* path, int flags, mode_t mode) override;
     ssize_t write(int fd, const void* data, std::size_t size) override;
@@ -75,6 +77,8 @@ class FaultyFileSystem : public FileSystem {
     int fdatasync(int fd) override;
     int fsync(int fd) override;
     int fcntl(int fd, int command, int argument) override;
+    int fchmod(int fd, mode_t mode) override;
+    int rename(const char* from, const char* to) override;
 
     // One sync that returned: of what, and how long the file was then (what a power cut from
     // then on leaves of it).

@@ -441,6 +441,44 @@ int MemoryFileSystem::unlink(const char* path) {
     return 0;
 }
 
+int MemoryFileSystem::fchmod(int fd, mode_t /*mode*/) {
+    return descriptor(fd) == nullptr ? fail(EBADF) : 0;
+}
+
+int MemoryFileSystem::rename(const char* from, const char* to) {
+    const Place source = find(from, false);
+    if (source.error != 0) {
+        return fail(source.error);
+    }
+    if (!source.node || source.directory == nullptr) {
+        return fail(ENOENT);
+    }
+    if (source.node->kind == Kind::kDirectory) {
+        return fail(EPERM);
+    }
+    const Place target = find(to, false);
+    if (target.error != 0) {
+        return fail(target.error);
+    }
+    if (target.directory == nullptr) {
+        return fail(EISDIR);
+    }
+    if (target.node == source.node) {
+        return 0;
+    }
+    if (target.node && target.node->kind == Kind::kDirectory) {
+        return fail(EISDIR);
+    }
+    const NodePtr moved = source.node;
+    const NodePtr replaced = target.node;
+    source.directory->children.erase(source.name);
+    target.directory->children[target.name] = moved;
+    if (replaced) {
+        unlink_node(replaced);
+    }
+    return 0;
+}
+
 int MemoryFileSystem::fdatasync(int fd) {
     return descriptor(fd) == nullptr ? fail(EBADF) : 0;
 }

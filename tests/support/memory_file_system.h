@@ -80,6 +80,11 @@ class MemoryFileSystem final : public FileSystem {
     // F_GETFL gives the flags of the open, F_SETFL changes O_APPEND and O_NONBLOCK alone, as
     // Linux does; any other command fails with EINVAL.
     int fcntl(int fd, int command, int argument) override;
+    // Modes are not modelled: it only checks the descriptor.
+    int fchmod(int fd, mode_t mode) override;
+    // Of a file, link or FIFO, over what stands at `to` unless that is a directory (EISDIR);
+    // directories are not renamed here (EPERM).
+    int rename(const char* from, const char* to) override;
 
   private:
     struct Node;

@@ -253,13 +253,16 @@ TEST_F(TrendFill, OnlyRegularFilesAreRead) {
     const FillResult result = fill();
     EXPECT_EQ(result.values, 1u);
     EXPECT_EQ(result.files, 1u);
-    EXPECT_EQ(result.error, EISDIR);  // the last one met
+    EXPECT_EQ(result.error, EISDIR);  // the last one met, by its name
+    EXPECT_EQ(result.skipped, "20261220_10.txt");
     EXPECT_EQ(history.statistics({0, kMillisPerDay}).last, 1);
 
     ::rmdir(file("20261220_10.txt").c_str());
     EXPECT_EQ(fill().error, ENXIO);
     ::unlink(file("20261220_08.txt").c_str());
-    EXPECT_EQ(fill().error, ELOOP);
+    const FillResult link = fill();
+    EXPECT_EQ(link.error, ELOOP);
+    EXPECT_EQ(link.skipped, "20261220.txt");
 }
 
 TEST_F(TrendFill, UnreadableFilesAreReportedAndTheOthersRead) {
@@ -270,6 +273,7 @@ TEST_F(TrendFill, UnreadableFilesAreReportedAndTheOthersRead) {
     };
     FillResult result = fill();
     EXPECT_EQ(result.error, EACCES);
+    EXPECT_EQ(result.skipped, "20261220.txt");
     EXPECT_EQ(result.values, 1u);
 
     // A read that fails halfway keeps what was read before it.

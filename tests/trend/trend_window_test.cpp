@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -141,6 +142,22 @@ TEST_F(Trend, FillsFromTodaysStampedFilesAndLeavesUnstampedOnesOut) {
     EXPECT_EQ(label("lblMessage"), QStringLiteral("Read 11 values from 3 of today's data files; "
                                                   "2 lines without a stamp left out"));
     EXPECT_EQ(window->records().unit(), "g");
+}
+
+// A directory among today's file names is skipped by its name; what was read is still counted.
+TEST_F(Trend, AnEntryThatCannotBeReadIsNamedBesideTheCounts) {
+    std::string daily;
+    for (int s = 0; s < 10; ++s) {
+        daily += stamped_line(at_second(8, 0, s), "ST,+" + std::to_string(s) + ".000 g");
+    }
+    write_day_file(data_file_name(at_second(8, 0, 0), FileSpan::kDaily), daily);
+    const std::string directory = data_file_name(at_second(9, 0, 0), FileSpan::kHourly);
+    std::filesystem::create_directories(data.file(directory));
+
+    open();
+    EXPECT_EQ(all().count, 10u);
+    EXPECT_EQ(label("lblMessage").toStdString(), "Read 10 values from today's data file; " +
+                                                     directory + " skipped: Is a directory (21)");
 }
 
 TEST_F(Trend, RecordsThatComeWhileTheFilesAreReadAreNeitherLostNorDoubled) {

@@ -17,7 +17,9 @@
 #include <QTest>
 
 #include <filesystem>
+#include <string>
 
+#include "core/one_line.h"
 #include "core/texts.h"
 #include "tests/support/fake_devices.h"
 #include "tests/support/manual_ticker.h"
@@ -49,6 +51,30 @@ TEST(CommentLines, LineBreaksBecomeSpaces) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(one_line(c.text), c.line) << c.text;
+    }
+}
+
+// The comment goes into the header line of every new data file: at most 1,024 bytes, cut at
+// the end of a character, as the settings file, the Setting window and the logger keep it.
+TEST(FileComments, AreCutToTheirBoundAtTheEndOfACharacter) {
+    const std::string a1020(1020, 'a');
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string kept;
+    } cases[] = {
+        {"FitsExactly", a1020 + "abcd", a1020 + "abcd"},
+        {"OneByteOver", a1020 + "abcde", a1020 + "abcd"},
+        {"TwoByteCharacterAcross", a1020 + "abc\xC3\xA9", a1020 + "abc"},
+        {"ThreeByteCharacterAcross", a1020 + "ab\xE6\xB8\xAC", a1020 + "ab"},
+        {"FourByteCharacterFits", a1020 + "\xF0\x9F\x98\x80", a1020 + "\xF0\x9F\x98\x80"},
+        {"FourByteCharacterAcross", a1020 + "a\xF0\x9F\x98\x80", a1020 + "a"},
+        // Bytes that are no UTF-8 count one each.
+        {"StrayBytes", a1020 + "abc\xFF\xFE", a1020 + "abc\xFF"},
+        {"LineBreaksFirst", "a\r\nb", "a b"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(file_comment(c.text), c.kept) << c.name;
     }
 }
 
@@ -268,6 +294,25 @@ TEST_F(SettingsWindowTest, CloseWithTheStartValuesChangesNothing) {
     EXPECT_FALSE(state.stamp_milliseconds);
     EXPECT_EQ(state.comment, "");
     EXPECT_EQ(state.file_span, FileSpan::kDaily);
+}
+
+// Typing stops at the bound, and a longer paste is cut at the end of the last character that
+// fits: the box never holds more than a file comment, so Close cuts nothing unseen.
+TEST_F(SettingsWindowTest, CommentBoxHoldsNoMoreThanAFileComment) {
+    open();
+    auto* comment = control<QLineEdit>("Text1");
+    EXPECT_EQ(comment->maxLength(), 1024);
+    comment->selectAll();
+    comment->insert(QString(2000, QLatin1Char('x')));
+    EXPECT_EQ(comment->text(), QString(1024, QLatin1Char('x')));
+    QTest::keyClick(comment, Qt::Key_Y);
+    EXPECT_EQ(comment->text(), QString(1024, QLatin1Char('x')));
+
+    comment->selectAll();
+    comment->insert(QString(1000, QChar(0x6E2C)));  // 3 bytes each in UTF-8
+    EXPECT_EQ(comment->text(), QString(341, QChar(0x6E2C)));
+    press_close();
+    EXPECT_EQ(state.comment.size(), 1023u);
 }
 
 TEST_F(SettingsWindowTest, PortEntriesAtClose) {
