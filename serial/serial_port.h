@@ -159,6 +159,7 @@ class SerialPort final : public QObject, public Port {
     // Whether a read now is known to find nothing.
     [[nodiscard]] bool drained() const;
     std::chrono::steady_clock::time_point last_readable_;  // the last readable notification
+    bool last_read_small_ = true;  // the read at that notification brought less than streaming
     std::string out_;
 
     // When the waiting bytes came: for each take from the line, the count of bytes received up

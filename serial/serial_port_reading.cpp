@@ -169,9 +169,13 @@ void SerialPort::on_readable() {
     // now instead of at every chunk the kernel passes on, so a stream of short lines wakes the
     // program once a tick, not once a line. Slower lines wake it once each, as before, and so
     // does a line whose every read brings a lot.
+    // A burst faster than the program takes it now and then brings a small read too, right
+    // after a large one; it is no busy line, and a tick's sleep would only hold the sender up.
     const auto now = ticker_.now();
-    const bool busy = now - last_readable_ < kBusyReadInterval && got < kStreamingRead;
+    const bool small = got < kStreamingRead;
+    const bool busy = now - last_readable_ < kBusyReadInterval && small && last_read_small_;
     last_readable_ = now;
+    last_read_small_ = small;
     if (fd_ >= 0 && busy) {
         line_busy_ = true;
         update_read_notifier();
