@@ -49,9 +49,9 @@ std::size_t LineEnds::find(std::string_view bytes) const {
     // The index in `in` of the first `byte` before `before`, or npos.
     const auto index_in = [](std::string_view in, char byte, std::size_t before) {
         const void* const found = std::memchr(in.data(), byte, before);
-        return found == nullptr ? std::string_view::npos
-                                : static_cast<std::size_t>(static_cast<const char*>(found) -
-                                                           in.data());
+        return found == nullptr
+                   ? std::string_view::npos
+                   : static_cast<std::size_t>(static_cast<const char*>(found) - in.data());
     };
     switch (end_) {
         case LineEnd::kCr:

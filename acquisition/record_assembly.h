@@ -90,8 +90,8 @@ class LineAssembler {
     // end of the next record and returns it, or takes them all and returns nothing. A line is
     // handled in runs, not byte by byte: its line end is found with memchr and its kept
     // characters are appended at once.
-    [[nodiscard]] std::optional<std::string> take_bytes(std::string_view& bytes,
-                                                        const Clock& clock, StampFlags flags);
+    [[nodiscard]] std::optional<std::string> take_bytes(std::string_view& bytes, const Clock& clock,
+                                                        StampFlags flags);
 
     // A chunk that is not assembled (the synchronisation's, or a line dropped after the port
     // reopened): whether it ends a line, counted as take() would count it.

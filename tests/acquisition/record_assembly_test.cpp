@@ -325,11 +325,12 @@ Reads random_reads(unsigned seed) {
     for (int r = 0; r < 400; ++r) {
         std::string block(std::uniform_int_distribution<std::size_t>(1, 40)(random), ' ');
         for (char& byte : block) {
-            byte = alphabet[std::uniform_int_distribution<std::size_t>(0, alphabet.size() - 1)(
-                random)];
+            byte = alphabet[std::uniform_int_distribution<std::size_t>(
+                0, alphabet.size() - 1)(random)];
         }
         reads.blocks.push_back(std::move(block));
-        const unsigned ms = at.millisecond + std::uniform_int_distribution<unsigned>(0, 120)(random);
+        const unsigned ms =
+            at.millisecond + std::uniform_int_distribution<unsigned>(0, 120)(random);
         at.millisecond = static_cast<std::uint16_t>(ms % 1000);
         at.second = static_cast<std::uint16_t>(at.second + ms / 1000);
         reads.at.push_back(at);
