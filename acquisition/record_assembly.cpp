@@ -129,27 +129,27 @@ std::optional<std::string> LineAssembler::take(std::string_view chunk, const Clo
 
 std::optional<std::string> LineAssembler::take_bytes(std::string_view& bytes, const Clock& clock,
                                                      StampFlags flags) {
-    while (!bytes.empty()) {
-        const std::size_t end = ends_.find(bytes);
-        const std::string_view run = bytes.substr(0, end);
-        if (!run.empty()) {
-            std::size_t used = 0;
-            auto record = take_run(run, used, clock, flags);
-            ends_.took_line_characters();
-            if (record) {
-                bytes.remove_prefix(used);
-                return record;
-            }
-        }
-        if (end == std::string_view::npos) {
-            bytes = {};
-            return std::nullopt;
-        }
-        ends_.took_end(bytes[end]);
-        bytes.remove_prefix(end + 1);
-        return end_line(clock, flags);
+    if (bytes.empty()) {
+        return std::nullopt;
     }
-    return std::nullopt;
+    const std::size_t end = ends_.find(bytes);
+    const std::string_view run = bytes.substr(0, end);
+    if (!run.empty()) {
+        std::size_t used = 0;
+        auto record = take_run(run, used, clock, flags);
+        ends_.took_line_characters();
+        if (record) {
+            bytes.remove_prefix(used);
+            return record;
+        }
+    }
+    if (end == std::string_view::npos) {
+        bytes = {};
+        return std::nullopt;
+    }
+    ends_.took_end(bytes[end]);
+    bytes.remove_prefix(end + 1);
+    return end_line(clock, flags);
 }
 
 std::optional<std::string> LineAssembler::take_run(std::string_view run, std::size_t& used,

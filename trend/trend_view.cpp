@@ -200,27 +200,44 @@ ValueRange value_range(const ValueAxisState& axis, std::span<const TrendPoint> p
     return wide;
 }
 
+namespace {
+// Steps of 1, 2 and 5 times a power of ten, coarser and coarser, from the first that is no
+// finer than `rough`.
+class NiceSteps {
+  public:
+    explicit NiceSteps(double rough) : power_(std::pow(10.0, std::floor(std::log10(rough)))) {
+        while (nice_ < kNice.size() && kNice[nice_] * power_ < rough) {
+            ++nice_;
+        }
+    }
+    [[nodiscard]] double next() {
+        if (nice_ == kNice.size()) {
+            nice_ = 0;
+            power_ *= 10;
+        }
+        return kNice[nice_++] * power_;
+    }
+
+  private:
+    static constexpr std::array<double, 3> kNice{1, 2, 5};
+    double power_;
+    std::size_t nice_ = 0;
+};
+// Steps a scale tries before it keeps the plain ends.
+constexpr int kNiceTries = 8;
+}  // namespace
+
 ValueScale round_scale(ValueRange range, int most) {
     const ValueScale kept{range, 2};
     const double spread = range.high - range.low;
     if (!(spread > 0) || !std::isfinite(spread) || most < 2) {
         return kept;
     }
-    const double rough = spread / (most - 1);
-    double power = std::pow(10.0, std::floor(std::log10(rough)));
-    // The first of 1, 2 and 5 times a power of ten that is no finer than the rough step, and
-    // the next when rounding the ends out makes more ticks than `most`.
-    constexpr std::array<double, 3> kNice{1, 2, 5};
-    std::size_t nice = 0;
-    while (nice < kNice.size() && kNice[nice] * power < rough) {
-        ++nice;
-    }
-    for (int tries = 0; tries < 8; ++tries) {
-        if (nice == kNice.size()) {
-            nice = 0;
-            power *= 10;
-        }
-        const double step = kNice[nice] * power;
+    // The first nice step no finer than the rough one, and the next when rounding the ends out
+    // makes more ticks than `most`.
+    NiceSteps steps(spread / (most - 1));
+    for (int tries = 0; tries < kNiceTries; ++tries) {
+        const double step = steps.next();
         const double low = std::floor(range.low / step) * step;
         const double high = std::ceil(range.high / step) * step;
         if (!std::isfinite(low) || !std::isfinite(high) || !(low < high)) {
@@ -230,7 +247,6 @@ ValueScale round_scale(ValueRange range, int most) {
         if (ticks <= most) {
             return ValueScale{ValueRange{low, high}, ticks};
         }
-        ++nice;
     }
     return kept;
 }
@@ -241,19 +257,9 @@ ValueScale fixed_scale(ValueRange range, int most) {
     if (!(spread > 0) || !std::isfinite(spread) || most < 2) {
         return ends;
     }
-    const double rough = spread / most;
-    double power = std::pow(10.0, std::floor(std::log10(rough)));
-    constexpr std::array<double, 3> kNice{1, 2, 5};
-    std::size_t nice = 0;
-    while (nice < kNice.size() && kNice[nice] * power < rough) {
-        ++nice;
-    }
-    for (int tries = 0; tries < 8; ++tries) {
-        if (nice == kNice.size()) {
-            nice = 0;
-            power *= 10;
-        }
-        const double step = kNice[nice] * power;
+    NiceSteps steps(spread / most);
+    for (int tries = 0; tries < kNiceTries; ++tries) {
+        const double step = steps.next();
         // A tick a hair outside the limits from rounding still counts as inside them.
         const double slack = step * 1e-9;
         const double first = std::ceil((range.low - slack) / step);
@@ -268,7 +274,6 @@ ValueScale fixed_scale(ValueRange range, int most) {
         if (ticks < 2) {
             return ends;
         }
-        ++nice;
     }
     return ends;
 }

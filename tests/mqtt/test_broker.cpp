@@ -6,7 +6,6 @@
 #include <netinet/in.h>
 #include <pwd.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,34 +16,13 @@
 #include <stdexcept>
 #include <thread>
 
-extern char** environ;
+#include "tests/support/spawned_program.h"
 
 namespace sorvanta::test {
 
 namespace {
 
 constexpr const char* kBroker = "/usr/sbin/mosquitto";
-
-pid_t spawn(const std::string& program, const std::vector<std::string>& arguments,
-            const std::string& output) {
-    std::vector<std::string> all{program};
-    all.insert(all.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& argument : all) {
-        argv.push_back(argument.data());
-    }
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_APPEND,
-                                     0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    pid_t pid = -1;
-    const int failure = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    return failure == 0 ? pid : -1;
-}
 
 void write_text(const std::string& path, const std::string& text) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -62,7 +40,7 @@ TestCertificates make_certificates(const std::string& dir) {
     };
     const std::string log = dir + "/openssl.log";
     const auto run = [&](const std::vector<std::string>& arguments) {
-        const pid_t pid = spawn(openssl, arguments, log);
+        const pid_t pid = spawn_program(openssl, arguments, log);
         int status = 0;
         if (pid < 0 || waitpid(pid, &status, 0) != pid) {
             return -1;
@@ -138,7 +116,7 @@ bool takes_connections(std::uint16_t port) {
 }
 
 int run_program(const std::string& program, const std::vector<std::string>& arguments) {
-    const pid_t pid = spawn(program, arguments, "/dev/null");
+    const pid_t pid = spawn_program(program, arguments, "/dev/null");
     int status = 0;
     if (pid < 0 || waitpid(pid, &status, 0) != pid) {
         return -1;
@@ -223,7 +201,7 @@ void TestBroker::start() {
 }
 
 bool TestBroker::launch() {
-    pid_ = spawn(kBroker, {"-c", dir_.file("mosquitto.conf")}, dir_.file("broker.out"));
+    pid_ = spawn_program(kBroker, {"-c", dir_.file("mosquitto.conf")}, dir_.file("broker.out"));
     if (pid_ < 0) {
         throw std::runtime_error("mosquitto would not start");
     }

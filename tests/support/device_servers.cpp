@@ -3,7 +3,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,37 +19,12 @@
 #include <thread>
 
 #include "tests/support/loopback_server.h"
+#include "tests/support/spawned_program.h"
 #include "tests/support/waiting.h"
 
 namespace sorvanta::test {
 
-extern "C" char** environ;
-
 namespace {
-
-// The program with its arguments, its output and its errors into `output`, its input empty; -1
-// and errno when it cannot be started.
-pid_t spawn(const std::string& program, const std::vector<std::string>& arguments,
-            const std::string& output) {
-    std::vector<std::string> all{program};
-    all.insert(all.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& argument : all) {
-        argv.push_back(argument.data());
-    }
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_APPEND,
-                                     0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    pid_t pid = -1;
-    const int failure = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    errno = failure;
-    return failure == 0 ? pid : -1;
-}
 
 // Its exit status once it has ended within `patience`; nothing when it has not (it is killed).
 std::optional<int> wait_for_end(pid_t pid, std::chrono::milliseconds patience) {
@@ -107,7 +81,7 @@ std::string DeviceServer::output() {
 }
 
 bool DeviceServer::run(const std::string& program, const std::vector<std::string>& arguments) {
-    pid_ = spawn(program, arguments, dir_.file("output.txt"));
+    pid_ = spawn_program(program, arguments, dir_.file("output.txt"));
     if (pid_ < 0) {
         error_ = program + " did not start: " + std::strerror(errno);
         return false;
@@ -155,7 +129,7 @@ bool Ser2net::start() {
 
 std::string PyserialServer::python() {
     const std::string interpreter = PyserialServer::interpreter();
-    const pid_t probe = spawn(interpreter, {"-c", "import serial.rfc2217"}, "/dev/null");
+    const pid_t probe = spawn_program(interpreter, {"-c", "import serial.rfc2217"}, "/dev/null");
     if (probe < 0) {
         return {};
     }
